@@ -1,0 +1,25 @@
+# The program: the drawing half of the application over the core libraries.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui stb)
+pkg_check_modules(GLFW REQUIRED IMPORTED_TARGET glfw3)
+find_package(OpenGL REQUIRED)
+find_package(X11 REQUIRED)
+
+set(IMGUI_BACKENDS /usr/share/doc/libimgui-dev/examples/backends)
+add_library(imgui_backends STATIC ${IMGUI_BACKENDS}/imgui_impl_glfw.cpp
+                                  ${IMGUI_BACKENDS}/imgui_impl_opengl3.cpp)
+target_include_directories(imgui_backends PUBLIC /usr/include/imgui/backends)
+target_link_libraries(imgui_backends PUBLIC PkgConfig::IMGUI PkgConfig::GLFW OpenGL::GL ${CMAKE_DL_LIBS})
+target_compile_options(imgui_backends PRIVATE -w)
+
+file(GLOB gui_sources CONFIGURE_DEPENDS
+     ${CMAKE_SOURCE_DIR}/src/app/main.cpp
+     ${CMAKE_SOURCE_DIR}/src/*/*_gui.cpp
+     ${CMAKE_SOURCE_DIR}/src/ui/*.cpp
+     ${CMAKE_SOURCE_DIR}/src/preview/*.cpp)
+add_executable(brovane-control ${gui_sources})
+target_link_libraries(brovane-control PRIVATE brovane_core imgui_backends X11::X11)
+target_compile_definitions(brovane-control PRIVATE GLFW_INCLUDE_NONE)
+install(TARGETS brovane-control RUNTIME DESTINATION bin)
+install(FILES ${CMAKE_SOURCE_DIR}/assets/brovane-control.desktop DESTINATION share/applications)
+install(FILES ${CMAKE_SOURCE_DIR}/assets/brovane-control.png DESTINATION share/icons/hicolor/64x64/apps)

@@ -1,0 +1,34 @@
+#include "app/ui_preferences.h"
+
+#include "app/data_directory.h"
+#include "app/key_value_file.h"
+
+namespace {
+constexpr const char* kPreflightWarningKey = "start_preflight_warning";
+}
+
+UiPreferences& uiPreferences() {
+    static UiPreferences preferences;
+    return preferences;
+}
+
+UiPreferences readUiPreferences(const std::string& path) {
+    UiPreferences preferences;
+    const auto values = readKeyValueFile(path);
+    const auto found = values.find(kPreflightWarningKey);
+    if (found != values.end()) preferences.preflightWarning = found->second != "0";
+    return preferences;
+}
+
+void writeUiPreferences(const std::string& path, const UiPreferences& preferences) {
+    writeKeyValueFile(path, {{kPreflightWarningKey, formatKeyValueBool(preferences.preflightWarning)}});
+}
+
+void loadUiPreferences() {
+    static bool loaded = false;
+    if (loaded) return;
+    loaded = true;
+    uiPreferences() = readUiPreferences(uiPreferencesPath());
+}
+
+void saveUiPreferences() { writeUiPreferences(uiPreferencesPath(), uiPreferences()); }

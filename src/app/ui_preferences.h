@@ -1,0 +1,18 @@
+// The UI preferences file: whether the start button shows the preflight reminder.
+#pragma once
+
+#include <string>
+
+struct UiPreferences {
+    bool preflightWarning = true;  // key "start_preflight_warning"
+};
+
+UiPreferences& uiPreferences();  // the application-wide preferences (UI thread)
+
+// Reads the file once per run into uiPreferences(); later calls do nothing.
+void loadUiPreferences();
+// Rewrites the file from uiPreferences().
+void saveUiPreferences();
+
+UiPreferences readUiPreferences(const std::string& path);
+void writeUiPreferences(const std::string& path, const UiPreferences& preferences);
