@@ -17,7 +17,12 @@ file(GLOB gui_sources CONFIGURE_DEPENDS
      ${CMAKE_SOURCE_DIR}/src/*/*_gui.cpp
      ${CMAKE_SOURCE_DIR}/src/ui/*.cpp
      ${CMAKE_SOURCE_DIR}/src/preview/*.cpp)
-add_executable(brovane-control ${gui_sources})
+set(icon_source ${CMAKE_BINARY_DIR}/generated/app_icon_png.cpp)
+add_custom_command(OUTPUT ${icon_source}
+                   COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_SOURCE_DIR}/assets/brovane-control.png
+                           -DOUTPUT=${icon_source} -DSYMBOL=kAppIconPng -P ${CMAKE_SOURCE_DIR}/cmake/embed_file.cmake
+                   DEPENDS ${CMAKE_SOURCE_DIR}/assets/brovane-control.png ${CMAKE_SOURCE_DIR}/cmake/embed_file.cmake)
+add_executable(brovane-control ${gui_sources} ${icon_source})
 target_link_libraries(brovane-control PRIVATE brovane_core imgui_backends X11::X11)
 target_compile_definitions(brovane-control PRIVATE GLFW_INCLUDE_NONE)
 install(TARGETS brovane-control RUNTIME DESTINATION bin)

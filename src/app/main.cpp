@@ -1,1 +1,87 @@
-int main() { return 0; }
+// Program entry: the window, the interface library, fonts and theme, the frame loop and the shutdown.
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+#include <imgui_impl_glfw.h>
+#include <imgui_impl_opengl3.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app/app_icon_gui.h"
+#include "app/data_directory.h"
+#include "app/fonts_gui.h"
+#include "app/render_context_gui.h"
+#include "app/theme_gui.h"
+#include "app/ui_globals.h"
+
+namespace {
+
+constexpr int kWindowWidth = 1920;
+constexpr int kWindowHeight = 1080;
+
+void onGlfwError(int code, const char* description) {
+    std::fprintf(stderr, "GLFW Error %d: %s\n", code, description);
+}
+
+std::string contextVersionText(GLFWwindow* window) {
+    return std::to_string(glfwGetWindowAttrib(window, GLFW_CONTEXT_VERSION_MAJOR)) + "." +
+           std::to_string(glfwGetWindowAttrib(window, GLFW_CONTEXT_VERSION_MINOR)) + "." +
+           std::to_string(glfwGetWindowAttrib(window, GLFW_CONTEXT_REVISION));
+}
+
+}  // namespace
+
+int main() {
+    glfwSetErrorCallback(onGlfwError);
+    if (!glfwInit()) {
+        std::fprintf(stderr, "Error: Failed to initialize GLFW\n");
+        return 1;
+    }
+
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+    GLFWwindow* window = glfwCreateWindow(kWindowWidth, kWindowHeight, "Brovane Control", nullptr, nullptr);
+    if (window == nullptr) {
+        std::fprintf(stderr, "Error: could not create an OpenGL 3.0 window (see the GLFW error above).\n");
+        glfwTerminate();
+        return 1;
+    }
+    glfwMakeContextCurrent(window);
+    glfwSwapInterval(1);
+    glfwSetWindowSizeLimits(window, kWindowWidth, kWindowHeight, GLFW_DONT_CARE, GLFW_DONT_CARE);
+    setApplicationIcon(window);
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = imguiIniPath().c_str();
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad;
+
+    loadFonts();
+    applyLightTheme();
+    ImGui_ImplGlfw_InitForOpenGL(window, true);
+    ImGui_ImplOpenGL3_Init("#version 130");
+
+    RenderContext context;
+    context.softwareMode = false;
+    context.window = window;
+    installRenderCallbacks(context);
+
+    const std::string rendererName = "OpenGL";
+    const std::string rendererVersion = contextVersionText(window);
+    (void)rendererName;
+    (void)rendererVersion;
+
+    while (!glfwWindowShouldClose(window)) {
+        glfwPollEvents();
+        if (!context.rendering) renderFrame(context);
+        if (quitRequested) glfwSetWindowShouldClose(window, GLFW_TRUE);
+    }
+
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplGlfw_Shutdown();
+    ImGui::DestroyContext();
+    glfwDestroyWindow(window);
+    glfwTerminate();
+    return 0;
+}

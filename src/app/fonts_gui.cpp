@@ -1,0 +1,50 @@
+#include "app/fonts_gui.h"
+
+#include <imgui.h>
+
+#include "app/font_files.h"
+#include "app/translation_glyphs.h"
+
+ImFont* regularFont = nullptr;
+ImFont* largeFont = nullptr;
+
+namespace {
+
+// Latin, the common simplified Chinese set, Japanese, and every character of the translation
+// table. The full Chinese range at two sizes would need a 4096 x 16384 atlas, beyond what many
+// integrated GPUs accept, so the rarer ideographs that no text of the program uses are left out.
+const ImWchar* interfaceGlyphRanges() {
+    static ImVector<ImWchar> ranges;
+    if (ranges.empty()) {
+        ImFontGlyphRangesBuilder builder;
+        ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+        builder.AddRanges(atlas.GetGlyphRangesDefault());
+        builder.AddRanges(atlas.GetGlyphRangesChineseSimplifiedCommon());
+        builder.AddRanges(atlas.GetGlyphRangesJapanese());
+        for (const auto codepoint : codepointsOfTranslations()) {
+            if (codepoint <= IM_UNICODE_CODEPOINT_MAX) builder.AddChar(static_cast<ImWchar>(codepoint));
+        }
+        builder.BuildRanges(&ranges);
+    }
+    return ranges.Data;
+}
+
+}  // namespace
+
+void loadFonts() {
+    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    const std::string path = firstExistingFont(cjkFontCandidates());
+    if (path.empty()) {
+        regularFont = atlas.AddFontDefault();
+        largeFont = regularFont;
+        return;
+    }
+    const ImWchar* ranges = interfaceGlyphRanges();
+    regularFont = atlas.AddFontFromFileTTF(path.c_str(), 20.0f, nullptr, ranges);
+    largeFont = atlas.AddFontFromFileTTF(path.c_str(), 28.0f, nullptr, ranges);
+    if (regularFont == nullptr || largeFont == nullptr) {
+        atlas.Clear();
+        regularFont = atlas.AddFontDefault();
+        largeFont = regularFont;
+    }
+}

@@ -1,0 +1,40 @@
+#include "app/main_layout_gui.h"
+
+#include <imgui.h>
+
+#include "app/theme_gui.h"
+#include "app/ui_globals.h"
+
+void MainLayout() {
+    static bool firstFrame = true;
+    if (firstFrame) {
+        applyFirstFrameStyle();
+        firstFrame = false;
+    }
+    uiScale = 1.0f;
+
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(viewport->Pos);
+    ImGui::SetNextWindowSize(viewport->Size);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(S(10.0f), S(8.0f)));
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(S(style.FramePadding.x), S(style.FramePadding.y)));
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(S(style.ItemSpacing.x), S(style.ItemSpacing.y)));
+    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(S(style.CellPadding.x), S(style.CellPadding.y)));
+    ImGui::PushStyleVar(ImGuiStyleVar_ScrollbarSize, S(style.ScrollbarSize));
+
+    const ImGuiWindowFlags hostFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                                       ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar |
+                                       ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoCollapse |
+                                       ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNavFocus;
+    ImGui::Begin("MainLayout", nullptr, hostFlags);
+    ImGui::SetWindowFontScale(uiScale);
+
+    const ImGuiWindowFlags workspaceFlags = ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
+    ImGui::BeginChild("Workspace", ImVec2(0.0f, 0.0f), false, workspaceFlags);
+    ImGui::SetWindowFontScale(uiScale);
+    ImGui::EndChild();
+
+    ImGui::End();
+    ImGui::PopStyleVar(5);
+}

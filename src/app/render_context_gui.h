@@ -1,0 +1,22 @@
+// The window's rendering state and the one function that produces a frame.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct GLFWwindow;
+
+struct RenderContext {
+    bool softwareMode = false;
+    bool rendering = false;  // guards against re-entrant frames from window callbacks
+    float clearColor[4] = {0.965f, 0.97f, 0.98f, 1.0f};
+    GLFWwindow* window = nullptr;
+    std::vector<std::uint32_t> pixels;  // software mode only
+};
+
+// Builds and draws one frame; does nothing while a frame is already being produced.
+void renderFrame(RenderContext& context);
+
+// Registers the context as the window's user pointer and repaints from the refresh and
+// framebuffer-size callbacks, so the window stays painted while it is resized.
+void installRenderCallbacks(RenderContext& context);

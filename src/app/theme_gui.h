@@ -1,0 +1,8 @@
+// The light theme of the interface.
+#pragma once
+
+// The dark preset with the light theme's sizes and colours written over it.
+void applyLightTheme();
+
+// The two values the main layout sets on its first frame.
+void applyFirstFrameStyle();

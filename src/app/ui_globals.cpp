@@ -1,0 +1,5 @@
+#include "app/ui_globals.h"
+
+float bottomInset = 8.0f;
+float uiScale = 1.0f;
+bool quitRequested = false;

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Headless start check: under Xvfb the program shows its window within a few seconds, draws frames, and
+# exits with code 0 within 2 s of a real close request, leaving imgui.ini in the data folder.
+# Usage: headless_start.sh PROGRAM CLOSE_TOOL SCREENSHOT_DIR
+set -u
+program="$1"
+close_tool="$2"
+screenshots="$3"
+mkdir -p "$screenshots"
+work="$(mktemp -d)"
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; [ -f "$work/app.log" ] && sed 's/^/  program: /' "$work/app.log"; exit 1; }
+
+for display_number in $(seq 91 120); do
+  [ -e "/tmp/.X11-unix/X$display_number" ] || [ -e "/tmp/.X$display_number-lock" ] || break
+done
+export DISPLAY=":$display_number"
+Xvfb "$DISPLAY" -screen 0 1920x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 1 100); do [ -e "/tmp/.X11-unix/X$display_number" ] && break; sleep 0.05; done
+
+export APPDATA="$work/appdata"
+mkdir -p "$APPDATA"
+(cd "$work" && exec "$program") >"$work/app.log" 2>&1 &
+app_pid=$!
+
+found=0
+for _ in $(seq 1 200); do
+  if "$close_tool" find "Brovane Control" 2>/dev/null; then found=1; break; fi
+  kill -0 "$app_pid" 2>/dev/null || fail "the program exited before showing its window"
+  sleep 0.05
+done
+[ "$found" = 1 ] || fail "no window titled \"Brovane Control\" within 10 s"
+
+sleep 1  # let it draw a few frames before the picture is taken
+import -display "$DISPLAY" -window root "$screenshots/headless_start.png" 2>/dev/null ||
+  fail "could not take a screenshot"
+mean="$(convert "$screenshots/headless_start.png" -format '%[fx:int(255*mean)]' info:)"
+[ "${mean:-0}" -gt 100 ] || fail "the window shows no drawn frame (mean brightness $mean)"
+
+"$close_tool" close "Brovane Control" || fail "could not send the close request"
+status=""
+for _ in $(seq 1 40); do
+  if ! kill -0 "$app_pid" 2>/dev/null; then wait "$app_pid"; status=$?; break; fi
+  sleep 0.05
+done
+[ -n "$status" ] || fail "the program did not exit within 2 s of the close request"
+app_pid=""
+[ "$status" = 0 ] || fail "the program exited with code $status"
+[ -f "$APPDATA/Talvik/imgui.ini" ] || fail "no imgui.ini in the data folder"
+echo "headless start: window shown, frames drawn, closed with code 0, imgui.ini saved"
