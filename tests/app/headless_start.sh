@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Headless start check: under Xvfb the program shows its window within a few seconds, draws frames, and
 # exits with code 0 within 2 s of a real close request, leaving imgui.ini in the data folder.
-# Usage: headless_start.sh PROGRAM CLOSE_TOOL SCREENSHOT_DIR
+# Usage: headless_start.sh PROGRAM WINDOW_TOOL SCREENSHOT_DIR
 set -u
 program="$1"
-close_tool="$2"
+window_tool="$2"
 screenshots="$3"
 mkdir -p "$screenshots"
 work="$(mktemp -d)"
@@ -33,7 +33,7 @@ app_pid=$!
 
 found=0
 for _ in $(seq 1 200); do
-  if "$close_tool" find "Brovane Control" 2>/dev/null; then found=1; break; fi
+  if "$window_tool" find "Brovane Control" 2>/dev/null; then found=1; break; fi
   kill -0 "$app_pid" 2>/dev/null || fail "the program exited before showing its window"
   sleep 0.05
 done
@@ -45,7 +45,7 @@ import -display "$DISPLAY" -window root "$screenshots/headless_start.png" 2>/dev
 mean="$(convert "$screenshots/headless_start.png" -format '%[fx:int(255*mean)]' info:)"
 [ "${mean:-0}" -gt 100 ] || fail "the window shows no drawn frame (mean brightness $mean)"
 
-"$close_tool" close "Brovane Control" || fail "could not send the close request"
+"$window_tool" close "Brovane Control" || fail "could not send the close request"
 status=""
 for _ in $(seq 1 40); do
   if ! kill -0 "$app_pid" 2>/dev/null; then wait "$app_pid"; status=$?; break; fi

@@ -1,5 +1,6 @@
-/* Test tool: finds a top-level X11 window by its exact title and, with "close", asks it to close the way
- * a window manager does (a WM_DELETE_WINDOW client message). Exit 0 when found, 1 when not, 2 on error. */
+/* Test tool: finds a top-level X11 window by its exact title. "find" only looks; "drawn" also needs the
+ * window's centre pixel to be painted (not black); "close" asks the window to close the way a window
+ * manager does (a WM_DELETE_WINDOW client message). Exit 0 when found, 1 when not, 2 on error. */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -30,8 +31,9 @@ static Window findWindow(Display* display, Window parent, const char* title) {
 }
 
 int main(int argc, char** argv) {
-    if (argc != 3 || (strcmp(argv[1], "find") != 0 && strcmp(argv[1], "close") != 0)) {
-        fprintf(stderr, "usage: %s find|close TITLE\n", argv[0]);
+    if (argc != 3 || (strcmp(argv[1], "find") != 0 && strcmp(argv[1], "drawn") != 0 &&
+                      strcmp(argv[1], "close") != 0)) {
+        fprintf(stderr, "usage: %s find|drawn|close TITLE\n", argv[0]);
         return 2;
     }
     Display* display = XOpenDisplay(NULL);
@@ -40,6 +42,20 @@ int main(int argc, char** argv) {
     if (window == 0) {
         XCloseDisplay(display);
         return 1;
+    }
+    if (strcmp(argv[1], "drawn") == 0) {
+        XWindowAttributes attributes;
+        int painted = 0;
+        if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable) {
+            XImage* image = XGetImage(display, window, attributes.width / 2, attributes.height / 2, 1, 1,
+                                      AllPlanes, ZPixmap);
+            if (image != NULL) {
+                painted = (XGetPixel(image, 0, 0) & 0xFFFFFF) != 0;
+                XDestroyImage(image);
+            }
+        }
+        XCloseDisplay(display);
+        return painted ? 0 : 1;
     }
     if (strcmp(argv[1], "close") == 0) {
         XEvent event;
