@@ -6,6 +6,7 @@
 #include <exception>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace serial {
 
@@ -95,6 +96,8 @@ public:
 
 private:
     void configure();
+    void requireOpen(const char* operation) const;
+    [[noreturn]] void throwLost(int error) const;
 
     std::string port_;
     std::uint32_t baudrate_;
