@@ -1,0 +1,25 @@
+// Loading a G-code file: its program lines, XY extent, time estimate and size text, ready to hand over.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "gcode/program_line.h"
+
+// Everything one load produces; the client moves the members into its own.
+struct LoadedProgram {
+    bool opened = false;  // false when the file could not be read (or held in memory); the rest is then empty
+    std::string path;
+    std::vector<ProgramLine> lines;
+    ProgramBounds bounds;
+    double estimatedTotalSeconds = 0;
+    bool sizeKnown = false;
+    std::string sizeText;  // "%.2f MB", as formatFileSize gives it
+};
+
+// Reads the whole file (a regular file only), splits it skipping blank and comment lines, scans its
+// extent and estimates its time.
+LoadedProgram loadProgramFile(const std::string& path);
+
+// The file's size as "%.2f MB" (bytes / 1048576); false when the system cannot report the size.
+bool formatFileSize(const std::string& path, std::string& text);

@@ -1,0 +1,120 @@
+#include "gcode/program_line.h"
+
+#include "gcode/decimal_number.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+// The value after the letter at `letter`, when it reads as a float in range.
+bool readAxisValue(const char* letter, const char* end, float& value) {
+    const DecimalNumber number = readDecimalFloat(letter + 1, end);
+    if (!number.read) return false;
+    const double magnitude = std::fabs(number.value);
+    if (!(magnitude <= FLT_MAX)) return false;
+    if (magnitude != 0 && magnitude < FLT_MIN) return false;
+    if (magnitude == 0) {
+        // A zero from digits that are not all zero underflowed.
+        for (const char* p = letter + 1; p < number.end && *p != 'e' && *p != 'E'; ++p) {
+            if (*p >= '1' && *p <= '9') return false;
+        }
+    }
+    value = float(number.value);
+    return true;
+}
+
+// Follows the distance mode and the first X and Y of each line, as the operator's size display needs.
+struct ExtentScan {
+    bool relative = false;
+    float x = 0, y = 0;
+    ProgramBounds bounds;
+
+    void scan(const char* begin, const char* end) {
+        const char* firstX = nullptr;
+        const char* firstY = nullptr;
+        bool has90 = false, has91 = false;
+        for (const char* p = begin; p < end; ++p) {
+            const char c = upperAscii(*p);
+            if (c == 'X') {
+                if (!firstX) firstX = p;
+            } else if (c == 'Y') {
+                if (!firstY) firstY = p;
+            } else if (c == 'G' && end - p >= 3 && p[1] == '9') {
+                if (p[2] == '0') has90 = true;
+                else if (p[2] == '1') has91 = true;
+            }
+        }
+        if (has90) relative = false;
+        else if (has91) relative = true;
+
+        float value = 0;
+        bool moved = false;
+        if (firstX && readAxisValue(firstX, end, value)) {
+            x = relative ? x + value : value;
+            moved = true;
+        }
+        if (firstY && readAxisValue(firstY, end, value)) {
+            y = relative ? y + value : value;
+            moved = true;
+        }
+        if (!moved) return;
+        bounds.minX = std::min(bounds.minX, x);
+        bounds.maxX = std::max(bounds.maxX, x);
+        bounds.minY = std::min(bounds.minY, y);
+        bounds.maxY = std::max(bounds.maxY, y);
+        bounds.valid = true;
+    }
+};
+
+}  // namespace
+
+const char* programLineStateText(ProgramLineState state) {
+    switch (state) {
+    case ProgramLineState::Pending: return "Pending";
+    case ProgramLineState::Sent: return "Sent";
+    case ProgramLineState::Processed: return "Processed";
+    case ProgramLineState::Error: return "Error";
+    }
+    return "Pending";
+}
+
+ParsedProgram parseProgramLines(std::string_view text, bool skipBlank, bool skipComments) {
+    ParsedProgram program;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+
+    size_t lineCount = 0;
+    for (const char* q = p; q < end;) {
+        const void* newline = std::memchr(q, '\n', size_t(end - q));
+        ++lineCount;
+        q = newline ? static_cast<const char*>(newline) + 1 : end;
+    }
+    program.lines.reserve(lineCount);
+
+    ExtentScan extent;
+    int32_t number = 1;
+    while (p < end) {
+        const void* newline = std::memchr(p, '\n', size_t(end - p));
+        const char* lineEnd = newline ? static_cast<const char*>(newline) : end;
+        const char* next = newline ? lineEnd + 1 : end;
+        if (lineEnd > p && lineEnd[-1] == '\r') --lineEnd;
+        while (p < lineEnd && (*p == ' ' || *p == '\t')) ++p;
+
+        const bool skip = (skipBlank && p == lineEnd) ||
+                          (skipComments && p < lineEnd && (*p == '%' || *p == '(' || *p == ';'));
+        if (!skip) {
+            extent.scan(p, lineEnd);
+            ProgramLine& line = program.lines.emplace_back();
+            line.number = number++;
+            line.text.assign(p, size_t(lineEnd - p));
+        }
+        p = next;
+    }
+    program.bounds = extent.bounds;
+    return program;
+}

@@ -1,0 +1,37 @@
+// The lines of a loaded G-code program and the splitter that makes them, with its quick XY extent scan.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Where a program line is in the job. The texts are the table's literals ("Pending", ...).
+enum class ProgramLineState : uint8_t { Pending, Sent, Processed, Error };
+
+// "Pending", "Sent", "Processed" or "Error".
+const char* programLineStateText(ProgramLineState state);
+
+struct ProgramLine {
+    int32_t number = 0;  // 1-based among the kept lines
+    ProgramLineState state = ProgramLineState::Pending;
+    std::string text;      // as sent: one trailing CR and the leading blanks and tabs removed
+    std::string response;  // the controller's answer
+    double cumulativeSeconds = 0;  // estimated time from the program start to the end of this line
+};
+
+// XY extent of the program in file units, from the quick scan.
+struct ProgramBounds {
+    bool valid = false;
+    float minX = 999999, maxX = -999999;
+    float minY = 999999, maxY = -999999;
+};
+
+struct ParsedProgram {
+    std::vector<ProgramLine> lines;
+    ProgramBounds bounds;
+};
+
+// Splits text into program lines (on "\n"), skipping empty lines and lines that start with '%', '('
+// or ';' when asked, and scans the first X and Y of every kept line for the XY extent.
+ParsedProgram parseProgramLines(std::string_view text, bool skipBlank, bool skipComments);
