@@ -168,7 +168,7 @@ TEST(EventDocument, StrangeTextsStayValidJson) {
 
 TEST(StrictJsonChecker, RejectsWhatAStrictParserRejects) {
     const char* const invalid[] = {
-        "\"raw\x01" "control\"", "\"bad \\x escape\"", "\"bad\xff byte\"", "{\"a\":1,}", "{\"a\":1}}",
+        "\"raw\001control\"", "\"bad \\x escape\"", "\"bad\xff byte\"", "{\"a\":1,}", "{\"a\":1}}",
         "{'a':1}", "{\"a\":01}", "{\"a\":nul}", "{\"a\":1", "\"\\u00g0\"", "",
     };
     for (const char* text : invalid) EXPECT_FALSE(StrictJson::isValid(text)) << text;
