@@ -1,5 +1,6 @@
 #include "serial/serial.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -24,7 +25,7 @@ int millisecondsUntil(Clock::time_point deadline) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return 0;
     // Round up so that a wait never ends just before the deadline and spins.
-    return static_cast<int>(left) + 1;
+    return static_cast<int>(std::min<long long>(left + 1, std::numeric_limits<int>::max()));
 }
 
 Clock::time_point deadlineAfter(std::uint64_t constant, std::uint64_t multiplier, std::size_t bytes) {

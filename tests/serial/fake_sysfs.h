@@ -34,11 +34,13 @@ public:
         std::ofstream(dir / name) << value << "\n";
     }
 
-    // A USB device "usb1/<name>" with its identity; listed in bus/usb/devices like the kernel does.
+    // A USB device "usb1/<name>" with its identity, bound to the generic "usb" device driver as every
+    // USB device is, and listed in bus/usb/devices like the kernel does.
     std::filesystem::path usbDevice(const std::string& name, const std::string& vendor, const std::string& product) {
         std::filesystem::path dir = device("pci0000:00/0000:00:14.0/usb1/" + name, "usb");
         attribute(dir, "idVendor", vendor);
         attribute(dir, "idProduct", product);
+        bindDriver(dir, "usb");
         link(sys_ / "bus" / "usb" / "devices" / name, dir);
         return dir;
     }
@@ -49,11 +51,13 @@ public:
         std::filesystem::path dir = usbDevice / name;
         std::filesystem::create_directories(dir);
         link(sys_ / "bus" / "usb" / "devices" / name, dir);
-        if (!driver.empty()) {
-            std::filesystem::create_directories(sys_ / "bus" / "usb" / "drivers" / driver);
-            link(dir / "driver", sys_ / "bus" / "usb" / "drivers" / driver);
-        }
+        if (!driver.empty()) bindDriver(dir, driver);
         return dir;
+    }
+
+    void bindDriver(const std::filesystem::path& dir, const std::string& driver) {
+        std::filesystem::create_directories(sys_ / "bus" / "usb" / "drivers" / driver);
+        link(dir / "driver", sys_ / "bus" / "usb" / "drivers" / driver);
     }
 
     // class/tty/<name> -> <device>/tty/<name>, whose device link points back at `device`; plus /dev/<name>.

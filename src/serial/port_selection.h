@@ -1,0 +1,32 @@
+// The connection panel's choices: present port names, offered baud rates, both selections and the connect arguments.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Application-wide values of the UI thread.
+extern std::vector<std::string> portNames;  // present ports in enumeration order
+extern int selectedPort;                    // index into portNames, -1 when nothing is selected
+extern int selectedBaud;                    // index into baudRates
+inline constexpr std::array<const char*, 3> baudRates = {"115200", "9600", "57600"};
+
+// The `port` of every entry of listPorts, same order.
+std::vector<std::string> enumeratePortNames();
+
+// The selection after the list changed from `oldNames` to `newNames`: with `keepSelection`, the
+// same name if it is still there, else the old index if still inside, else 0; -1 for an empty list.
+int reselectPort(const std::vector<std::string>& oldNames, int oldIndex, const std::vector<std::string>& newNames,
+                 bool keepSelection);
+
+// Replaces portNames by a fresh enumeration and updates selectedPort as reselectPort says.
+void refreshPortList(bool keepSelection);
+
+struct ConnectArguments {
+    std::string port;
+    int baud = 0;
+};
+
+// What the connect action passes to connect; nothing when no port (or no baud rate) is selected.
+std::optional<ConnectArguments> selectedConnectArguments();

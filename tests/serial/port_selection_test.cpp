@@ -1,0 +1,133 @@
+// Keeping the chosen port across refreshes, and turning the selections into connect arguments.
+#include "serial/port_selection.h"
+
+#include "serial/virtual_port_registry.h"
+
+#include "support/scoped_env.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+struct ReselectCase {
+    const char* what;
+    Names oldNames;
+    int oldIndex;
+    Names newNames;
+    bool keepSelection;
+    int expected;
+};
+
+// Saves and restores the application-wide selection around each test.
+class SelectionStateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedNames = portNames;
+        savedPort = selectedPort;
+        savedBaud = selectedBaud;
+    }
+    void TearDown() override {
+        portNames = savedNames;
+        selectedPort = savedPort;
+        selectedBaud = savedBaud;
+    }
+
+    Names savedNames;
+    int savedPort = 0;
+    int savedBaud = 0;
+};
+
+int indexOf(const Names& names, const std::string& name) {
+    auto at = std::find(names.begin(), names.end(), name);
+    return at == names.end() ? -1 : static_cast<int>(at - names.begin());
+}
+
+}  // namespace
+
+TEST(ReselectPort, FollowsTheNameThenTheIndexThenTheFirstEntry) {
+    const ReselectCase cases[] = {
+        {"same name after reordering", {"A", "B", "C"}, 1, {"C", "A", "B"}, true, 2},
+        {"first occurrence of a repeated name", {"A", "B"}, 1, {"B", "C", "B"}, true, 0},
+        {"removed port: entry at the same index", {"A", "B", "C"}, 1, {"A", "C"}, true, 1},
+        {"removed port beyond the new end: first entry", {"A", "B", "C"}, 2, {"A", "B"}, true, 0},
+        {"nothing selected before", {"A"}, -1, {"A", "B"}, true, 0},
+        {"stale index past the old list", {"A"}, 5, {"A", "B", "C", "D", "E", "F"}, true, 5},
+        {"new adapter keeps the old choice", {"A"}, 0, {"N", "A"}, true, 1},
+        {"without keeping: first entry", {"A", "B"}, 1, {"A", "B"}, false, 0},
+        {"empty list, keeping", {"A"}, 0, {}, true, -1},
+        {"empty list, not keeping", {"A"}, 0, {}, false, -1},
+    };
+    for (const ReselectCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(reselectPort(c.oldNames, c.oldIndex, c.newNames, c.keepSelection), c.expected);
+    }
+}
+
+TEST_F(SelectionStateTest, StartsWithFirstPortAnd115200) {
+    EXPECT_EQ(savedPort, 0);
+    EXPECT_EQ(savedBaud, 0);
+    EXPECT_EQ((Names{baudRates.begin(), baudRates.end()}), (Names{"115200", "9600", "57600"}));
+}
+
+TEST_F(SelectionStateTest, ConnectArgumentsComeFromBothSelections) {
+    portNames = {"/dev/ttyUSB0", "/dev/ttyACM0"};
+    selectedPort = 1;
+    selectedBaud = 2;
+    std::optional<ConnectArguments> arguments = selectedConnectArguments();
+    ASSERT_TRUE(arguments.has_value());
+    EXPECT_EQ(arguments->port, "/dev/ttyACM0");
+    EXPECT_EQ(arguments->baud, 57600);
+
+    selectedBaud = 0;
+    EXPECT_EQ(selectedConnectArguments()->baud, 115200);
+    selectedBaud = 1;
+    EXPECT_EQ(selectedConnectArguments()->baud, 9600);
+}
+
+TEST_F(SelectionStateTest, NoConnectArgumentsWithoutASelectedPort) {
+    portNames = {};
+    selectedPort = -1;
+    EXPECT_FALSE(selectedConnectArguments().has_value());
+    portNames = {"/dev/ttyUSB0"};
+    selectedPort = 1;
+    EXPECT_FALSE(selectedConnectArguments().has_value());
+}
+
+// End to end through the real listing: the virtual controllers registered here change order
+// and number while the machine's own ports (if any) stay put.
+TEST_F(SelectionStateTest, RefreshKeepsTheSelectedPortWhenTheListChanges) {
+    testsupport::TempDir temp;
+    testsupport::ScopedEnv runtime("XDG_RUNTIME_DIR", temp.file("run"));
+    const fs::path registry = virtualPortRegistryDirectory();
+    fs::create_directories(registry);
+    const std::string x = temp.file("pts-x"), y = temp.file("pts-y");
+    std::ofstream(x).flush();
+    std::ofstream(y).flush();
+    fs::create_symlink(x, registry / "a");
+    fs::create_symlink(y, registry / "b");
+
+    refreshPortList(true);
+    EXPECT_EQ(portNames, enumeratePortNames());
+    ASSERT_GE(indexOf(portNames, y), 1);
+    selectedPort = indexOf(portNames, y);
+
+    // Swap the registrations so y now comes first among the virtual ports.
+    fs::remove(registry / "a");
+    fs::remove(registry / "b");
+    fs::create_symlink(y, registry / "a");
+    fs::create_symlink(x, registry / "b");
+    refreshPortList(true);
+    EXPECT_EQ(portNames[selectedPort], y);
+    EXPECT_LT(indexOf(portNames, y), indexOf(portNames, x));
+
+    refreshPortList(false);
+    EXPECT_EQ(selectedPort, 0);
+}
