@@ -1,12 +1,12 @@
 #include "serial/missing_driver.h"
 
-#include "app/i18n.h"
-
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <vector>
+
+#include "app/i18n.h"
 
 namespace fs = std::filesystem;
 
@@ -60,11 +60,13 @@ std::string findMissingDriver(const std::string& usbDevicesRoot) {
     std::vector<fs::path> devices;
     std::error_code error;
     fs::directory_iterator entries(usbDevicesRoot, error);
-    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) devices.push_back(entries->path());
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error))
+        devices.push_back(entries->path());
     std::sort(devices.begin(), devices.end());
     for (const fs::path& device : devices) {
         const char* chip = recognisedChip(device);
-        if (chip != nullptr && !anyInterfaceHasDriver(device)) return formatMessage("diag.missing_driver", chip);
+        if (chip != nullptr && !anyInterfaceHasDriver(device))
+            return formatMessage("diag.missing_driver", chip);
     }
     return {};
 }

@@ -7,11 +7,14 @@ struct KnownVendor {
     const char* chip;
 };
 
-const KnownVendor kKnownVendors[] = {{"1A86", "CH340"}, {"10C4", "CP2102"}, {"0403", "FTDI"}, {"2341", "Arduino"}};
+const KnownVendor kKnownVendors[] = {
+    {"1A86", "CH340"}, {"10C4", "CP2102"}, {"0403", "FTDI"}, {"2341", "Arduino"}};
 
 }  // namespace
 
-bool isKnownUsbSerial(const std::string& hardwareId) { return chipName(hardwareId) != "Unknown"; }
+bool isKnownUsbSerial(const std::string& hardwareId) {
+    return chipName(hardwareId) != "Unknown";
+}
 
 std::string chipName(const std::string& hardwareId) {
     for (const KnownVendor& vendor : kKnownVendors)

@@ -1,11 +1,11 @@
 #include "serial/port_list.h"
 
-#include "serial/virtual_port_registry.h"
-
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+
+#include "serial/virtual_port_registry.h"
 
 namespace fs = std::filesystem;
 
@@ -21,7 +21,8 @@ bool startsWith(const std::string& text, const std::string& prefix) {
 bool naturalLess(const std::string& a, const std::string& b) {
     std::size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
-        if (std::isdigit(static_cast<unsigned char>(a[i])) && std::isdigit(static_cast<unsigned char>(b[j]))) {
+        if (std::isdigit(static_cast<unsigned char>(a[i])) &&
+            std::isdigit(static_cast<unsigned char>(b[j]))) {
             std::size_t iEnd = i, jEnd = j;
             while (iEnd < a.size() && std::isdigit(static_cast<unsigned char>(a[iEnd]))) ++iEnd;
             while (jEnd < b.size() && std::isdigit(static_cast<unsigned char>(b[jEnd]))) ++jEnd;
@@ -66,7 +67,8 @@ std::string subsystemOf(const fs::path& device) {
 bool isPlaceholderUart(const fs::path& ttyDir, fs::path device) {
     if (readAttribute(ttyDir / "type") == "0") return true;  // PORT_UNKNOWN: no UART answered
     // Newer kernels put serial-base port and controller devices between the tty and its hardware.
-    for (int level = 0; level < 3 && subsystemOf(device) == "serial-base"; ++level) device = device.parent_path();
+    for (int level = 0; level < 3 && subsystemOf(device) == "serial-base"; ++level)
+        device = device.parent_path();
     return subsystemOf(device) == "platform";
 }
 
@@ -75,7 +77,8 @@ void describeUsbDevice(const fs::path& device, PortInfo& info) {
     std::error_code error;
     fs::path interface;
     fs::path usbDevice = device;
-    for (int level = 0; !(fs::exists(usbDevice / "idVendor", error) && fs::exists(usbDevice / "idProduct", error));
+    for (int level = 0;
+         !(fs::exists(usbDevice / "idVendor", error) && fs::exists(usbDevice / "idProduct", error));
          ++level) {
         // A ttyUSB device sits below its USB interface, a ttyACM device is the interface itself.
         if (level == 2 || !usbDevice.has_relative_path()) return;
@@ -121,7 +124,8 @@ std::vector<PortInfo> listHardwarePorts(const std::string& sysRoot, const std::s
         describeUsbDevice(device, info);
         found.emplace_back(name, std::move(info));
     }
-    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return naturalLess(a.first, b.first); });
+    std::sort(found.begin(), found.end(),
+              [](const auto& a, const auto& b) { return naturalLess(a.first, b.first); });
     std::vector<PortInfo> ports;
     for (auto& entry : found) ports.push_back(std::move(entry.second));
     return ports;
@@ -137,9 +141,11 @@ std::vector<PortInfo> listVirtualPorts(const std::string& registryDirectory) {
         fs::path target = fs::read_symlink(entries->path(), ignored);
         if (ignored) continue;
         if (target.is_relative()) target = (fs::path(registryDirectory) / target).lexically_normal();
-        found.emplace_back(entries->path().filename().string(), PortInfo{target.string(), kVirtualPortDescription, ""});
+        found.emplace_back(entries->path().filename().string(),
+                           PortInfo{target.string(), kVirtualPortDescription, ""});
     }
-    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return naturalLess(a.first, b.first); });
+    std::sort(found.begin(), found.end(),
+              [](const auto& a, const auto& b) { return naturalLess(a.first, b.first); });
     std::vector<PortInfo> ports;
     for (auto& entry : found) ports.push_back(std::move(entry.second));
     return ports;

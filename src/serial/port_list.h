@@ -11,7 +11,8 @@ struct PortInfo {
 };
 
 // Serial ports found under `sysRoot`/class/tty whose device node exists under `devRoot`, sorted by name.
-std::vector<PortInfo> listHardwarePorts(const std::string& sysRoot = "/sys", const std::string& devRoot = "/dev");
+std::vector<PortInfo> listHardwarePorts(const std::string& sysRoot = "/sys",
+                                        const std::string& devRoot = "/dev");
 
 // Virtual controllers registered as symlinks in `registryDirectory` whose target exists, sorted by name.
 std::vector<PortInfo> listVirtualPorts(const std::string& registryDirectory);

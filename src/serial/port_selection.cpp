@@ -1,8 +1,8 @@
 #include "serial/port_selection.h"
 
-#include "serial/port_list.h"
-
 #include <algorithm>
+
+#include "serial/port_list.h"
 
 std::vector<std::string> portNames;
 int selectedPort = 0;
@@ -14,8 +14,8 @@ std::vector<std::string> enumeratePortNames() {
     return names;
 }
 
-int reselectPort(const std::vector<std::string>& oldNames, int oldIndex, const std::vector<std::string>& newNames,
-                 bool keepSelection) {
+int reselectPort(const std::vector<std::string>& oldNames, int oldIndex,
+                 const std::vector<std::string>& newNames, bool keepSelection) {
     if (newNames.empty()) return -1;
     if (!keepSelection) return 0;
     const int newCount = static_cast<int>(newNames.size());

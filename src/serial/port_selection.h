@@ -1,4 +1,5 @@
-// The connection panel's choices: present port names, offered baud rates, both selections and the connect arguments.
+// The connection panel's choices: present port names, offered baud rates, both selections and the connect
+// arguments.
 #pragma once
 
 #include <array>
@@ -17,8 +18,8 @@ std::vector<std::string> enumeratePortNames();
 
 // The selection after the list changed from `oldNames` to `newNames`: with `keepSelection`, the
 // same name if it is still there, else the old index if still inside, else 0; -1 for an empty list.
-int reselectPort(const std::vector<std::string>& oldNames, int oldIndex, const std::vector<std::string>& newNames,
-                 bool keepSelection);
+int reselectPort(const std::vector<std::string>& oldNames, int oldIndex,
+                 const std::vector<std::string>& newNames, bool keepSelection);
 
 // Replaces portNames by a fresh enumeration and updates selectedPort as reselectPort says.
 void refreshPortList(bool keepSelection);

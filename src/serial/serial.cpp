@@ -1,16 +1,16 @@
 #include "serial/serial.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <system_error>
 #include <termios.h>
 #include <unistd.h>
-#include <vector>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <system_error>
 
 namespace serial {
 
@@ -18,7 +18,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string errnoText(int error) { return std::error_code(error, std::generic_category()).message(); }
+std::string errnoText(int error) {
+    return std::error_code(error, std::generic_category()).message();
+}
 
 // Milliseconds left until `deadline`, never negative.
 int millisecondsUntil(Clock::time_point deadline) {
@@ -33,13 +35,16 @@ Clock::time_point deadlineAfter(std::uint64_t constant, std::uint64_t multiplier
 }
 
 bool speedFor(std::uint32_t baudrate, speed_t& speed) {
-    static const struct { std::uint32_t baud; speed_t speed; } kSpeeds[] = {
-        {50, B50},         {75, B75},         {110, B110},       {134, B134},       {150, B150},
-        {200, B200},       {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
-        {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
-        {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800}, {500000, B500000},
-        {576000, B576000}, {921600, B921600}, {1000000, B1000000}, {1152000, B1152000},
-        {1500000, B1500000}, {2000000, B2000000},
+    static const struct {
+        std::uint32_t baud;
+        speed_t speed;
+    } kSpeeds[] = {
+        {50, B50},           {75, B75},         {110, B110},         {134, B134},         {150, B150},
+        {200, B200},         {300, B300},       {600, B600},         {1200, B1200},       {1800, B1800},
+        {2400, B2400},       {4800, B4800},     {9600, B9600},       {19200, B19200},     {38400, B38400},
+        {57600, B57600},     {115200, B115200}, {230400, B230400},   {460800, B460800},   {500000, B500000},
+        {576000, B576000},   {921600, B921600}, {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
+        {2000000, B2000000},
     };
     for (const auto& entry : kSpeeds) {
         if (entry.baud == baudrate) {
@@ -52,20 +57,20 @@ bool speedFor(std::uint32_t baudrate, speed_t& speed) {
 
 std::string openFailureCause(int error) {
     switch (error) {
-    case ENOENT:
-    case ENODEV:
-    case ENXIO:
-        return "the port does not exist (is the device plugged in?)";
-    case EACCES:
-    case EPERM:
-        return "permission denied (add your user to the 'dialout' group, then log out and in again)";
-    case EBUSY:
-    case EWOULDBLOCK:
-        return "the port is already in use by another program or connection";
-    case ENOTTY:
-        return "not a serial port";
-    default:
-        return errnoText(error);
+        case ENOENT:
+        case ENODEV:
+        case ENXIO:
+            return "the port does not exist (is the device plugged in?)";
+        case EACCES:
+        case EPERM:
+            return "permission denied (add your user to the 'dialout' group, then log out and in again)";
+        case EBUSY:
+        case EWOULDBLOCK:
+            return "the port is already in use by another program or connection";
+        case ENOTTY:
+            return "not a serial port";
+        default:
+            return errnoText(error);
     }
 }
 
@@ -83,7 +88,9 @@ Serial::Serial(const std::string& port, std::uint32_t baudrate, Timeout timeout,
     if (!port_.empty()) open();
 }
 
-Serial::~Serial() { close(); }
+Serial::~Serial() {
+    close();
+}
 
 void Serial::open() {
     if (port_.empty()) throw SerialException("Cannot open serial port: no port name given");
@@ -129,10 +136,18 @@ void Serial::configure() {
     options.c_cflag |= CLOCAL | CREAD;
     options.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
     switch (bytesize_) {
-    case fivebits: options.c_cflag |= CS5; break;
-    case sixbits: options.c_cflag |= CS6; break;
-    case sevenbits: options.c_cflag |= CS7; break;
-    case eightbits: options.c_cflag |= CS8; break;
+        case fivebits:
+            options.c_cflag |= CS5;
+            break;
+        case sixbits:
+            options.c_cflag |= CS6;
+            break;
+        case sevenbits:
+            options.c_cflag |= CS7;
+            break;
+        case eightbits:
+            options.c_cflag |= CS8;
+            break;
     }
     if (parity_ == parity_odd) options.c_cflag |= PARENB | PARODD;
     if (parity_ == parity_even) options.c_cflag |= PARENB;
@@ -151,7 +166,9 @@ void Serial::configure() {
     }
 }
 
-bool Serial::isOpen() const { return fd_ >= 0; }
+bool Serial::isOpen() const {
+    return fd_ >= 0;
+}
 
 void Serial::close() {
     if (fd_ < 0) return;
@@ -257,18 +274,26 @@ void Serial::setPort(const std::string& port) {
     if (wasOpen) open();
 }
 
-std::string Serial::getPort() const { return port_; }
+std::string Serial::getPort() const {
+    return port_;
+}
 
-void Serial::setTimeout(const Timeout& timeout) { timeout_ = timeout; }
+void Serial::setTimeout(const Timeout& timeout) {
+    timeout_ = timeout;
+}
 
-Timeout Serial::getTimeout() const { return timeout_; }
+Timeout Serial::getTimeout() const {
+    return timeout_;
+}
 
 void Serial::setBaudrate(std::uint32_t baudrate) {
     baudrate_ = baudrate;
     if (isOpen()) configure();
 }
 
-std::uint32_t Serial::getBaudrate() const { return baudrate_; }
+std::uint32_t Serial::getBaudrate() const {
+    return baudrate_;
+}
 
 void Serial::flushInput() {
     requireOpen("flushInput");

@@ -1,4 +1,5 @@
-// A fake sysfs and /dev tree in a temporary folder, laid out like the kernel's, for the port and driver scans.
+// A fake sysfs and /dev tree in a temporary folder, laid out like the kernel's, for the port and driver
+// scans.
 #pragma once
 
 #include <filesystem>
@@ -30,13 +31,15 @@ public:
         return dir;
     }
 
-    static void attribute(const std::filesystem::path& dir, const std::string& name, const std::string& value) {
+    static void attribute(const std::filesystem::path& dir, const std::string& name,
+                          const std::string& value) {
         std::ofstream(dir / name) << value << "\n";
     }
 
     // A USB device "usb1/<name>" with its identity, bound to the generic "usb" device driver as every
     // USB device is, and listed in bus/usb/devices like the kernel does.
-    std::filesystem::path usbDevice(const std::string& name, const std::string& vendor, const std::string& product) {
+    std::filesystem::path usbDevice(const std::string& name, const std::string& vendor,
+                                    const std::string& product) {
         std::filesystem::path dir = device("pci0000:00/0000:00:14.0/usb1/" + name, "usb");
         attribute(dir, "idVendor", vendor);
         attribute(dir, "idProduct", product);
@@ -46,7 +49,8 @@ public:
     }
 
     // Interface <device>:1.<number>, optionally bound to a driver.
-    std::filesystem::path usbInterface(const std::filesystem::path& usbDevice, int number, const std::string& driver = "") {
+    std::filesystem::path usbInterface(const std::filesystem::path& usbDevice, int number,
+                                       const std::string& driver = "") {
         const std::string name = usbDevice.filename().string() + ":1." + std::to_string(number);
         std::filesystem::path dir = usbDevice / name;
         std::filesystem::create_directories(dir);

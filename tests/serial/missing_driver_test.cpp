@@ -1,12 +1,11 @@
 // Spotting a known USB-serial adapter that is plugged in but has no driver, over fake USB device trees.
 #include "serial/missing_driver.h"
 
-#include "app/i18n.h"
+#include <gtest/gtest.h>
 
+#include "app/i18n.h"
 #include "fake_sysfs.h"
 #include "support/scoped_env.h"
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -28,7 +27,7 @@ TEST_F(MissingDriverTest, Ch340WithoutBoundInterfaceIsReported) {
 }
 
 TEST_F(MissingDriverTest, BoundDriverOrUnknownDeviceGivesNothing) {
-    EXPECT_EQ(check(), "");  // no USB devices at all
+    EXPECT_EQ(check(), "");                                          // no USB devices at all
     sysfs.usbInterface(sysfs.usbDevice("usb1", "1d6b", "0002"), 0);  // a root hub, no driver in the fake
     sysfs.usbInterface(sysfs.usbDevice("1-3", "067b", "2303"), 0);   // an adapter we do not know
     EXPECT_EQ(check(), "");
@@ -47,8 +46,8 @@ TEST_F(MissingDriverTest, EveryKnownAdapterIsNamed) {
         const char* product;
         const char* chip;
     } cases[] = {
-        {"1a86", "7523", "CH340"},  {"1a86", "5523", "CH341"},       {"10c4", "ea60", "CP2102"},
-        {"0403", "6001", "FT232"},  {"2341", "0043", "Arduino Uno"}, {"2341", "0042", "Arduino Mega"},
+        {"1a86", "7523", "CH340"}, {"1a86", "5523", "CH341"},       {"10c4", "ea60", "CP2102"},
+        {"0403", "6001", "FT232"}, {"2341", "0043", "Arduino Uno"}, {"2341", "0042", "Arduino Mega"},
     };
     int number = 1;
     for (const auto& c : cases) {

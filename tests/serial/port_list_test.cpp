@@ -1,16 +1,15 @@
 // The port list over a fake sysfs tree and the virtual controller registry, and over this machine's own.
 #include "serial/port_list.h"
 
-#include "serial/port_classification.h"
-#include "serial/virtual_port_registry.h"
-
-#include "fake_sysfs.h"
-#include "support/scoped_env.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
+
+#include "fake_sysfs.h"
+#include "serial/port_classification.h"
+#include "serial/virtual_port_registry.h"
+#include "support/scoped_env.h"
 
 namespace fs = std::filesystem;
 
@@ -95,7 +94,7 @@ TEST_F(PortListTest, OnlyRealSerialPortsAreListedInNameOrder) {
 
     const std::string dev = sysfs.devRoot();
     EXPECT_EQ(portsOf(list()), (std::vector<std::string>{dev + "/ttyAMA0", dev + "/ttyS0", dev + "/ttyUSB0",
-                                                          dev + "/ttyUSB2", dev + "/ttyUSB10"}));
+                                                         dev + "/ttyUSB2", dev + "/ttyUSB10"}));
     EXPECT_EQ(list()[1].description, "ttyS0");
     EXPECT_EQ(list()[1].hardwareId, "");
 }

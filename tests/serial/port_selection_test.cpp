@@ -1,15 +1,14 @@
 // Keeping the chosen port across refreshes, and turning the selections into connect arguments.
 #include "serial/port_selection.h"
 
-#include "serial/virtual_port_registry.h"
-
-#include "support/scoped_env.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+
+#include "serial/virtual_port_registry.h"
+#include "support/scoped_env.h"
 
 namespace fs = std::filesystem;
 

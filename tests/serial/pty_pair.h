@@ -1,13 +1,14 @@
 // A pseudo-terminal pair for tests: the slave is the port under test, the master is the far end.
 #pragma once
 
-#include <chrono>
-#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 
 namespace testsupport {
 
@@ -46,7 +47,8 @@ public:
     }
 
     // Reads what the port wrote until `text` holds `until` or the deadline passes.
-    std::string receiveUntil(const std::string& until, std::chrono::milliseconds timeout = std::chrono::seconds(2)) {
+    std::string receiveUntil(const std::string& until,
+                             std::chrono::milliseconds timeout = std::chrono::seconds(2)) {
         std::string text;
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (text.find(until) == std::string::npos && std::chrono::steady_clock::now() < deadline) {

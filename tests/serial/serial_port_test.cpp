@@ -1,15 +1,17 @@
 // The serial port over real pseudo-terminals: data both ways, bounded waits, ownership and hang-ups.
-#include "serial/serial.h"
-
-#include "pty_pair.h"
-#include "support/wait_until.h"
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
-#include <sys/wait.h>
+#include <fstream>
 #include <thread>
-#include <unistd.h>
+
+#include "pty_pair.h"
+#include "serial/serial.h"
+#include "support/scoped_env.h"
+#include "support/wait_until.h"
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -17,7 +19,9 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 // The client's settings: inter-byte disabled, 50 ms for reads and writes.
-serial::Timeout clientTimeout() { return serial::Timeout(serial::Timeout::max(), 50, 0, 50, 0); }
+serial::Timeout clientTimeout() {
+    return serial::Timeout(serial::Timeout::max(), 50, 0, 50, 0);
+}
 
 class SerialPortTest : public ::testing::Test {
 protected:
@@ -257,4 +261,22 @@ TEST(SerialPortOpenFailure, EmptyNameAndNonTerminalAreRefused) {
         EXPECT_NE(std::string(error.what()).find("not a serial port"), std::string::npos) << error.what();
     }
     EXPECT_FALSE(notATerminal.isOpen());
+}
+
+TEST(SerialPortOpenFailure, DeniedAccessPointsAtTheDialoutGroup) {
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not apply to root";
+    testsupport::TempDir temp;
+    const std::string path = temp.file("ttyLOCKED");
+    std::ofstream(path).flush();
+    chmod(path.c_str(), 0);
+    serial::Serial port;
+    port.setPort(path);
+    try {
+        port.open();
+        FAIL() << "opened a port without permission";
+    } catch (const serial::SerialException& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find(path), std::string::npos) << message;
+        EXPECT_NE(message.find("dialout"), std::string::npos) << message;
+    }
 }
