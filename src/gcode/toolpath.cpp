@@ -400,14 +400,14 @@ private:
         if (length > 0 && !(tp_.shortestSegment <= length)) tp_.shortestSegment = length;
     }
 
-    // The chord points of an arc after its start; false when the arc has no centre.
+    // The chord points of an arc after its start; false when the arc has no centre or radius.
     bool arcPoints(const MotionCommand& command) {
         const int plane = command.plane;
         const PlanePoint a = toPlane(previous_.target, plane);
         const PlanePoint b = toPlane(command.target, plane);
         const PlanePoint c = toPlane(command.center, plane);
         double r = command.radius;
-        if (std::isnan(r)) return false;
+        if (std::isnan(r) || std::isnan(c.u) || std::isnan(c.v)) return false;
         if (r == 0) r = std::max(std::hypot(a.u - c.u, a.v - c.v), std::hypot(b.u - c.u, b.v - c.v));
 
         const double a0 = angleInTurn(a.v - c.v, a.u - c.u);

@@ -1,0 +1,76 @@
+#include "gcode/program_file.h"
+
+#include "support/scoped_env.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+
+namespace {
+
+void writeFile(const std::string& path, const std::string& content) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << content;
+}
+
+TEST(ProgramFile, LoadsLinesBoundsEstimateAndSize) {
+    testsupport::TempDir dir;
+    const std::string path = dir.file("job.nc");
+    writeFile(path, "%\n(header)\nG21 G90\r\nG0 X10 Y5\r\nG1 X-2 F600\r\n");
+    const LoadedProgram program = loadProgramFile(path);
+    ASSERT_TRUE(program.opened);
+    EXPECT_EQ(program.path, path);
+    ASSERT_EQ(program.lines.size(), 3u);
+    EXPECT_EQ(program.lines[1].text, "G0 X10 Y5");
+    EXPECT_EQ(program.lines[2].number, 3);
+    EXPECT_TRUE(program.bounds.valid);
+    EXPECT_EQ(program.bounds.minX, -2);
+    EXPECT_EQ(program.bounds.maxX, 10);
+    EXPECT_EQ(program.bounds.minY, 5);
+    const double rapid = std::hypot(10.0, 5.0) / 2000 * 60, feed = 12.0 / 600 * 60;
+    EXPECT_NEAR(program.lines[1].cumulativeSeconds, rapid, 1e-9);
+    EXPECT_NEAR(program.estimatedTotalSeconds, rapid + feed, 1e-9);
+    EXPECT_TRUE(program.sizeKnown);
+    EXPECT_EQ(program.sizeText, "0.00 MB");
+}
+
+TEST(ProgramFile, UnreadablePathsAreNotOpened) {
+    testsupport::TempDir dir;
+    for (const std::string& path : {dir.file("missing.nc"), dir.path().string(), std::string()}) {
+        const LoadedProgram program = loadProgramFile(path);
+        EXPECT_FALSE(program.opened) << path;
+        EXPECT_TRUE(program.lines.empty());
+        EXPECT_TRUE(program.path.empty());
+    }
+}
+
+TEST(ProgramFile, EmptyFileLoadsAsAnEmptyProgram) {
+    testsupport::TempDir dir;
+    writeFile(dir.file("empty.gcode"), "");
+    const LoadedProgram program = loadProgramFile(dir.file("empty.gcode"));
+    EXPECT_TRUE(program.opened);
+    EXPECT_TRUE(program.lines.empty());
+    EXPECT_FALSE(program.bounds.valid);
+    EXPECT_EQ(program.estimatedTotalSeconds, 0);
+}
+
+TEST(FileSize, MegabytesWithTwoDecimals) {
+    testsupport::TempDir dir;
+    struct Case {
+        size_t bytes;
+        const char* text;
+    };
+    for (const Case& c : {Case{3145728, "3.00 MB"}, Case{0, "0.00 MB"}, Case{1572864 + 5243, "1.51 MB"}}) {
+        writeFile(dir.file("f"), std::string(c.bytes, 'G'));
+        std::string text = "unchanged";
+        EXPECT_TRUE(formatFileSize(dir.file("f"), text));
+        EXPECT_EQ(text, c.text);
+    }
+    std::string text = "unchanged";
+    EXPECT_FALSE(formatFileSize(dir.file("missing"), text));
+    EXPECT_EQ(text, "unchanged");
+}
+
+}  // namespace
