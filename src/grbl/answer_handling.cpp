@@ -1,0 +1,158 @@
+// What the worker does with each received line: answers, alarms, the welcome line and messages.
+#include "grbl/cnc_controller.h"
+
+#include "app/i18n.h"
+#include "grbl/grbl_protocol.h"
+
+#include <ctime>
+
+// The stream-error text with the 1-based line number and the answer put in place of "%d" and "%s".
+static std::string streamErrorMessage(int lineNumber, const std::string& answer) {
+    std::string text = tr("log.stream_error_line");
+    const std::size_t number = text.find("%d");
+    if (number != std::string::npos) text.replace(number, 2, std::to_string(lineNumber));
+    const std::size_t argument = text.find("%s");
+    if (argument != std::string::npos) text.replace(argument, 2, answer);
+    return text;
+}
+
+void CncController::handleAnswer(const std::string& answer) {
+    const bool isError = isErrorAnswer(answer);
+    if (inFlight.empty()) {
+        logReceived(answer);
+        logReceived(formatMessage("log.response_without_command", answer));
+        return;
+    }
+    const PendingCommand entry = std::move(inFlight.front());
+    inFlight.pop_front();
+    std::string text;
+    for (const std::string& line : entry.responseLines) text += line + "\n";
+    text += answer;
+    logReceived(text);
+
+    if (rxBytesInFlight < entry.byteCount) {
+        rxBytesInFlight = 0;
+        logReceived(tr("log.rx_underflow"));
+    } else {
+        rxBytesInFlight -= entry.byteCount;
+    }
+
+    if (entry.isSettingsDump) {
+        awaitingSettingsDump = false;
+        if (isError) failConfigRead(configOperation, entry.responseLines, answer);
+        else finishConfigRead(configOperation, entry.responseLines, portName, baudRate, std::time(nullptr));
+    }
+    if (entry.isSettingsWrite) recordConfigWriteAnswer(configOperation, entry.text, answer);
+
+    if (entry.text.rfind("M4 S", 0) == 0 && !isError) laserOn = true;
+    if (entry.text == "M5" || entry.text == "M5\n") {
+        if (isError) {
+            startAfterLaserOff = false;
+        } else {
+            const bool startWaiting = startAfterLaserOff;
+            laserOn = false;
+            startAfterLaserOff = false;
+            if (startWaiting && pipelineClearUnlocked() && isIdleUnlocked()) beginJobProgress();
+        }
+    }
+
+    if (entry.fromProgram && entry.programIndex >= 0 && entry.programIndex < static_cast<int>(programLines.size())) {
+        handleProgramAnswer(entry, answer, text);
+        return;
+    }
+    if (!entry.exclusive || entry.isSettingsWrite) {
+        if (entry.isFrameStep) {
+            if (isError) {
+                streamQueue.clear();
+                failRunningFrame();
+                return;
+            }
+            if (frameState == kOperationRunning) {
+                if (frameAcksLeft > 0) frameAcksLeft--;
+                if (frameAcksLeft == 0) frameAcksDone = true;
+            }
+        }
+        if (!isError) finishCheck();
+        return;
+    }
+    if (!isError) {
+        if (probeState == kOperationRunning) {
+            if (probeAcksLeft > 0) probeAcksLeft--;
+            if (probeAcksLeft == 0) probeAcksDone = true;
+        }
+        finishCheck();
+        return;
+    }
+    exclusiveQueue.clear();
+    failRunningProbe(formatMessage("log.probe_rejected", answer));
+    logReceived(formatMessage("log.blocking_command_failed", answer));
+}
+
+void CncController::handleProgramAnswer(const PendingCommand& entry, const std::string& answer, const std::string& text) {
+    ProgramLine& line = programLines[entry.programIndex];
+    line.response = text;
+    linesAcked++;
+    if (!isErrorAnswer(answer)) {
+        line.state = ProgramLineState::Processed;
+        finishCheck();
+        return;
+    }
+    line.state = ProgramLineState::Error;
+    allLinesAcked = false;
+    jobRunning = false;
+    jobPaused = false;
+    jobHalted = true;
+    if (serial.isOpen()) {
+        const std::uint8_t feedHold = '!';
+        serial.write(&feedHold, 1);
+        logSent("!");
+    }
+    logReceived(streamErrorMessage(entry.programIndex + 1, answer));
+}
+
+void CncController::finishCheck() {
+    const bool everythingSent = programEndSent || nextLine >= static_cast<int>(programLines.size());
+    if (jobRunning && inFlight.empty() && everythingSent && !jobHalted && !allLinesAcked) allLinesAcked = true;
+}
+
+void CncController::handleAlarm(const std::string& line) {
+    logReceived(line);
+    const bool probeRunning = probeState == kOperationRunning;
+    const bool frameRunning = frameState == kOperationRunning;
+    if (probeRunning || frameRunning || configOperation.status == ConfigOpStatus::Running) {
+        clearQueues();
+        awaitingSettingsDump = false;
+        failRunningProbe(formatMessage("log.probe_stopped", line));
+        interruptConfigOperation(configOperation, line);
+    }
+    failRunningFrame();
+    laserOn = false;
+    startAfterLaserOff = false;
+    stateText = "Alarm";
+    allLinesAcked = false;
+    jobRunning = false;
+    jobPaused = true;
+    jobHalted = true;
+}
+
+void CncController::handleWelcome(const std::string& line) {
+    failRunningProbe(tr("log.probe_controller_reset"));
+    failRunningFrame();
+    clearQueues();
+    awaitingSettingsDump = false;
+    interruptConfigOperation(configOperation, tr("log.config_export_reset"));
+    laserOn = false;
+    startAfterLaserOff = false;
+    jobRunning = false;
+    jobPaused = false;
+    allLinesAcked = false;
+    programEndSent = false;
+    jobHalted = false;
+    jobCompleted = false;
+    logReceived(line);
+}
+
+void CncController::handleOtherLine(const std::string& line) {
+    if (isUrgentControllerMessage(line) || inFlight.empty()) logReceived(line);
+    else inFlight.front().responseLines.push_back(line);
+}

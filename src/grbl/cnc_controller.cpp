@@ -1,0 +1,140 @@
+// Construction and destruction, connect and disconnect, the serial-lost path and firmware detection.
+#include "grbl/cnc_controller.h"
+
+#include "app/i18n.h"
+
+CncController::CncController(WorkerTiming workerTiming) : timing(workerTiming) {
+    workerRunning = true;
+    worker = std::thread(&CncController::workerLoop, this);
+}
+
+CncController::~CncController() {
+    workerRunning = false;
+    wakeWorker();
+    if (worker.joinable()) worker.join();
+    if (diagThread.joinable()) diagThread.join();
+    try {
+        if (serial.isOpen()) serial.close();
+    } catch (...) {
+    }
+}
+
+bool CncController::connect(const std::string& port, int baud) {
+    {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        try {
+            if (serial.isOpen()) serial.close();
+            serial.setPort(port);
+            serial.setBaudrate(static_cast<std::uint32_t>(baud));
+            serial.setTimeout(serial::Timeout(serial::Timeout::max(), 50, 0, 50, 0));
+            serial.open();
+            connected = serial.isOpen();
+            if (connected) {
+                serial.write("\r\n\r\n");
+                stateText = "Connecting";
+                probeState = kOperationIdle;
+                probeMessage.clear();
+                probeAcksLeft = 0;
+                probeAcksDone = false;
+                probeNotice = false;
+                frameState = kOperationIdle;
+                frameAcksLeft = 0;
+                frameAcksDone = false;
+                laserOn = false;
+                startAfterLaserOff = false;
+                awaitingSettingsDump = false;
+                resetConfigOperation(configOperation);
+                portName = port;
+                baudRate = baud;
+                firmwareInfo = FirmwareInfo();
+                buildInfoRequested = false;
+                connectionNumber++;
+            }
+        } catch (const std::exception& error) {
+            connected = false;
+            logReceived(formatMessage("log.connection_failed", error.what()));
+        } catch (...) {
+            connected = false;
+            logReceived(formatMessage("log.connection_failed", tr("log.serial_io_unknown")));
+        }
+        // A port left open by a failed wake-up write would be held with nobody using it.
+        if (!connected) {
+            try {
+                if (serial.isOpen()) serial.close();
+            } catch (...) {
+            }
+        }
+    }
+    wakeWorker();
+    return connected;
+}
+
+void CncController::disconnect() {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    try {
+        if (serial.isOpen()) serial.close();
+    } catch (const std::exception& error) {
+        logReceived(formatMessage("log.serial_close_failed", error.what()));
+    } catch (...) {
+        logReceived(tr("log.serial_close_unknown"));
+    }
+    connected = false;
+    stateText = "Disconnected";
+    clearQueues();
+    jobRunning = false;
+    jobPaused = false;
+    allLinesAcked = false;
+    programEndSent = false;
+    jobHalted = false;
+    if (probeState == kOperationRunning) failRunningProbe(tr("log.probe_disconnected"));
+    probeNotice = false;
+    frameState = kOperationIdle;
+    frameAcksLeft = 0;
+    frameAcksDone = false;
+    laserOn = false;
+    startAfterLaserOff = false;
+    awaitingSettingsDump = false;
+    firmwareInfo = FirmwareInfo();
+    buildInfoRequested = false;
+    interruptConfigOperation(configOperation, tr("log.config_export_disconnected"));
+}
+
+void CncController::handleSerialLost(const std::string& reason) {
+    connected = false;
+    stateText = "Disconnected";
+    clearQueues();
+    jobRunning = false;
+    jobPaused = false;
+    allLinesAcked = false;
+    programEndSent = false;
+    jobHalted = true;
+    if (probeState == kOperationRunning) failRunningProbe(formatMessage("log.probe_serial_lost", reason));
+    probeNotice = false;
+    failRunningFrame();
+    laserOn = false;
+    startAfterLaserOff = false;
+    awaitingSettingsDump = false;
+    interruptConfigOperation(configOperation, tr("log.config_export_serial_lost"));
+    try {
+        if (serial.isOpen()) serial.close();
+    } catch (...) {
+    }
+    logReceived(formatMessage("log.serial_lost", reason));
+}
+
+void CncController::detectFirmware(const std::string& line) { updateFirmwareInfo(line, firmwareInfo); }
+
+void CncController::failRunningProbe(const std::string& message) {
+    if (probeState != kOperationRunning) return;
+    probeState = kOperationFailed;
+    probeMessage = message;
+    probeAcksLeft = 0;
+    probeAcksDone = false;
+    probeNotice = false;
+}
+
+void CncController::failRunningFrame() {
+    if (frameState == kOperationRunning) frameState = kOperationFailed;
+    frameAcksLeft = 0;
+    frameAcksDone = false;
+}

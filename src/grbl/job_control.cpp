@@ -1,0 +1,105 @@
+// Job controls: start, pause, resume, stop, soft reset, and the completion hand-over to the interface.
+#include "grbl/cnc_controller.h"
+
+#include "app/i18n.h"
+
+void CncController::startJob() {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    if (!isPortOpenUnlocked()) return logReceived(tr("log.start_not_connected"));
+    if (programLines.empty()) return logReceived(tr("log.start_no_gcode"));
+    if (jobHalted) return logReceived(tr("log.start_stream_error"));
+    if (jobRunning) return logReceived(tr("log.start_already_running"));
+    if (jobPaused) return logReceived(tr("log.start_paused"));
+    if (!pipelineClearUnlocked()) return logReceived(tr("log.start_waiting_response"));
+    if (!isIdleUnlocked()) return logReceived(formatMessage("log.start_not_idle", stateText));
+    if (laserOn) {
+        startAfterLaserOff = true;
+        queueExclusive("M5\n");
+        return;
+    }
+    beginJobProgress();
+}
+
+void CncController::beginJobProgress() {
+    for (ProgramLine& line : programLines) {
+        line.state = ProgramLineState::Pending;
+        line.response.clear();
+    }
+    nextLine = 0;
+    linesSent = 0;
+    linesAcked = 0;
+    elapsedSeconds = 0.0;
+    lastJobDuration = 0.0;
+    jobCompleted = false;
+    allLinesAcked = false;
+    programEndSent = false;
+    jobStart = std::chrono::steady_clock::now();
+    jobRunning = true;
+    jobPaused = false;
+}
+
+void CncController::pauseJob() {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    if (isPortOpenUnlocked()) {
+        if (jobRunning) {
+            if (sendRealtime('!')) {
+                jobRunning = false;
+                jobPaused = true;
+                stateText = "Hold";
+            }
+            return;
+        }
+        if (baseState() == "Run") {
+            if (sendRealtime('!')) stateText = "Hold";
+            return;
+        }
+    }
+    logReceived(tr("log.pause_not_running"));
+}
+
+void CncController::resumeJob() {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    if (!canResumeUnlocked()) return logReceived(tr("log.resume_not_hold"));
+    if (!sendRealtime('~')) return;
+    if (jobPaused) {
+        jobRunning = true;
+        jobPaused = false;
+    }
+    stateText = "Run";
+}
+
+void CncController::stopJob() {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    if (!isMotionActiveUnlocked()) return logReceived(tr("log.stop_no_job"));
+    if (sendRealtime(0x18)) resetCleanup("log.probe_cancelled");
+}
+
+void CncController::softReset() {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    if (!isPortOpenUnlocked()) return;
+    if (sendRealtime(0x18)) resetCleanup("log.probe_cancelled_reset");
+}
+
+void CncController::resetCleanup(const char* probeMessageKey) {
+    failRunningProbe(tr(probeMessageKey));
+    failRunningFrame();
+    clearQueues();
+    awaitingSettingsDump = false;
+    jobHalted = false;
+    jobRunning = false;
+    jobPaused = false;
+    allLinesAcked = false;
+    programEndSent = false;
+    laserOn = false;
+    startAfterLaserOff = false;
+    interruptConfigOperation(configOperation, tr("log.config_export_reset"));
+    stateText = "Connecting";
+}
+
+bool CncController::consumeJobCompletion(double& seconds) {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    if (!jobCompleted) return false;
+    jobCompleted = false;
+    seconds = lastJobDuration;
+    return true;
+}

@@ -1,0 +1,17 @@
+// One command line written to the controller and not yet answered.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct PendingCommand {
+    int byteCount = 0;                       // bytes written, "\n" included
+    bool fromProgram = false;                // a line of the loaded program
+    bool exclusive = false;                  // taken from the exclusive queue
+    int programIndex = -1;                   // index into the program lines, -1 for other lines
+    std::vector<std::string> responseLines;  // lines received while this was the oldest entry
+    std::string text;                        // the line as written, "\n" included
+    bool isSettingsDump = false;             // the "$$" of a configuration read
+    bool isSettingsWrite = false;            // one setting line of a configuration write
+    bool isFrameStep = false;                // a stream line sent while the frame was running
+};

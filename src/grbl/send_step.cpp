@@ -1,0 +1,115 @@
+// The send step: the build-information request, exclusive lines one at a time, and the streaming loop
+// that keeps GRBL's receive buffer filled by character counting. Also the real-time bytes and queues.
+#include "grbl/cnc_controller.h"
+
+#include "app/i18n.h"
+#include "grbl/grbl_protocol.h"
+
+// A line fits when the bytes in flight plus its own stay below the receive buffer's size. A line
+// longer than the whole buffer can never fit, so it is sent alone once nothing else is in flight
+// (GRBL reads it as it arrives and answers it, usually with an error); without this the job would wait
+// for it forever.
+static bool fitsReceiveBuffer(int bytesInFlight, std::size_t lineLength) {
+    return bytesInFlight == 0 || bytesInFlight + static_cast<long>(lineLength) < RX_BUFFER_SIZE;
+}
+
+void CncController::sendStep() {
+    const bool versionUnknown = firmwareInfo.versionMajor < 0 || firmwareInfo.versionMinor < 0;
+    if (!buildInfoRequested && !jobRunning && !jobPaused && isIdleUnlocked() && pipelineClearUnlocked() &&
+        (versionUnknown || !firmwareInfo.optionsSeen)) {
+        buildInfoRequested = true;
+        queueExclusive("$I\n");
+    }
+    if (exclusiveQueue.empty()) streamLines();
+    else if (!jobRunning) sendExclusiveLine();
+}
+
+void CncController::sendExclusiveLine() {
+    if (!inFlight.empty() || rxBytesInFlight != 0) return;
+    const std::string line = exclusiveQueue.front();
+    PendingCommand command;
+    command.exclusive = true;
+    command.isSettingsDump = claimSettingsDump(awaitingSettingsDump, line);
+    command.isSettingsWrite = isSettingsWriteLine(configOperation, line);
+    writeLine(line, command);
+    exclusiveQueue.pop_front();
+    logSent(line.substr(0, line.size() - 1));
+}
+
+void CncController::streamLines() {
+    for (;;) {
+        if (!inFlight.empty() && inFlight.front().exclusive) return;
+        if (!streamQueue.empty()) {
+            const std::string line = streamQueue.front();
+            if (!fitsReceiveBuffer(rxBytesInFlight, line.size())) return;
+            PendingCommand command;
+            command.isFrameStep = frameState == kOperationRunning;
+            writeLine(line, command);
+            streamQueue.pop_front();
+            logSent(line.substr(0, line.size() - 1));
+            continue;
+        }
+        if (!jobRunning) return;
+        if (allLinesAcked || programEndSent || jobHalted || nextLine < 0 ||
+            nextLine >= static_cast<int>(programLines.size())) {
+            finishCheck();
+            return;
+        }
+        if (stateText == "Alarm") {
+            jobHalted = true;
+            jobRunning = false;
+            jobPaused = true;
+            logReceived(tr("log.auto_paused_alarm"));
+            return;
+        }
+        ProgramLine& programLine = programLines[nextLine];
+        const std::string line = programLine.text + "\n";
+        if (!fitsReceiveBuffer(rxBytesInFlight, line.size())) return;
+        PendingCommand command;
+        command.fromProgram = true;
+        command.programIndex = nextLine;
+        writeLine(line, command);
+        programLine.state = ProgramLineState::Sent;
+        logSent(programLine.text);
+        if (isProgramEnd(programLine.text)) programEndSent = true;
+        nextLine++;
+        linesSent++;
+    }
+}
+
+void CncController::writeLine(const std::string& line, PendingCommand command) {
+    serial.write(line);
+    command.byteCount = static_cast<int>(line.size());
+    command.text = line;
+    rxBytesInFlight += command.byteCount;
+    inFlight.push_back(std::move(command));
+}
+
+void CncController::queueExclusive(const std::string& line) {
+    if (serial.isOpen()) exclusiveQueue.push_back(line);
+}
+
+void CncController::clearQueues() {
+    streamQueue.clear();
+    exclusiveQueue.clear();
+    inFlight.clear();
+    rxBytesInFlight = 0;
+}
+
+bool CncController::sendRealtime(std::uint8_t byte) {
+    if (!serial.isOpen()) {
+        if (connected) handleSerialLost(tr("log.serial_no_longer_open"));
+        return false;
+    }
+    try {
+        serial.write(&byte, 1);
+    } catch (const std::exception& error) {
+        handleSerialLost(error.what());
+        return false;
+    } catch (...) {
+        handleSerialLost(tr("log.serial_write_unknown"));
+        return false;
+    }
+    if (const char* text = realtimeByteLogText(byte)) logSent(text);
+    return true;
+}

@@ -1,0 +1,137 @@
+// Status report parsing: the report forms GRBL sends, derived positions, and malformed reports.
+#include "grbl/status_report.h"
+#include "grbl/firmware_info.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void expectAxes(const std::array<float, 3>& actual, float x, float y, float z) {
+    EXPECT_FLOAT_EQ(actual[0], x);
+    EXPECT_FLOAT_EQ(actual[1], y);
+    EXPECT_FLOAT_EQ(actual[2], z);
+}
+
+TEST(StatusReportParsing, MachinePositionWithOffsetGivesWorkPosition) {
+    StatusReport report;
+    ASSERT_TRUE(parseStatusReport("<Idle|MPos:1.000,2.000,3.000|FS:0,0|WCO:0.500,0.000,-1.000>", report));
+    EXPECT_EQ(report.stateText, "Idle");
+    expectAxes(report.machinePos, 1, 2, 3);
+    expectAxes(report.workOffset, 0.5f, 0, -1);
+    expectAxes(report.workPos, 0.5f, 2, 4);
+}
+
+TEST(StatusReportParsing, WorkPositionUsesTheStoredOffset) {
+    StatusReport report;
+    report.workOffset = {1, 1, 1};
+    ASSERT_TRUE(parseStatusReport("<Run|WPos:10.000,0.000,0.000|FS:500,12000>", report));
+    EXPECT_EQ(report.stateText, "Run");
+    expectAxes(report.machinePos, 11, 1, 1);
+    EXPECT_EQ(report.feedRate, 500);
+    EXPECT_EQ(report.spindleSpeed, 12000);
+}
+
+TEST(StatusReportParsing, OffsetAloneRecomputesTheWorkPosition) {
+    StatusReport report;
+    report.machinePos = {5, 5, 5};
+    ASSERT_TRUE(parseStatusReport("<Idle|Bf:15,128|WCO:1.000,2.000,3.000>", report));
+    expectAxes(report.workPos, 4, 3, 2);
+}
+
+TEST(StatusReportParsing, KeepsTheSubStateAndReadsOverrides) {
+    StatusReport report;
+    ASSERT_TRUE(parseStatusReport("<Hold:0|MPos:0.000,0.000,0.000|Bf:15,128|FS:0,0|Ov:120,50,80>", report));
+    EXPECT_EQ(report.stateText, "Hold:0");
+    EXPECT_EQ(report.feedOverride, 120);
+    EXPECT_EQ(report.rapidOverride, 50);
+    EXPECT_EQ(report.spindleOverride, 80);
+}
+
+TEST(StatusReportParsing, FeedOnlyFieldChangesOnlyTheFeed) {
+    StatusReport report;
+    report.spindleSpeed = 900;
+    report.machinePos = {1, 2, 3};
+    ASSERT_TRUE(parseStatusReport("<Jog|F:250>", report));
+    EXPECT_EQ(report.stateText, "Jog");
+    EXPECT_EQ(report.feedRate, 250);
+    EXPECT_EQ(report.spindleSpeed, 900);
+    expectAxes(report.machinePos, 1, 2, 3);
+}
+
+TEST(StatusReportParsing, RejectsLinesThatAreNoReport) {
+    StatusReport report;
+    report.stateText = "Idle";
+    EXPECT_FALSE(parseStatusReport("", report));
+    EXPECT_FALSE(parseStatusReport("ok", report));
+    EXPECT_FALSE(parseStatusReport(" <Idle|>", report));
+    EXPECT_EQ(report.stateText, "Idle");
+}
+
+TEST(StatusReportParsing, MalformedReportsKeepWhatDoesNotScan) {
+    StatusReport report;
+    report.stateText = "Idle";
+    report.machinePos = {7, 8, 9};
+    report.feedRate = 100;
+    report.spindleSpeed = 200;
+    report.feedOverride = 110;
+
+    // The old comma form has no "|": accepted, nothing changes.
+    EXPECT_TRUE(parseStatusReport("<Idle,MPos:1.000,2.000,3.000>", report));
+    expectAxes(report.machinePos, 7, 8, 9);
+
+    // A value that does not scan stops that scan: the fields before it change, the rest stay.
+    EXPECT_TRUE(parseStatusReport("<Run|MPos:1.5,abc,3|FS:x,5|Ov:90>", report));
+    EXPECT_EQ(report.stateText, "Run");
+    expectAxes(report.machinePos, 1.5f, 8, 9);
+    EXPECT_EQ(report.feedRate, 100);
+    EXPECT_EQ(report.spindleSpeed, 200);
+    EXPECT_EQ(report.feedOverride, 90);
+    EXPECT_EQ(report.rapidOverride, 100);
+
+    // Truncated, empty state, absurd numbers: no crash, sane values.
+    EXPECT_TRUE(parseStatusReport("<|MPos:", report));
+    EXPECT_EQ(report.stateText, "");
+    EXPECT_TRUE(parseStatusReport("<Idle|FS:99999999999999999999,-99999999999999999999|Ov:", report));
+    EXPECT_EQ(report.feedRate, 2147483647);
+    EXPECT_EQ(report.spindleSpeed, -2147483647 - 1);
+    EXPECT_TRUE(parseStatusReport("<Idle|MPos:1e40,-1e40,nan>", report));
+    EXPECT_EQ(report.stateText, "Idle");
+}
+
+TEST(FirmwareDetection, ReadsVersionFromWelcomeAndBuildLines) {
+    struct Case {
+        const char* line;
+        int major;
+        int minor;
+    };
+    const Case cases[] = {
+        {"Grbl 1.1h ['$' for help]", 1, 1},
+        {"[VER:1.1h.20190825:]", 1, 1},
+        {"GRBL 0.9j", 0, 9},
+        {"Grbl v2.34", 2, 34},
+        {"Grbl 1 ['$' for help]", -1, -1},
+        {"Grbl 1.", -1, -1},
+        {"Grbl", -1, -1},
+        {"[MSG:Grbl-like]", -1, -1},
+        {"ok", -1, -1},
+    };
+    for (const Case& c : cases) {
+        FirmwareInfo info;
+        updateFirmwareInfo(c.line, info);
+        EXPECT_EQ(info.versionMajor, c.major) << c.line;
+        EXPECT_EQ(info.versionMinor, c.minor) << c.line;
+        EXPECT_FALSE(info.optionsSeen) << c.line;
+    }
+}
+
+TEST(FirmwareDetection, NotesTheOptionLineAndKeepsAKnownVersion) {
+    FirmwareInfo info;
+    updateFirmwareInfo("[VER:1.1h.20190825:]", info);
+    updateFirmwareInfo("[OPT:VNMZL,35,254]", info);
+    updateFirmwareInfo("[MSG:no version here]", info);
+    EXPECT_EQ(info.versionMajor, 1);
+    EXPECT_EQ(info.versionMinor, 1);
+    EXPECT_TRUE(info.optionsSeen);
+}
+
+}  // namespace
