@@ -1,0 +1,102 @@
+// The probe settings: the range they are kept in and their file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+
+#include "app/data_directory.h"
+#include "machine/probe_settings.h"
+#include "support/scoped_env.h"
+
+namespace {
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(ProbeSettings, SanitisingKeepsThePlateInRangeAndResetsTheTravel) {
+    struct Case {
+        float in, out;
+    } cases[] = {{10, 10},   {0, 0.01f},  {-5, 0.01f}, {0.005f, 0.01f}, {80, 50}, {50, 50}, {2.5f, 2.5f},
+                 {std::numeric_limits<float>::quiet_NaN(), 10}, {std::numeric_limits<float>::infinity(), 10},
+                 {-std::numeric_limits<float>::infinity(), 10}};
+    for (const Case& c : cases) {
+        ProbeSettings settings;
+        settings.plateThickness = c.in;
+        settings.maxTravel = 7;
+        sanitizeProbeSettings(settings);
+        EXPECT_EQ(settings.plateThickness, c.out) << c.in;
+        EXPECT_EQ(settings.maxTravel, 100.0f);
+    }
+}
+
+TEST(ProbeSettings, FileValuesAreReadAndSanitised) {
+    testsupport::TempDir dir;
+    struct Case {
+        const char* content;
+        float plate;
+    } cases[] = {
+        {"plate_thickness=2.5\n", 2.5f},
+        {"plate_thickness=0\n", 0.01f},
+        {"plate_thickness=80\n", 50},
+        {"plate_thickness=\n", 10},
+        {"plate_thickness=thick\n", 10},
+        {"plate_thickness=1e60\n", 10},
+        {"plate_thickness=nan\n", 10},
+        {"plate_thickness=7.5mm\r\n", 7.5f},
+        {" plate_thickness=3\n", 10},
+        {"other=3\nplate_thickness\n", 10},
+        {"", 10},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(dir.file("probe.ini")) << c.content;
+        ProbeSettings settings;
+        readProbeSettingsFile(dir.file("probe.ini"), settings);
+        EXPECT_EQ(settings.plateThickness, c.plate) << c.content;
+        EXPECT_EQ(settings.maxTravel, 100.0f);
+    }
+    ProbeSettings missing;
+    readProbeSettingsFile(dir.file("absent.ini"), missing);
+    EXPECT_EQ(missing.plateThickness, 10.0f);
+}
+
+TEST(ProbeSettings, SavingSanitisesAndWritesOneKey) {
+    testsupport::TempDir dir;
+    const std::string path = dir.file("nested/folder/probe.ini");
+    ProbeSettings settings;
+    settings.plateThickness = 0;
+    writeProbeSettingsFile(path, settings);
+    EXPECT_EQ(settings.plateThickness, 0.01f);
+    EXPECT_EQ(readAll(path), "plate_thickness=0.01\n");
+
+    settings.plateThickness = 2.5f;
+    writeProbeSettingsFile(path, settings);
+    EXPECT_EQ(readAll(path), "plate_thickness=2.5\n");
+
+    settings.plateThickness = 80;
+    writeProbeSettingsFile(path, settings);
+    ProbeSettings reread;
+    readProbeSettingsFile(path, reread);
+    EXPECT_EQ(reread.plateThickness, 50.0f);
+}
+
+TEST(ProbeSettings, RunSettingsLoadOnceFromTheDataFolder) {
+    testsupport::TempDir dir;
+    testsupport::ScopedEnv appData("APPDATA", dir.path().string());
+    ASSERT_EQ(probeSettingsPath(), (dir.path() / "Talvik" / "probe_settings.ini").string());
+    ProbeSettings stored;
+    stored.plateThickness = 4;
+    writeProbeSettingsFile(probeSettingsPath(), stored);
+
+    loadProbeSettings();
+    EXPECT_EQ(probeSettings().plateThickness, 4.0f);
+    probeSettings().plateThickness = 70;
+    loadProbeSettings();  // not read again; only sanitised
+    EXPECT_EQ(probeSettings().plateThickness, 50.0f);
+    saveProbeSettings();
+    EXPECT_EQ(readAll(probeSettingsPath()), "plate_thickness=50\n");
+}
+
+}  // namespace
