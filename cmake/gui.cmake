@@ -24,7 +24,6 @@ add_custom_command(OUTPUT ${icon_source}
                    DEPENDS ${CMAKE_SOURCE_DIR}/assets/brovane-control.png ${CMAKE_SOURCE_DIR}/cmake/embed_file.cmake)
 add_executable(brovane-control ${gui_sources} ${icon_source})
 target_link_libraries(brovane-control PRIVATE brovane_core imgui_backends X11::X11)
-target_compile_definitions(brovane-control PRIVATE GLFW_INCLUDE_NONE)
 install(TARGETS brovane-control RUNTIME DESTINATION bin)
 install(FILES ${CMAKE_SOURCE_DIR}/assets/brovane-control.desktop DESTINATION share/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/assets/brovane-control.png DESTINATION share/icons/hicolor/64x64/apps)

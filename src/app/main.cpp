@@ -13,6 +13,9 @@
 #include "app/render_context_gui.h"
 #include "app/theme_gui.h"
 #include "app/ui_globals.h"
+#include "consent/background_tasks.h"
+#include "consent/environment_report.h"
+#include "consent/privacy_state.h"
 
 namespace {
 
@@ -67,10 +70,10 @@ int main() {
     context.window = window;
     installRenderCallbacks(context);
 
-    const std::string rendererName = "OpenGL";
-    const std::string rendererVersion = contextVersionText(window);
-    (void)rendererName;
-    (void)rendererVersion;
+    setRendererInfo("OpenGL", contextVersionText(window), false);
+    privacyState() = loadPrivacyState();
+    refreshEnvironment();
+    initEnvironmentReporting();
 
     while (!glfwWindowShouldClose(window)) {
         glfwPollEvents();
@@ -78,6 +81,7 @@ int main() {
         if (quitRequested) glfwSetWindowShouldClose(window, GLFW_TRUE);
     }
 
+    waitForBackgroundTasks();
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplGlfw_Shutdown();
     ImGui::DestroyContext();

@@ -4,6 +4,8 @@
 
 #include "app/theme_gui.h"
 #include "app/ui_globals.h"
+#include "consent/consent_dialog_gui.h"
+#include "consent/privacy_state.h"
 
 void MainLayout() {
     static bool firstFrame = true;
@@ -30,10 +32,14 @@ void MainLayout() {
     ImGui::Begin("MainLayout", nullptr, hostFlags);
     ImGui::SetWindowFontScale(uiScale);
 
-    const ImGuiWindowFlags workspaceFlags = ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
-    ImGui::BeginChild("Workspace", ImVec2(0.0f, 0.0f), false, workspaceFlags);
-    ImGui::SetWindowFontScale(uiScale);
-    ImGui::EndChild();
+    if (isPrivacyAccepted()) {
+        const ImGuiWindowFlags workspaceFlags = ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
+        ImGui::BeginChild("Workspace", ImVec2(0.0f, 0.0f), false, workspaceFlags);
+        ImGui::SetWindowFontScale(uiScale);
+        ImGui::EndChild();
+    } else {
+        drawConsentDialog();
+    }
 
     ImGui::End();
     ImGui::PopStyleVar(5);

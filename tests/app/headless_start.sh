@@ -3,8 +3,8 @@
 # exits with code 0 within 2 s of a real close request, leaving imgui.ini in the data folder.
 # Usage: headless_start.sh PROGRAM WINDOW_TOOL SCREENSHOT_DIR
 set -u
-program="$1"
-window_tool="$2"
+program="$(realpath "$1")"
+window_tool="$(realpath "$2")"
 screenshots="$3"
 mkdir -p "$screenshots"
 work="$(mktemp -d)"
@@ -39,7 +39,7 @@ for _ in $(seq 1 200); do
 done
 [ "$found" = 1 ] || fail "no window titled \"Brovane Control\" within 10 s"
 
-sleep 1  # let it draw a few frames before the picture is taken
+sleep 2  # let it draw a few frames before the picture is taken
 import -display "$DISPLAY" -window root "$screenshots/headless_start.png" 2>/dev/null ||
   fail "could not take a screenshot"
 mean="$(convert "$screenshots/headless_start.png" -format '%[fx:int(255*mean)]' info:)"
