@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/app_icon_gui.h"
+#include "app/application_controller.h"
 #include "app/data_directory.h"
 #include "app/fonts_gui.h"
 #include "app/render_context_gui.h"
@@ -16,6 +17,10 @@
 #include "consent/background_tasks.h"
 #include "consent/environment_report.h"
 #include "consent/privacy_state.h"
+
+// Built before the entry runs and destroyed after it returns: its worker thread runs for the whole
+// program, and its destructor stops the worker and closes the port without sending anything.
+CncController controller;
 
 namespace {
 

@@ -2,10 +2,29 @@
 
 #include <imgui.h>
 
+#include "app/application_controller.h"
 #include "app/theme_gui.h"
 #include "app/ui_globals.h"
 #include "consent/consent_dialog_gui.h"
 #include "consent/privacy_state.h"
+#include "serial/port_selection.h"
+
+namespace {
+
+// While disconnected the port list follows what is plugged in, once a second on the UI clock.
+void refreshPortsWhileDisconnected() {
+    static bool refreshed = false;
+    static double lastRefresh = 0.0;
+    if (controller.isConnected()) return;
+    const double now = ImGui::GetTime();
+    if (!refreshed || now - lastRefresh >= 1.0) {
+        refreshPortList(true);
+        refreshed = true;
+        lastRefresh = now;
+    }
+}
+
+}  // namespace
 
 void MainLayout() {
     static bool firstFrame = true;
@@ -33,6 +52,7 @@ void MainLayout() {
     ImGui::SetWindowFontScale(uiScale);
 
     if (isPrivacyAccepted()) {
+        refreshPortsWhileDisconnected();
         const ImGuiWindowFlags workspaceFlags = ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
         ImGui::BeginChild("Workspace", ImVec2(0.0f, 0.0f), false, workspaceFlags);
         ImGui::SetWindowFontScale(uiScale);
