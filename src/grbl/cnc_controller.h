@@ -136,6 +136,13 @@ public:
     void softReset();
     bool consumeJobCompletion(double& seconds);
 
+    // Settings transfer (defined in src/config/)
+    // Both start operations need isReadyIdle and otherwise only log the refusal. A read queues "$$";
+    // a write checks every value first and queues one setting line per entry. configSnapshot follows.
+    void startConfigRead();
+    void startConfigWrite(const std::vector<SettingValue>& settings);
+    void clearConfigOperation();  // a finished record back to None; a running one is left alone
+
     // Machine operations (defined in src/machine/)
     void jog(float dx, float dy, float dz, std::int32_t feed);
     void cancelJog();
@@ -147,6 +154,10 @@ public:
     void probeZ(float plateThickness, float maxTravel);
     void resetProbeStatus();
     void sendMdi(const std::string& text);
+
+    // Program loading (defined in program_load.cpp): replaces the program by the file's lines, with
+    // its extent and time estimate. Refused (console line) while a job or motion is under way.
+    bool loadProgram(const std::string& path);
 
     // Console.
     void logSent(const std::string& text);      // lock held

@@ -1,0 +1,42 @@
+#include <utility>
+
+#include "app/i18n.h"
+#include "gcode/program_file.h"
+#include "grbl/cnc_controller.h"
+
+bool CncController::loadProgram(const std::string& path) {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    if (!canLoadProgramUnlocked()) {
+        logReceived(tr("log.load_skipped"));
+        return false;
+    }
+
+    programLines.clear();
+    nextLine = 0;
+    clearQueues();
+    linesSent = 0;
+    linesAcked = 0;
+    elapsedSeconds = 0.0;
+    lastJobDuration = 0.0;
+    estimatedTotalSeconds = 0.0;
+    jobRunning = false;
+    jobPaused = false;
+    allLinesAcked = false;
+    programEndSent = false;
+    jobHalted = false;
+    jobCompleted = false;
+    frameState = kOperationIdle;
+    frameAcksLeft = 0;
+    frameAcksDone = false;
+    programBounds = ProgramBounds();
+
+    LoadedProgram loaded = loadProgramFile(path);
+    if (!loaded.opened) {
+        logReceived(formatMessage("log.open_file_failed", path));
+        return false;
+    }
+    programLines = std::move(loaded.lines);
+    programBounds = loaded.bounds;
+    estimatedTotalSeconds = loaded.estimatedTotalSeconds;
+    return true;
+}
