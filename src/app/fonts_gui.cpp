@@ -4,14 +4,21 @@
 
 #include "app/font_files.h"
 #include "app/translation_glyphs.h"
+#include "config/grbl_settings_catalogue.h"
 
 ImFont* regularFont = nullptr;
 ImFont* largeFont = nullptr;
 
 namespace {
 
+void addTextGlyphs(ImFontGlyphRangesBuilder& builder, const char* text) {
+    for (const auto codepoint : decodeUtf8(text)) {
+        if (codepoint <= IM_UNICODE_CODEPOINT_MAX) builder.AddChar(static_cast<ImWchar>(codepoint));
+    }
+}
+
 // Latin, the common simplified Chinese set, Japanese, and every character of the translation
-// table. The full Chinese range at two sizes would need a 4096 x 16384 atlas, beyond what many
+// table and of the settings catalogue. The full Chinese range at two sizes would need a 4096 x 16384 atlas, beyond what many
 // integrated GPUs accept, so the rarer ideographs that no text of the program uses are left out.
 const ImWchar* interfaceGlyphRanges() {
     static ImVector<ImWchar> ranges;
@@ -23,6 +30,10 @@ const ImWchar* interfaceGlyphRanges() {
         builder.AddRanges(atlas.GetGlyphRangesJapanese());
         for (const auto codepoint : codepointsOfTranslations()) {
             if (codepoint <= IM_UNICODE_CODEPOINT_MAX) builder.AddChar(static_cast<ImWchar>(codepoint));
+        }
+        for (std::size_t i = 0; i < kGrblSettingCount; ++i) {
+            const GrblSetting& setting = kGrblSettings[i];
+            for (const char* text : {setting.nameZh, setting.unitZh, setting.descriptionZh}) addTextGlyphs(builder, text);
         }
         builder.BuildRanges(&ranges);
     }
