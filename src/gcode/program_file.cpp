@@ -1,5 +1,6 @@
 #include "gcode/program_file.h"
 
+#include "gcode/huge_pages.h"
 #include "gcode/time_estimate.h"
 
 #include <cerrno>
@@ -29,6 +30,7 @@ bool readWholeFile(const std::string& path, std::unique_ptr<char[]>& data, size_
         fileSize = uint64_t(info.st_size);
         data.reset(new (std::nothrow) char[fileSize > 0 ? fileSize : 1]);
         ok = data != nullptr;
+        if (ok) adviseHugePages(data.get(), fileSize);
         size = 0;
         while (ok && size < fileSize) {
             const ssize_t got = ::read(fd, data.get() + size, fileSize - size);

@@ -1,6 +1,7 @@
 #include "gcode/program_line.h"
 
 #include "gcode/decimal_number.h"
+#include "gcode/huge_pages.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -95,6 +96,7 @@ ParsedProgram parseProgramLines(std::string_view text, bool skipBlank, bool skip
         q = newline ? static_cast<const char*>(newline) + 1 : end;
     }
     program.lines.reserve(lineCount);
+    adviseHugePages(program.lines.data(), lineCount * sizeof(ProgramLine));
 
     ExtentScan extent;
     int32_t number = 1;

@@ -2,41 +2,13 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "gcode/toolpath_segments.h"
+
 struct ProgramLine;
-
-struct Vec3f {
-    float x = 0, y = 0, z = 0;
-};
-
-// Bits of ToolpathSegment::flags. Bits 3, 5 and 9 to 15 are left to the viewer.
-enum ToolpathSegmentFlag : uint16_t {
-    SegmentAbsolute = 1u << 0,
-    SegmentArc = 1u << 1,
-    SegmentClockwise = 1u << 2,
-    SegmentRapid = 1u << 4,
-    SegmentMetric = 1u << 6,
-    SegmentSpline = 1u << 7,
-    SegmentZOnly = 1u << 8,
-};
-
-// One straight piece of the toolpath, end points after the rotary transform.
-struct ToolpathSegment {
-    double feedRate = 0;
-    double spindleSpeed = 0;
-    Vec3f start;
-    Vec3f end;
-    int32_t index = 0;         // advances once per straight move and once per arc or spline piece
-    int32_t lineIndex = 0;     // program line the move came from
-    int32_t commandIndex = 0;  // motion command it belongs to
-    int32_t vertexIndex = -1;  // written by the viewer
-    int32_t plane = 0;         // the arc's plane; 0 for straight and spline pieces
-    uint16_t flags = 0;
-};
 
 // An axis-aligned box; a NaN side takes the first number given to it.
 struct ToolpathBox {
@@ -79,7 +51,7 @@ public:
     ToolpathBox bounds;     // segment end points after the rotary transform
     ToolpathBox rawBounds;  // segment end points before it
     double shortestSegment;  // shortest non-zero straight piece; NaN when none
-    std::deque<ToolpathSegment> segments;  // addresses stay put while the toolpath grows
+    ToolpathSegments segments;            // addresses stay put while the toolpath grows
     std::vector<int32_t> lineCommandCount;  // commandCount after each input line
 
     Toolpath();

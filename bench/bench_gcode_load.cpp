@@ -1,0 +1,183 @@
+// Program load (read, split, extent scan, time estimate) and toolpath build on generated jobs of a
+// million lines: a laser raster, a 3D carving and an arc-heavy job.
+//   bench_gcode_load                 runs the timings
+//   bench_gcode_load --peak CASE     loads one job (raster, carving, arcs) and prints the peak memory
+//                                    growth per line for the load and for the toolpath build
+#include "gcode/program_file.h"
+#include "gcode/toolpath.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kLines = 1000000;
+
+enum Job { Raster, Carving, Arcs };
+const char* const kJobNames[] = {"raster", "carving", "arcs"};
+
+// Laser raster: back-and-forth rows of short G1 moves with a power per pixel.
+void writeRaster(FILE* out) {
+    std::fprintf(out, "G21\nG90\nM4 S0\nG0 X0 Y0\nG1 F3000\n");
+    int row = 0, column = 0;
+    for (int i = 5; i < kLines; ++i) {
+        if (column == 400) {
+            column = 0;
+            ++row;
+            std::fprintf(out, "G0 Y%.2f\n", row * 0.1);
+            continue;
+        }
+        const double x = (row % 2 == 0 ? column : 400 - column) * 0.1;
+        std::fprintf(out, "G1 X%.2f S%d\n", x, (column * 37 + row * 11) % 256);
+        ++column;
+    }
+}
+
+// 3D carving: a raster of the surface z = f(x, y) with three axes on every line.
+void writeCarving(FILE* out) {
+    std::fprintf(out, "G21 G90\nG0 Z5\nM3 S18000\nG1 F1200\n");
+    for (int i = 4; i < kLines; ++i) {
+        const int row = i / 1000, column = i % 1000;
+        const double x = column * 0.1, y = row * 0.1;
+        std::fprintf(out, "G1 X%.3f Y%.3f Z%.3f\n", x, y, -1.5 + std::sin(x * 0.05) * std::cos(y * 0.07));
+    }
+}
+
+// Arc-heavy job: chains of small half circles, clockwise and counter-clockwise.
+void writeArcs(FILE* out) {
+    std::fprintf(out, "G21 G90 G17\nG0 X0 Y0\nG1 Z-1 F400\n");
+    double x = 0, y = 0;
+    for (int i = 3; i < kLines; ++i) {
+        const double r = 0.2 + (i % 9) * 0.1;
+        if (x > 300) {
+            x = 0;
+            y += 3;
+            std::fprintf(out, "G0 X0 Y%.3f\n", y);
+            continue;
+        }
+        std::fprintf(out, "%s X%.3f Y%.3f I%.3f J0 F800\n", i % 2 ? "G2" : "G3", x + 2 * r, y, r);
+        x += 2 * r;
+    }
+}
+
+class JobFiles {
+public:
+    JobFiles() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "brovane-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data())) dir_ = pattern;
+    }
+    ~JobFiles() {
+        std::error_code ignored;
+        if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
+    }
+    const std::string& path(Job job) {
+        std::string& path = paths_[job];
+        if (!path.empty()) return path;
+        path = dir_ + "/" + kJobNames[job] + ".nc";
+        FILE* out = std::fopen(path.c_str(), "w");
+        if (!out) std::abort();
+        if (job == Raster) writeRaster(out);
+        else if (job == Carving) writeCarving(out);
+        else writeArcs(out);
+        std::fclose(out);
+        return path;
+    }
+
+private:
+    std::string dir_;
+    std::string paths_[3];
+};
+
+JobFiles& jobFiles() {
+    static JobFiles files;
+    return files;
+}
+
+void BM_LoadProgram(benchmark::State& state) {
+    const std::string& path = jobFiles().path(Job(state.range(0)));
+    const auto bytes = std::filesystem::file_size(path);
+    size_t lines = 0;
+    for (auto _ : state) {
+        LoadedProgram program = loadProgramFile(path);
+        lines = program.lines.size();
+        benchmark::DoNotOptimize(program.estimatedTotalSeconds);
+    }
+    state.SetLabel(kJobNames[state.range(0)]);
+    state.SetItemsProcessed(int64_t(state.iterations() * lines));
+    state.SetBytesProcessed(int64_t(state.iterations() * bytes));
+}
+
+void BM_BuildToolpath(benchmark::State& state) {
+    const std::string& path = jobFiles().path(Job(state.range(0)));
+    const auto bytes = std::filesystem::file_size(path);
+    const LoadedProgram program = loadProgramFile(path);
+    size_t segments = 0;
+    for (auto _ : state) {
+        Toolpath toolpath;
+        toolpath.build(program.lines, 0.1);
+        segments = toolpath.segments.size();
+    }
+    state.SetLabel(kJobNames[state.range(0)]);
+    state.counters["segments"] = double(segments);
+    state.SetItemsProcessed(int64_t(state.iterations() * program.lines.size()));
+    state.SetBytesProcessed(int64_t(state.iterations() * bytes));
+}
+
+BENCHMARK(BM_LoadProgram)->DenseRange(Raster, Arcs)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_BuildToolpath)->DenseRange(Raster, Arcs)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// Resident set size fields of this process, in bytes.
+long statusBytes(const char* field) {
+    FILE* in = std::fopen("/proc/self/status", "r");
+    if (!in) return -1;
+    char line[256];
+    long kilobytes = -1;
+    const size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, in)) {
+        if (std::strncmp(line, field, length) == 0 && line[length] == ':') kilobytes = std::atol(line + length + 1);
+    }
+    std::fclose(in);
+    return kilobytes * 1024;
+}
+
+// Peak RSS grows only: the load's peak is measured first, then the build's on top of the kept lines.
+int measurePeak(const std::string& name) {
+    int job = 0;
+    while (job < 3 && name != kJobNames[job]) ++job;
+    if (job == 3) return 2;
+    const std::string& path = jobFiles().path(Job(job));
+    const long before = statusBytes("VmRSS");
+    LoadedProgram program = loadProgramFile(path);
+    const long afterLoad = statusBytes("VmHWM");
+    const long kept = statusBytes("VmRSS");
+    const double lines = double(program.lines.size());
+    std::printf("%s: %zu lines, %.1f MB file\n", kJobNames[job], program.lines.size(),
+                double(std::filesystem::file_size(path)) / 1048576);
+    std::printf("  load peak growth  %.0f bytes/line, kept %.0f bytes/line\n", (afterLoad - before) / lines,
+                (kept - before) / lines);
+    Toolpath toolpath;
+    toolpath.build(program.lines, 0.1);
+    const long afterBuild = statusBytes("VmHWM");
+    std::printf("  toolpath: %zu segments, peak growth %.0f bytes/line, %.1f bytes/segment\n",
+                toolpath.segments.size(), (afterBuild - kept) / lines,
+                double(afterBuild - kept) / double(toolpath.segments.size()));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--peak") return measurePeak(argv[2]);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

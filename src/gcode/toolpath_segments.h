@@ -1,0 +1,119 @@
+// Storage of a toolpath's segments: large fixed blocks, so addresses never move while it grows.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+struct Vec3f {
+    float x = 0, y = 0, z = 0;
+};
+
+// Bits of ToolpathSegment::flags. Bits 3, 5 and 9 to 15 are left to the viewer.
+enum ToolpathSegmentFlag : uint16_t {
+    SegmentAbsolute = 1u << 0,
+    SegmentArc = 1u << 1,
+    SegmentClockwise = 1u << 2,
+    SegmentRapid = 1u << 4,
+    SegmentMetric = 1u << 6,
+    SegmentSpline = 1u << 7,
+    SegmentZOnly = 1u << 8,
+};
+
+// One straight piece of the toolpath, end points after the rotary transform.
+struct ToolpathSegment {
+    double feedRate = 0;
+    double spindleSpeed = 0;
+    Vec3f start;
+    Vec3f end;
+    int32_t index = 0;         // advances once per straight move and once per arc or spline piece
+    int32_t lineIndex = 0;     // program line the move came from
+    int32_t commandIndex = 0;  // motion command it belongs to
+    int32_t vertexIndex = -1;  // written by the viewer
+    int32_t plane = 0;         // the arc's plane; 0 for straight and spline pieces
+    uint16_t flags = 0;
+};
+
+// A growing list of segments in blocks of 2 MiB. Millions of segments cost one allocation per block
+// instead of one per segment, and a segment's address stays valid until clear().
+class ToolpathSegments {
+public:
+    static constexpr size_t kBlockBytes = size_t(2) << 20;
+    static constexpr size_t kBlockSegments = kBlockBytes / sizeof(ToolpathSegment);
+    static_assert((kBlockSegments & (kBlockSegments - 1)) == 0, "block holds a power of two of segments");
+    static_assert(std::is_trivially_copyable_v<ToolpathSegment>, "segments are copied as bytes");
+
+    template <bool Const>
+    class Iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = ToolpathSegment;
+        using difference_type = std::ptrdiff_t;
+        using pointer = std::conditional_t<Const, const ToolpathSegment*, ToolpathSegment*>;
+        using reference = std::conditional_t<Const, const ToolpathSegment&, ToolpathSegment&>;
+        using Owner = std::conditional_t<Const, const ToolpathSegments, ToolpathSegments>;
+
+        Iterator() = default;
+        Iterator(Owner* owner, size_t index) : owner_(owner), index_(index) {}
+        reference operator*() const { return (*owner_)[index_]; }
+        pointer operator->() const { return &(*owner_)[index_]; }
+        reference operator[](difference_type n) const { return (*owner_)[size_t(difference_type(index_) + n)]; }
+        Iterator& operator++() { ++index_; return *this; }
+        Iterator operator++(int) { Iterator old = *this; ++index_; return old; }
+        Iterator& operator--() { --index_; return *this; }
+        Iterator operator--(int) { Iterator old = *this; --index_; return old; }
+        Iterator& operator+=(difference_type n) { index_ = size_t(difference_type(index_) + n); return *this; }
+        Iterator& operator-=(difference_type n) { return *this += -n; }
+        Iterator operator+(difference_type n) const { Iterator i = *this; return i += n; }
+        friend Iterator operator+(difference_type n, Iterator i) { return i += n; }
+        Iterator operator-(difference_type n) const { Iterator i = *this; return i -= n; }
+        difference_type operator-(const Iterator& other) const { return difference_type(index_) - difference_type(other.index_); }
+        bool operator==(const Iterator& other) const { return index_ == other.index_; }
+        bool operator!=(const Iterator& other) const { return index_ != other.index_; }
+        bool operator<(const Iterator& other) const { return index_ < other.index_; }
+        bool operator>(const Iterator& other) const { return index_ > other.index_; }
+        bool operator<=(const Iterator& other) const { return index_ <= other.index_; }
+        bool operator>=(const Iterator& other) const { return index_ >= other.index_; }
+
+    private:
+        Owner* owner_ = nullptr;
+        size_t index_ = 0;
+    };
+    using iterator = Iterator<false>;
+    using const_iterator = Iterator<true>;
+
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    ToolpathSegment& operator[](size_t i) { return blocks_[i / kBlockSegments][i % kBlockSegments]; }
+    const ToolpathSegment& operator[](size_t i) const { return blocks_[i / kBlockSegments][i % kBlockSegments]; }
+    ToolpathSegment& front() { return (*this)[0]; }
+    const ToolpathSegment& front() const { return (*this)[0]; }
+    ToolpathSegment& back() { return (*this)[size_ - 1]; }
+    const ToolpathSegment& back() const { return (*this)[size_ - 1]; }
+    iterator begin() { return {this, 0}; }
+    iterator end() { return {this, size_}; }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size_}; }
+
+    void push_back(const ToolpathSegment& segment) {
+        if (size_ == blocks_.size() * kBlockSegments) addBlock();
+        new (&blocks_[size_ / kBlockSegments][size_ % kBlockSegments]) ToolpathSegment(segment);
+        ++size_;
+    }
+    void clear() {
+        blocks_.clear();
+        size_ = 0;
+    }
+
+private:
+    struct BlockDelete {
+        void operator()(ToolpathSegment* block) const;
+    };
+    void addBlock();
+
+    std::vector<std::unique_ptr<ToolpathSegment[], BlockDelete>> blocks_;
+    size_t size_ = 0;
+};
