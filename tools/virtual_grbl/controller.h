@@ -1,0 +1,153 @@
+// The virtual GRBL 1.1h controller as pure logic: bytes in, bytes out, simulated time passed in.
+#pragma once
+
+#include "axes.h"
+#include "gcode_parser.h"
+#include "motion.h"
+#include "receive_record.h"
+#include "settings.h"
+
+#include <array>
+#include <cstddef>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vgrbl {
+
+// Machine Z of the probe plate's top when nothing else is asked for: 20 mm below the power-up position.
+constexpr double kDefaultPlateTopZ = -20.0;
+
+class Controller {
+public:
+    static constexpr std::size_t kRxBufferSize = 128;   // as reported by "$I"
+    static constexpr std::size_t kRxBufferUsable = 127;  // bytes that fit before the buffer overflows
+    static constexpr std::size_t kLineBufferSize = 80;   // longer lines are answered error:11
+
+    explicit Controller(Settings settings = Settings(), std::optional<double> plateTopZ = kDefaultPlateTopZ);
+
+    // A board reset (power-up or the port being opened): position lost, offsets and settings kept.
+    void powerUp();
+    // Bytes from the host, in the order they arrived.
+    void receive(std::string_view bytes);
+    // Lets simulated time pass.
+    void advance(double seconds);
+    // Everything the controller has written since the last call.
+    std::string takeOutput();
+    // True while something moves, waits or is queued, so that time must keep being passed in.
+    bool busy() const;
+
+    // Fault injection: the k-th line taken from the receive buffer from now on (1 = the next one) is
+    // answered "error:<code>" instead of being executed.
+    void failLine(long k, int code);
+    // Raises "ALARM:<code>" now. Codes 1 and 2 are critical: nothing but a reset is served after them.
+    void raiseAlarm(int code);
+    void setProbePlate(std::optional<double> topZ);
+    void setRecording(bool on) { record_.setEnabled(on); }
+
+    // Looking in.
+    std::string stateText() const;
+    const Vec3& machinePosition() const { return motion_.position(); }
+    Vec3 workOffset() const { return parser_.workOffset(); }
+    const Settings& settings() const { return settings_; }
+    const ReceiveRecord& record() const { return record_; }
+    ReceiveRecord& record() { return record_; }
+
+private:
+    enum class State { Idle, Run, Hold, Jog, Alarm, Door, Check, Home, Sleep };
+
+    struct Step {
+        enum class Kind { Sync, Move, Probe, Dwell, Spindle, Coolant, CoordWrite, ProgramEnd, Pause, HomingDone };
+        Kind kind = Kind::Sync;
+        Move move;
+        ProbeRequest probe;
+        double seconds = 0;
+        SpindleChange spindle;
+        Coolant coolant;
+        CoordWrite coordWrite;
+        bool started = false;
+    };
+
+    void reinitialize(bool alarmLock);
+    void softReset();
+    void onRealtime(unsigned char byte);
+    void feedHold();
+    void cycleStart();
+    void safetyDoor();
+    void jogCancel();
+    void changeOverrides(int feed, int rapid, int spindle);
+
+    void processInput();
+    bool assembleLine(char c);
+    void executeLine(const std::string& line, bool overflow, const std::string& answerPrefix, bool fromHost);
+    int executeSystemCommand(const std::string& line);
+    int executeGcode(const std::string& line);
+    void queueActions(const BlockActions& actions);
+    bool runSteps();
+    bool runStep(Step& step);
+    bool motionFinished() const;
+    void autoCycleStart();
+    void afterMotion();
+    void alarm(int code, bool critical);
+    bool outsideTravel(const Vec3& target) const;
+    void queueStartupLines();
+    void noteWorkOffset(const Vec3& before);
+    Vec3 quantized(const Vec3& position) const;  // rounded to whole motor steps, as GRBL counts
+
+    void write(const std::string& text) { output_ += text; }
+    void message(const std::string& text) { write("[MSG:" + text + "]\r\n"); }
+    std::string formatAxes(const Vec3& values) const;
+    std::string statusReport();
+    std::string stateWord() const;
+    double displayedSpindleSpeed() const;
+
+    Settings settings_;
+    StoredOffsets stored_{};
+    std::array<std::string, 2> startupLines_;
+    GcodeParser parser_;
+    Motion motion_;
+    ReceiveRecord record_;
+
+    State state_ = State::Idle;
+    bool critical_ = false;
+    double now_ = 0;
+    std::optional<double> dwellUntil_;
+    std::optional<double> doorRestoreUntil_;
+
+    std::deque<char> rx_;
+    bool rxDropping_ = false;
+    std::string line_;
+    bool inParenComment_ = false;
+    bool inSemicolonComment_ = false;
+    bool lineOverflow_ = false;
+    std::deque<std::string> internalLines_;  // startup lines waiting to run
+    long linesTaken_ = 0;
+    std::map<long, int> failAt_;
+
+    std::deque<Step> steps_;
+    bool lineActive_ = false;
+    int lineStatus_ = 0;
+    std::string answerPrefix_;
+    bool resetAfterAnswer_ = false;
+    bool sleepAfterAnswer_ = false;
+
+    int feedOverride_ = 100;
+    int rapidOverride_ = 100;
+    int spindleOverride_ = 100;
+    SpindleMode spindleMode_ = SpindleMode::Off;
+    double spindleSpeed_ = 0;
+    Coolant coolant_;
+    bool spindleStopOverride_ = false;
+
+    std::optional<double> plateTopZ_;
+    Vec3 probePosition_{};
+    bool probeSucceeded_ = false;
+
+    int wcoCounter_ = 0;
+    int ovrCounter_ = 0;
+    std::string output_;
+};
+
+}  // namespace vgrbl

@@ -1,0 +1,133 @@
+// brovane-virtual-grbl: a GRBL 1.1h look-alike on a pseudo-terminal, registered so the program's port list shows it.
+#include "port_registration.h"
+#include "virtual_grbl.h"
+
+#include "serial/virtual_port_registry.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <pthread.h>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+const char* kUsage =
+    "Usage: brovane-virtual-grbl [options]\n"
+    "A virtual GRBL 1.1h controller on a pseudo-terminal. It prints its device path and registers it\n"
+    "so that Brovane Control lists it as \"Virtual GRBL controller\". Stop it with Ctrl+C.\n"
+    "\n"
+    "  --time-scale X        simulated seconds per real second (default 1; 50 runs jobs 50 times faster)\n"
+    "  --plate-height Z      machine Z of the probe plate's top (default -20: 20 mm below the\n"
+    "                        power-up position)\n"
+    "  --no-plate            no probe plate: every probe misses\n"
+    "  --baud-pacing on|off  pace both directions like a 115200 baud line (default on), or instant\n"
+    "  --baud-rate N         the controller's line speed (default 115200); clients at another speed\n"
+    "                        get noise, as from a real board\n"
+    "  --boot-delay MS       milliseconds from opening the port to the welcome line (default 1000)\n"
+    "  --setting N=V         start with setting $N at V (repeatable), e.g. --setting 22=1\n"
+    "  --help                show this text\n";
+
+[[noreturn]] void usageError(const std::string& message) {
+    std::fprintf(stderr, "brovane-virtual-grbl: %s\n\n%s", message.c_str(), kUsage);
+    std::exit(2);
+}
+
+double parseNumber(const std::string& option, const char* text) {
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (end == text || *end != '\0') usageError(option + " needs a number, not \"" + text + "\"");
+    return value;
+}
+
+vgrbl::Options parseOptions(int argc, char** argv) {
+    vgrbl::Options options;
+    options.timeScale = 1.0;
+    options.baudPacing = true;
+    options.bootDelay = std::chrono::milliseconds(1000);
+    options.keepRecord = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--help" || option == "-h") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        }
+        if (option == "--no-plate") {
+            options.plateTopZ.reset();
+            continue;
+        }
+        if (i + 1 >= argc) usageError("unknown option or missing value: " + option);
+        const char* value = argv[++i];
+        if (option == "--time-scale") {
+            options.timeScale = parseNumber(option, value);
+            if (!(options.timeScale > 0)) usageError("--time-scale must be above 0");
+        } else if (option == "--plate-height") {
+            options.plateTopZ = parseNumber(option, value);
+        } else if (option == "--baud-pacing") {
+            const std::string v = value;
+            if (v != "on" && v != "off") usageError("--baud-pacing takes on or off");
+            options.baudPacing = v == "on";
+        } else if (option == "--baud-rate") {
+            options.baudRate = static_cast<int>(parseNumber(option, value));
+        } else if (option == "--boot-delay") {
+            const double ms = parseNumber(option, value);
+            if (ms < 0) usageError("--boot-delay cannot be negative");
+            options.bootDelay = std::chrono::milliseconds(static_cast<long>(ms));
+        } else if (option == "--setting") {
+            const char* equals = std::strchr(value, '=');
+            if (equals == nullptr) usageError("--setting takes N=V, e.g. 22=1");
+            const std::string id(value, equals);
+            options.settings.emplace_back(static_cast<int>(parseNumber(option, id.c_str())),
+                                          parseNumber(option, equals + 1));
+        } else {
+            usageError("unknown option: " + option);
+        }
+    }
+    return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const vgrbl::Options options = parseOptions(argc, argv);
+
+    // Block the stop signals in every thread and wait for them here, so the registration is always undone.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    std::unique_ptr<vgrbl::VirtualGrbl> controller;
+    try {
+        controller = std::make_unique<vgrbl::VirtualGrbl>(options);
+    } catch (const std::invalid_argument& e) {
+        usageError(e.what());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "brovane-virtual-grbl: cannot start: %s\n", e.what());
+        return 1;
+    }
+
+    std::unique_ptr<vgrbl::PortRegistration> registration;
+    try {
+        registration = std::make_unique<vgrbl::PortRegistration>(virtualPortRegistryDirectory(),
+                                                                 controller->devicePath());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "brovane-virtual-grbl: not registered in the port list: %s\n", e.what());
+    }
+
+    std::printf("Virtual GRBL 1.1h controller on %s\n", controller->devicePath().c_str());
+    if (registration) std::printf("Registered as %s\n", registration->linkPath().c_str());
+    std::printf("Press Ctrl+C to stop.\n");
+    std::fflush(stdout);
+
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    registration.reset();
+    controller.reset();
+    return 0;
+}

@@ -1,0 +1,119 @@
+// A virtual GRBL 1.1h controller behind a real pseudo-terminal: connect any client to devicePath().
+#pragma once
+
+#include "axes.h"
+#include "controller.h"
+#include "pseudo_terminal.h"
+#include "receive_record.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace vgrbl {
+
+struct Options {
+    // Simulated seconds per real second: 50 runs a 10,000-line job in seconds.
+    double timeScale = 50.0;
+    // Machine Z of the probe plate's top; nullopt: no plate, so every probe misses.
+    std::optional<double> plateTopZ = kDefaultPlateTopZ;
+    // Pace both directions at baudRate / 10 bytes per real second, as a serial line does; off: instant.
+    bool baudPacing = false;
+    // The controller's line speed. A client that sets another speed on the port gets noise back and
+    // its own bytes are lost, as with a real board.
+    int baudRate = 115200;
+    // From the port being opened to the welcome line, in real time (the board resets on open).
+    // Bytes that arrive meanwhile are lost.
+    std::chrono::milliseconds bootDelay{50};
+    // "$N=value" settings to apply over the defaults.
+    std::vector<std::pair<int, double>> settings;
+    // Keep the record of received lines and real-time bytes (counters are always kept).
+    bool keepRecord = true;
+};
+
+class VirtualGrbl {
+public:
+    // Opens the pseudo-terminal and starts the controller's thread. Throws std::invalid_argument
+    // for a rejected setting or baud rate, std::system_error when no pseudo-terminal is available.
+    explicit VirtualGrbl(Options options = Options());
+    ~VirtualGrbl();
+    VirtualGrbl(const VirtualGrbl&) = delete;
+    VirtualGrbl& operator=(const VirtualGrbl&) = delete;
+
+    // The slave device, e.g. "/dev/pts/3"; it stays the same until hangUp or destruction.
+    std::string devicePath() const { return devicePath_; }
+    // Whether a client holds the device open (it is then reset and greets after bootDelay).
+    bool clientConnected() const;
+
+    std::string stateText() const;  // "Idle", "Run", "Hold:0", ... as in the status report
+    Vec3 machinePosition() const;
+    Vec3 workOffset() const;
+    double setting(int id) const;
+
+    // The record: everything received since start or clearRecord, in order.
+    std::vector<ReceivedItem> received() const;
+    std::vector<std::string> receivedLines() const;  // lines only, without "\n"
+    std::string receivedRealtime() const;            // real-time bytes only
+    ReceiveCounters counters() const;
+    void clearRecord();
+
+    // Fault injection.
+    void failLine(long k, int errorCode);  // the k-th line received from now on (1 = next) gets error:N
+    void raiseAlarm(int code);             // ALARM:N now; 1 and 2 need a reset, like limit alarms
+    void sendNoise(std::size_t bytes);     // garbage, as a line at the wrong baud rate produces
+    void setUnresponsive(bool on);         // hang: read nothing, answer nothing, move nothing
+    void setSplitWrites(std::size_t bytesPerWrite);     // write at most this much at a time (0: off)
+    void setAnswerDelay(std::chrono::milliseconds delay);  // hold every output byte back this long
+    void hangUp();                         // close the device: it vanishes under the client
+    void setProbePlate(std::optional<double> topZ);
+    void setTimeScale(double timeScale);
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    struct Outbound {
+        Clock::time_point produced;
+        std::string bytes;
+    };
+
+    void run();
+    void step(Clock::time_point now, double realSeconds, bool client);
+    void writeOutput(Clock::time_point now, bool baudMatches);
+    void scramble(std::string& bytes);
+    void wake();
+
+    Options options_;
+    PseudoTerminal pty_;
+    std::string devicePath_;
+    int wakeFd_ = -1;
+
+    mutable std::mutex mutex_;
+    std::condition_variable hungUpChanged_;
+    Controller controller_;
+    bool stopRequested_ = false;
+    bool hangUpRequested_ = false;
+    bool hungUp_ = false;
+    bool unresponsive_ = false;
+    bool clientOpen_ = false;
+    bool booting_ = false;
+    Clock::time_point bootUntil_;
+    std::string inbound_;
+    std::deque<Outbound> outbound_;
+    double receiveCredit_ = 0;
+    double sendCredit_ = 0;
+    std::size_t splitBytes_ = 0;
+    Clock::time_point nextSplitWrite_;
+    std::chrono::milliseconds answerDelay_{0};
+    unsigned noiseSeed_ = 0x2545F491u;
+
+    std::thread thread_;
+};
+
+}  // namespace vgrbl
