@@ -1,0 +1,40 @@
+// Helpers shared by the client tests: a fast worker pace and the console without its timestamps.
+#pragma once
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "grbl/cnc_controller.h"
+
+namespace testsupport {
+
+// A quick worker cycle and status poll, so that tests wait milliseconds instead of fifths of a second.
+inline WorkerTiming fastTiming() {
+    return WorkerTiming{std::chrono::milliseconds(1), std::chrono::milliseconds(20), std::chrono::milliseconds(5)};
+}
+
+// The console entries with their "[HH:MM:SS] " stamp removed.
+inline std::vector<std::string> consoleMessages(const CncController& client) {
+    std::vector<std::string> messages;
+    for (const std::string& entry : client.copyConsole()) messages.push_back(entry.size() > 11 ? entry.substr(11) : entry);
+    return messages;
+}
+
+inline bool consoleHas(const CncController& client, const std::string& message) {
+    const std::vector<std::string> messages = consoleMessages(client);
+    return std::find(messages.begin(), messages.end(), message) != messages.end();
+}
+
+inline std::vector<ProgramLine> makeProgram(const std::vector<std::string>& texts) {
+    std::vector<ProgramLine> lines;
+    for (const std::string& text : texts) {
+        ProgramLine line;
+        line.number = static_cast<int>(lines.size()) + 1;
+        line.text = text;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,214 @@
+// The command pipeline against a scripted far end: character counting, answer matching, collected
+// response lines, protocol warnings, the build-information request and endless text without a line end.
+#include "grbl/cnc_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "app/i18n.h"
+#include "grbl/grbl_protocol.h"
+#include "client_test_support.h"
+#include "fake_device.h"
+
+using testsupport::consoleHas;
+using testsupport::consoleMessages;
+using testsupport::waitUntil;
+
+namespace {
+
+const char* const kIdleReport = "<Idle|MPos:0.000,0.000,0.000|FS:0,0>\r\n";
+const char* const kBuildInfo = "[VER:1.1h.20190825:]\r\n[OPT:VNMZL,15,128]\r\n";
+
+class PipelineProtocol : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(client.connect(device.port(), 115200));
+        ASSERT_TRUE(device.waitForInput("\r\n\r\n"));
+        device.clearInput();
+    }
+
+    // Idle, with the build information already known, so nothing is sent without being asked.
+    void becomeIdle() {
+        device.send(kBuildInfo);
+        device.send(kIdleReport);
+        ASSERT_TRUE(waitUntil([&] { return client.isReadyIdle(); }));
+    }
+
+    void queueStream(const std::string& line) {
+        std::lock_guard<std::mutex> lock(client.stateMutex);
+        client.streamQueue.push_back(line);
+    }
+
+    void queueExclusive(const std::string& line) {
+        std::lock_guard<std::mutex> lock(client.stateMutex);
+        client.queueExclusive(line);
+    }
+
+    bool pipelineClear() {
+        std::lock_guard<std::mutex> lock(client.stateMutex);
+        return client.pipelineClearUnlocked();
+    }
+
+    // Several worker cycles pass, so that a line that is not sent by now would have been sent.
+    void letWorkerRun() { ASSERT_TRUE(device.waitForQueries(3)); }
+
+    testsupport::FakeDevice device;
+    CncController client{testsupport::fastTiming()};
+};
+
+TEST_F(PipelineProtocol, ALineWaitsUntilItFitsTheReceiveBuffer) {
+    becomeIdle();
+    const std::string thirty = std::string(29, 'G') + "\n";
+    for (int i = 0; i < 4; ++i) queueStream(thirty);  // 120 bytes
+    const std::string ten = "$J=G91 X1\n";
+    ASSERT_EQ(ten.size(), 10u);
+    queueStream(ten);
+    ASSERT_TRUE(device.waitForInput(thirty + thirty + thirty + thirty));
+    letWorkerRun();
+    EXPECT_EQ(device.input(), thirty + thirty + thirty + thirty);
+    EXPECT_EQ(client.getRxBytesInFlight(), 120);
+
+    device.send("ok\r\n");
+    ASSERT_TRUE(device.waitForInput(ten));
+    EXPECT_TRUE(waitUntil([&] { return client.getRxBytesInFlight() == 100; }));
+}
+
+TEST_F(PipelineProtocol, ALineOf127BytesIsSentOnlyWhenNothingElseIsInFlight) {
+    becomeIdle();
+    const std::string small = "\n";  // with it in flight, 1 + 127 bytes would fill all 128
+    const std::string full = std::string(126, 'x') + "\n";
+    queueStream(small);
+    queueStream(full);
+    ASSERT_TRUE(device.waitForInput(small));
+    letWorkerRun();
+    EXPECT_EQ(device.input(), small);
+    device.send("ok\r\n");
+    ASSERT_TRUE(device.waitForInput(small + full));
+    EXPECT_TRUE(waitUntil([&] { return client.getRxBytesInFlight() == 127; }));
+}
+
+TEST_F(PipelineProtocol, TwoAnswersInOneReadAnswerTheTwoOldestLinesInOrder) {
+    becomeIdle();
+    queueStream("$J=G91 X1 F100\n");
+    queueStream("$J=G91 Y1 F100\n");
+    ASSERT_TRUE(device.waitForInput("$J=G91 X1 F100\n$J=G91 Y1 F100\n"));
+    device.send("ok\r\nerror:20\r\n");
+    ASSERT_TRUE(waitUntil([&] { return pipelineClear(); }));
+    const std::vector<std::string> messages = consoleMessages(client);
+    ASSERT_GE(messages.size(), 4u);
+    EXPECT_EQ(messages[messages.size() - 4], ">> $J=G91 X1 F100");
+    EXPECT_EQ(messages[messages.size() - 3], ">> $J=G91 Y1 F100");
+    EXPECT_EQ(messages[messages.size() - 2], "<< ok");
+    EXPECT_EQ(messages[messages.size() - 1], "<< error:20");
+    // A jog error is only logged: no job state, no feed hold.
+    std::lock_guard<std::mutex> lock(client.stateMutex);
+    EXPECT_FALSE(client.jobHalted);
+    EXPECT_EQ(device.input().find('!'), std::string::npos);
+}
+
+TEST_F(PipelineProtocol, AnAnswerWithNothingInFlightIsAProtocolWarning) {
+    becomeIdle();
+    device.send("ok\r\n");
+    const std::string warning = std::string("<< ") + formatMessage("log.response_without_command", "ok");
+    ASSERT_TRUE(waitUntil([&] { return consoleHas(client, warning); }));
+    const std::vector<std::string> messages = consoleMessages(client);
+    const auto at = std::find(messages.begin(), messages.end(), warning);
+    ASSERT_NE(at, messages.begin());
+    EXPECT_EQ(*(at - 1), "<< ok");
+    EXPECT_EQ(warning, "<< Protocol warning: response without pending command: ok");
+}
+
+TEST_F(PipelineProtocol, ResponseLinesReachTheConsoleWithTheirAnswer) {
+    becomeIdle();
+    queueExclusive("$$\n");
+    ASSERT_TRUE(device.waitForInput("$$\n"));
+    device.send("$0=10\r\n$1=25\r\n[MSG:Reset to continue]\r\n$2=0\r\nok\r\n");
+    ASSERT_TRUE(waitUntil([&] { return pipelineClear(); }));
+    const std::vector<std::string> messages = consoleMessages(client);
+    ASSERT_GE(messages.size(), 3u);
+    EXPECT_EQ(messages[messages.size() - 3], ">> $$");
+    // An urgent controller message is shown at once, not held back with the command.
+    EXPECT_EQ(messages[messages.size() - 2], "<< [MSG:Reset to continue]");
+    EXPECT_EQ(messages.back(), "<< $0=10\n$1=25\n$2=0\nok");
+}
+
+TEST_F(PipelineProtocol, AFailedExclusiveLineDropsTheRestOfItsQueue) {
+    becomeIdle();
+    queueExclusive("G21\n");
+    queueExclusive("G91\n");
+    queueExclusive("G0 Z1\n");
+    ASSERT_TRUE(device.waitForInput("G21\n"));
+    letWorkerRun();
+    EXPECT_EQ(device.input(), "G21\n");  // one exclusive line at a time
+    device.send("error:20\r\n");
+    ASSERT_TRUE(waitUntil([&] { return pipelineClear(); }));
+    EXPECT_TRUE(consoleHas(client, "<< " + formatMessage("log.blocking_command_failed", "error:20")));
+    letWorkerRun();
+    EXPECT_EQ(device.input(), "G21\n");
+}
+
+TEST_F(PipelineProtocol, BuildInformationIsAskedOncePerConnection) {
+    device.send(kIdleReport);
+    ASSERT_TRUE(device.waitForInput("$I\n"));
+    device.send("[VER:1.1h.20190825:]\r\n[OPT:VNMZL,15,128]\r\nok\r\n");
+    ASSERT_TRUE(waitUntil([&] { return pipelineClear(); }));
+    letWorkerRun();
+    EXPECT_EQ(device.input(), "$I\n");
+    const FirmwareInfo firmware = client.getFirmwareInfo();
+    EXPECT_EQ(firmware.versionMajor, 1);
+    EXPECT_EQ(firmware.versionMinor, 1);
+    EXPECT_TRUE(firmware.optionsSeen);
+
+    // A new connection forgets what the controller said and asks again, once.
+    ASSERT_TRUE(client.connect(device.port(), 115200));
+    ASSERT_TRUE(device.waitForInput("\r\n\r\n"));
+    device.clearInput();
+    device.send(kIdleReport);
+    ASSERT_TRUE(device.waitForInput("$I\n"));
+    device.send("error:9\r\n");
+    ASSERT_TRUE(waitUntil([&] { return pipelineClear(); }));
+    letWorkerRun();
+    EXPECT_EQ(device.input(), "$I\n");
+}
+
+TEST_F(PipelineProtocol, BuildInformationIsNotAskedWhenVersionAndOptionsWereSeen) {
+    device.send(std::string("Grbl 1.1h ['$' for help]\r\n[OPT:V,15,128]\r\n") + kIdleReport);
+    ASSERT_TRUE(waitUntil([&] { return client.isReadyIdle(); }));
+    letWorkerRun();
+    EXPECT_TRUE(client.isReadyIdle());
+    EXPECT_EQ(device.input(), "");
+}
+
+TEST_F(PipelineProtocol, EndlessTextWithoutALineEndStaysBounded) {
+    becomeIdle();
+    const std::string noise(64 * 1024, 'x');
+    device.send(noise);
+    device.send("\r\nok\r\n");
+    const std::string warning = "<< " + formatMessage("log.response_without_command", "ok");
+    ASSERT_TRUE(waitUntil([&] { return consoleHas(client, warning); }));
+    std::size_t noiseShown = 0;
+    for (const std::string& message : consoleMessages(client)) {
+        EXPECT_LE(message.size(), kMaxReceivedLineLength + 3);
+        if (message.rfind("<< xxxx", 0) == 0) noiseShown += message.size() - 3;
+    }
+    EXPECT_EQ(noiseShown, noise.size());  // nothing lost, only cut
+    EXPECT_TRUE(client.isReadyIdle());
+}
+
+TEST_F(PipelineProtocol, ConsoleKeepsTheLast1000Entries) {
+    becomeIdle();
+    std::string messages;
+    for (int i = 0; i < 1205; ++i) messages += "[MSG:note " + std::to_string(i) + "]\r\n";
+    device.send(messages);
+    ASSERT_TRUE(waitUntil([&] { return consoleHas(client, "<< [MSG:note 1204]"); }));
+    const std::vector<std::string> console = consoleMessages(client);
+    ASSERT_EQ(console.size(), kConsoleMaxEntries);
+    EXPECT_EQ(console.front(), "<< [MSG:note 205]");
+    const std::regex stamped(R"(\[\d\d:\d\d:\d\d\] (<<|>>) [\s\S]*)");
+    for (const std::string& entry : client.copyConsole()) EXPECT_TRUE(std::regex_match(entry, stamped)) << entry;
+    client.clearConsole();
+    EXPECT_TRUE(client.copyConsole().empty());
+}
+
+}  // namespace
