@@ -5,7 +5,6 @@
 #include <fstream>
 #include <limits>
 
-#include "app/data_directory.h"
 #include "machine/probe_settings.h"
 #include "support/scoped_env.h"
 
@@ -82,21 +81,21 @@ TEST(ProbeSettings, SavingSanitisesAndWritesOneKey) {
     EXPECT_EQ(reread.plateThickness, 50.0f);
 }
 
-TEST(ProbeSettings, RunSettingsLoadOnceFromTheDataFolder) {
+TEST(ProbeSettings, RunSettingsAreReadOnceAndSavedToTheDataFolder) {
     testsupport::TempDir dir;
     testsupport::ScopedEnv appData("APPDATA", dir.path().string());
-    ASSERT_EQ(probeSettingsPath(), (dir.path() / "Talvik" / "probe_settings.ini").string());
-    ProbeSettings stored;
-    stored.plateThickness = 4;
-    writeProbeSettingsFile(probeSettingsPath(), stored);
+    const std::string path = (dir.path() / "Talvik" / "probe_settings.ini").string();
+    probeSettings().plateThickness = 0;
+    saveProbeSettings();
+    EXPECT_EQ(probeSettings().plateThickness, 0.01f);
+    EXPECT_EQ(readAll(path), "plate_thickness=0.01\n");
 
     loadProbeSettings();
-    EXPECT_EQ(probeSettings().plateThickness, 4.0f);
+    EXPECT_EQ(probeSettings().plateThickness, 0.01f);
+    std::ofstream(path) << "plate_thickness=3\n";
     probeSettings().plateThickness = 70;
-    loadProbeSettings();  // not read again; only sanitised
+    loadProbeSettings();  // not read again, only sanitised
     EXPECT_EQ(probeSettings().plateThickness, 50.0f);
-    saveProbeSettings();
-    EXPECT_EQ(readAll(probeSettingsPath()), "plate_thickness=50\n");
 }
 
 }  // namespace

@@ -1,0 +1,94 @@
+// A client connected to a virtual GRBL controller over a pseudo-terminal, ready for machine operations.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "grbl/client_test_support.h"
+#include "grbl/cnc_controller.h"
+#include "support/scoped_env.h"
+#include "support/wait_until.h"
+#include "virtual_grbl/virtual_grbl.h"
+
+namespace testsupport {
+
+// Fifty times real speed: slow enough to watch a move, fast enough to keep the tests short.
+inline vgrbl::Options machineOptions(double timeScale = 50.0) {
+    vgrbl::Options options;
+    options.timeScale = timeScale;
+    options.bootDelay = std::chrono::milliseconds(5);
+    return options;
+}
+
+// A controller with homing switched on: it starts locked in Alarm, as a real machine does.
+inline vgrbl::Options homingOptions() {
+    vgrbl::Options options = machineOptions();
+    options.settings = {{22, 1}};
+    return options;
+}
+
+class ConnectedMachine {
+public:
+    // Connects and waits until the controller has greeted, reported `state` and, when idle, answered
+    // the build-information request; then clears the controller's record.
+    explicit ConnectedMachine(vgrbl::Options options = machineOptions(), const std::string& state = "Idle")
+        : grbl(std::move(options)) {
+        ready = client.connect(grbl.devicePath(), 115200) && waitUntil([&] {
+                    if (client.getStateText() != state) return false;
+                    if (state != "Idle") return client.isReadyForHomeOrUnlock();
+                    return client.isReadyIdle() && client.getFirmwareInfo().optionsSeen;
+                });
+        grbl.clearRecord();
+    }
+
+    // The lines the controller received since the record was cleared, without the build request.
+    std::vector<std::string> lines() const {
+        std::vector<std::string> lines = grbl.receivedLines();
+        lines.erase(std::remove(lines.begin(), lines.end(), "$I"), lines.end());
+        return lines;
+    }
+
+    bool received(const std::string& line) const {
+        const std::vector<std::string> all = lines();
+        return std::find(all.begin(), all.end(), line) != all.end();
+    }
+
+    // The console holds `message` (without its time stamp).
+    bool logged(const std::string& message) const { return consoleHas(client, message); }
+    long loggedTimes(const std::string& message) const {
+        const std::vector<std::string> messages = consoleMessages(client);
+        return std::count(messages.begin(), messages.end(), message);
+    }
+
+    // The client is idle with nothing queued or in flight, and the controller agrees.
+    bool settle(std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+        return waitUntil([&] { return grbl.stateText() == "Idle" && client.isReadyIdle(); }, timeout);
+    }
+
+    // The controller jogs, and the client has its jog line answered, so a release would cancel it.
+    bool jogging() {
+        return waitUntil([&] { return grbl.stateText() == "Jog" && client.isJogging() && client.isReadyForJog(); });
+    }
+
+    bool waitState(const std::string& clientState, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+        return waitUntil([&] { return client.getStateText() == clientState; }, timeout);
+    }
+
+    // Loads a program from text through a temporary file, as the open-file dialog would.
+    bool load(const std::string& program) {
+        TempDir dir;
+        std::ofstream(dir.file("program.nc")) << program;
+        return client.loadProgram(dir.file("program.nc"));
+    }
+
+    vgrbl::VirtualGrbl grbl;
+    CncController client{fastTiming()};
+    bool ready = false;
+};
+
+}  // namespace testsupport
