@@ -128,24 +128,12 @@ Vec3f lerp(const Vec3f& a, const Vec3f& b, double t) {
             float(a.z + (double(b.z) - a.z) * t)};
 }
 
-void extendAxis(float& low, float& high, float value) {
-    if (std::isnan(value)) return;
-    if (std::isnan(low) || value < low) low = value;
-    if (std::isnan(high) || value > high) high = value;
-}
-
 std::string_view lineText(const std::string& line) { return line; }
 std::string_view lineText(const ProgramLine& line) { return line.text; }
 
 }  // namespace
 
 ToolpathBox::ToolpathBox() : min{kNaN, kNaN, kNaN}, max{kNaN, kNaN, kNaN} {}
-
-void ToolpathBox::extend(const Vec3f& point) {
-    extendAxis(min.x, max.x, point.x);
-    extendAxis(min.y, max.y, point.y);
-    extendAxis(min.z, max.z, point.z);
-}
 
 // Turns lines into motion commands and each command at once into segments. A command only needs its
 // predecessor to be expanded, so no command list is kept.
@@ -355,21 +343,29 @@ private:
             expandStraight(command, rotaryChange);
             return;
         }
-        points_.clear();
         if (command.isArc) {
-            if (!arcPoints(command)) return;
-        } else {
-            splinePoints(command);
+            expandArc(command, rotaryChange);
+            return;
         }
-        const Vec3f* last = &previous_.target;
-        const double step = rotaryChange / double(points_.size());
-        for (const Vec3f& point : points_) {
-            if (samePoint(point, *last)) continue;
-            const Vec3f start = rotatedAboutX(*last, theta_);
-            theta_ += step;
-            addSegment(command, start, rotatedAboutX(point, theta_), point, nextIndex_++);
-            last = &point;
-        }
+        points_.clear();
+        splinePoints(command);
+        beginPolyline(rotaryChange, points_.size());
+        for (const Vec3f& point : points_) addPolylinePoint(command, point);
+    }
+
+    // Arcs and splines: theta grows by an equal step from each polyline point to the next; a point
+    // equal to the previous one makes no segment and no step.
+    void beginPolyline(double rotaryChange, size_t pointCount) {
+        polylineLast_ = previous_.target;
+        polylineThetaStep_ = rotaryChange / double(pointCount);
+    }
+
+    void addPolylinePoint(const MotionCommand& command, const Vec3f& point) {
+        if (samePoint(point, polylineLast_)) return;
+        const Vec3f start = rotatedAboutX(polylineLast_, theta_);
+        theta_ += polylineThetaStep_;
+        addSegment(command, start, rotatedAboutX(point, theta_), point, nextIndex_++);
+        polylineLast_ = point;
     }
 
     void expandStraight(const MotionCommand& command, double rotaryChange) {
@@ -400,14 +396,15 @@ private:
         if (length > 0 && !(tp_.shortestSegment <= length)) tp_.shortestSegment = length;
     }
 
-    // The chord points of an arc after its start; false when the arc has no centre or radius.
-    bool arcPoints(const MotionCommand& command) {
+    // Chords of at most segmentLength along the arc (fewer, longer ones past kMaxPiecesPerMove),
+    // ending exactly on the target. An arc without centre or radius makes nothing.
+    void expandArc(const MotionCommand& command, double rotaryChange) {
         const int plane = command.plane;
         const PlanePoint a = toPlane(previous_.target, plane);
         const PlanePoint b = toPlane(command.target, plane);
         const PlanePoint c = toPlane(command.center, plane);
         double r = command.radius;
-        if (std::isnan(r) || std::isnan(c.u) || std::isnan(c.v)) return false;
+        if (std::isnan(r) || std::isnan(c.u) || std::isnan(c.v)) return;
         if (r == 0) r = std::max(std::hypot(a.u - c.u, a.v - c.v), std::hypot(b.u - c.u, b.v - c.v));
 
         const double a0 = angleInTurn(a.v - c.v, a.u - c.u);
@@ -423,19 +420,23 @@ private:
         if (command.turns > 1) sweep += (double(command.turns) - 1) * kTwoPi;
 
         const double pieces = std::ceil(r * sweep / segmentLength_);
-        if (pieces >= 2) {
-            const int n = int(std::min(pieces, double(kMaxPiecesPerMove)));
-            const double step = sweep / n;
+        const int n = pieces >= 2 ? int(std::min(pieces, double(kMaxPiecesPerMove))) : 1;
+        beginPolyline(rotaryChange, size_t(n));
+        if (n > 1) {
+            // Walk the circle by rotating the unit vector one step at a time; over at most
+            // kMaxPiecesPerMove steps the drift stays far below float resolution.
+            const double step = (command.clockwise ? -sweep : sweep) / n;
+            const double cosStep = std::cos(step), sinStep = std::sin(step);
+            double cosAngle = std::cos(a0), sinAngle = std::sin(a0);
             const double rise = (b.h - a.h) / n;
             for (int i = 1; i < n; ++i) {
-                double angle = command.clockwise ? a0 - i * step : a0 + i * step;
-                if (angle >= kTwoPi) angle -= kTwoPi;
-                points_.push_back(
-                    fromPlane(c.u + r * std::cos(angle), c.v + r * std::sin(angle), a.h + i * rise, plane));
+                const double nextCos = cosAngle * cosStep - sinAngle * sinStep;
+                sinAngle = sinAngle * cosStep + cosAngle * sinStep;
+                cosAngle = nextCos;
+                addPolylinePoint(command, fromPlane(c.u + r * cosAngle, c.v + r * sinAngle, a.h + i * rise, plane));
             }
         }
-        points_.push_back(command.target);
-        return true;
+        addPolylinePoint(command, command.target);
     }
 
     void splinePoints(const MotionCommand& command) {
@@ -523,7 +524,9 @@ private:
     int32_t nextIndex_ = 0;
     LineWords words_;
     std::string stripped_;
-    std::vector<Vec3f> points_;
+    std::vector<Vec3f> points_;  // spline points of the command being expanded
+    Vec3f polylineLast_;
+    double polylineThetaStep_ = 0;
 };
 
 Toolpath::Toolpath() : shortestSegment(std::numeric_limits<double>::quiet_NaN()) {}

@@ -15,7 +15,18 @@ struct ToolpathBox {
     Vec3f min;
     Vec3f max;
     ToolpathBox();
-    void extend(const Vec3f& point);
+    void extend(const Vec3f& point) {
+        extendAxis(min.x, max.x, point.x);
+        extendAxis(min.y, max.y, point.y);
+        extendAxis(min.z, max.z, point.z);
+    }
+
+private:
+    static void extendAxis(float& low, float& high, float value) {
+        if (value != value) return;  // NaN leaves the side
+        if (!(low <= value)) low = value;    // also when low is NaN
+        if (!(high >= value)) high = value;
+    }
 };
 
 // Receives segments as they are made, for users that need no stored toolpath (the time estimate).

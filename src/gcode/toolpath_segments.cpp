@@ -3,14 +3,48 @@
 #include "gcode/huge_pages.h"
 
 #include <new>
+#include <utility>
 
-void ToolpathSegments::BlockDelete::operator()(ToolpathSegment* block) const {
-    ::operator delete(block, std::align_val_t(kBlockBytes));
+namespace {
+
+// Blocks are aligned to their own size (at most 2 MiB), so a full block is exactly one huge page.
+std::align_val_t blockAlignment(size_t bytes) { return std::align_val_t(bytes); }
+
+}  // namespace
+
+ToolpathSegments::ToolpathSegments(ToolpathSegments&& other) noexcept
+    : blocks_(std::move(other.blocks_)), size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {
+    other.blocks_.clear();
+}
+
+ToolpathSegments& ToolpathSegments::operator=(ToolpathSegments&& other) noexcept {
+    if (this != &other) {
+        clear();
+        blocks_ = std::move(other.blocks_);
+        other.blocks_.clear();
+        size_ = std::exchange(other.size_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
+    }
+    return *this;
+}
+
+void ToolpathSegments::clear() {
+    for (size_t block = 0; block < blocks_.size(); ++block) {
+        const size_t bytes = blockSegments(block) * sizeof(ToolpathSegment);
+        ::operator delete(blocks_[block], blockAlignment(bytes));
+    }
+    blocks_.clear();
+    size_ = 0;
+    capacity_ = 0;
 }
 
 void ToolpathSegments::addBlock() {
-    void* memory = ::operator new(kBlockBytes, std::align_val_t(kBlockBytes));
-    // The first block stays in small pages so that short programs stay small.
-    if (!blocks_.empty()) adviseHugePages(memory, kBlockBytes);
-    blocks_.emplace_back(static_cast<ToolpathSegment*>(memory));
+    const size_t segments = blockSegments(blocks_.size());
+    const size_t bytes = segments * sizeof(ToolpathSegment);
+    blocks_.reserve(blocks_.size() + 1);
+    void* memory = ::operator new(bytes, blockAlignment(bytes));
+    if (bytes == kBlockBytes) adviseHugePages(memory, bytes);
+    blocks_.push_back(static_cast<ToolpathSegment*>(memory));
+    capacity_ += segments;
 }

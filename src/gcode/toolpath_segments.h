@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
-#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -37,14 +36,23 @@ struct ToolpathSegment {
     uint16_t flags = 0;
 };
 
-// A growing list of segments in blocks of 2 MiB. Millions of segments cost one allocation per block
-// instead of one per segment, and a segment's address stays valid until clear().
+// A growing list of segments in blocks that double from 16 KiB up to 2 MiB, then stay at 2 MiB.
+// Millions of segments cost one allocation per block instead of one per segment, a short program
+// stays small, and a segment's address stays valid until clear().
 class ToolpathSegments {
 public:
+    static constexpr size_t kFirstBlockSegments = 256;
     static constexpr size_t kBlockBytes = size_t(2) << 20;
     static constexpr size_t kBlockSegments = kBlockBytes / sizeof(ToolpathSegment);
     static_assert((kBlockSegments & (kBlockSegments - 1)) == 0, "block holds a power of two of segments");
     static_assert(std::is_trivially_copyable_v<ToolpathSegment>, "segments are copied as bytes");
+
+    ToolpathSegments() = default;
+    ToolpathSegments(ToolpathSegments&& other) noexcept;
+    ToolpathSegments& operator=(ToolpathSegments&& other) noexcept;
+    ToolpathSegments(const ToolpathSegments&) = delete;
+    ToolpathSegments& operator=(const ToolpathSegments&) = delete;
+    ~ToolpathSegments() { clear(); }
 
     template <bool Const>
     class Iterator {
@@ -87,8 +95,8 @@ public:
 
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    ToolpathSegment& operator[](size_t i) { return blocks_[i / kBlockSegments][i % kBlockSegments]; }
-    const ToolpathSegment& operator[](size_t i) const { return blocks_[i / kBlockSegments][i % kBlockSegments]; }
+    ToolpathSegment& operator[](size_t i) { return *locate(i); }
+    const ToolpathSegment& operator[](size_t i) const { return *locate(i); }
     ToolpathSegment& front() { return (*this)[0]; }
     const ToolpathSegment& front() const { return (*this)[0]; }
     ToolpathSegment& back() { return (*this)[size_ - 1]; }
@@ -99,21 +107,33 @@ public:
     const_iterator end() const { return {this, size_}; }
 
     void push_back(const ToolpathSegment& segment) {
-        if (size_ == blocks_.size() * kBlockSegments) addBlock();
-        new (&blocks_[size_ / kBlockSegments][size_ % kBlockSegments]) ToolpathSegment(segment);
+        if (size_ == capacity_) addBlock();
+        new (locate(size_)) ToolpathSegment(segment);
         ++size_;
     }
-    void clear() {
-        blocks_.clear();
-        size_ = 0;
-    }
+    void clear();
 
 private:
-    struct BlockDelete {
-        void operator()(ToolpathSegment* block) const;
-    };
+    // Blocks 0 to kGrowingBlocks - 1 hold 256, 512, ... kBlockSegments segments; the rest kBlockSegments.
+    static constexpr size_t kGrowingBlocks = 8;
+    static constexpr size_t kGrowingSegments = kFirstBlockSegments * ((size_t(1) << kGrowingBlocks) - 1);
+    static_assert(kFirstBlockSegments << (kGrowingBlocks - 1) == kBlockSegments, "growth ends at a full block");
+
+    static size_t blockSegments(size_t block) {
+        return block < kGrowingBlocks ? kFirstBlockSegments << block : kBlockSegments;
+    }
+    ToolpathSegment* locate(size_t i) const {
+        if (i < kGrowingSegments) {
+            const size_t doubled = i / kFirstBlockSegments + 1;
+            const size_t block = size_t(63 - __builtin_clzll(doubled));
+            return blocks_[block] + (i - kFirstBlockSegments * ((size_t(1) << block) - 1));
+        }
+        const size_t rest = i - kGrowingSegments;
+        return blocks_[kGrowingBlocks + rest / kBlockSegments] + rest % kBlockSegments;
+    }
     void addBlock();
 
-    std::vector<std::unique_ptr<ToolpathSegment[], BlockDelete>> blocks_;
+    std::vector<ToolpathSegment*> blocks_;
     size_t size_ = 0;
+    size_t capacity_ = 0;
 };

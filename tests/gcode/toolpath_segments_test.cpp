@@ -9,7 +9,7 @@ namespace {
 TEST(ToolpathSegments, GrowsAcrossBlocksWithoutMovingSegments) {
     ToolpathSegments segments;
     EXPECT_TRUE(segments.empty());
-    const size_t count = 2 * ToolpathSegments::kBlockSegments + 5;
+    const size_t count = 3 * ToolpathSegments::kBlockSegments + 5;  // growing blocks, then full ones
     ToolpathSegment segment;
     segment.lineIndex = 0;
     segments.push_back(segment);
@@ -31,9 +31,9 @@ TEST(ToolpathSegments, GrowsAcrossBlocksWithoutMovingSegments) {
     const ToolpathSegments& constant = segments;
     EXPECT_EQ(constant[ToolpathSegments::kBlockSegments].vertexIndex, int32_t(2 * ToolpathSegments::kBlockSegments));
     const auto found = std::find_if(constant.begin(), constant.end(),
-                                    [](const ToolpathSegment& s) { return s.lineIndex == 40000; });
-    EXPECT_EQ(found - constant.begin(), 40000);
-    EXPECT_EQ(found->vertexIndex, 80000);
+                                    [](const ToolpathSegment& s) { return s.lineIndex == 70000; });
+    EXPECT_EQ(found - constant.begin(), 70000);
+    EXPECT_EQ(found->vertexIndex, 140000);
 
     segments.clear();
     EXPECT_TRUE(segments.empty());
