@@ -11,7 +11,7 @@ namespace testsupport {
 
 // A quick worker cycle and status poll, so that tests wait milliseconds instead of fifths of a second.
 inline WorkerTiming fastTiming() {
-    return WorkerTiming{std::chrono::milliseconds(1), std::chrono::milliseconds(20), std::chrono::milliseconds(5)};
+    return WorkerTiming{std::chrono::milliseconds(0), std::chrono::milliseconds(20), std::chrono::milliseconds(5)};
 }
 
 // The console entries with their "[HH:MM:SS] " stamp removed.
