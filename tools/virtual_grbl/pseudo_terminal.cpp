@@ -3,7 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -47,7 +48,7 @@ int speedValue(speed_t code) {
 
 PseudoTerminal::PseudoTerminal(int baudRate) {
     const speed_t speed = speedCode(baudRate);
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (master_ < 0) fail("posix_openpt");
     try {
         if (grantpt(master_) != 0) fail("grantpt");
@@ -65,11 +66,13 @@ PseudoTerminal::PseudoTerminal(int baudRate) {
         cfsetospeed(&tio, speed);
         if (tcsetattr(master_, TCSANOW, &tio) != 0) fail("tcsetattr");
 
-        const int slave = ::open(name, O_RDWR | O_NOCTTY);
-        if (slave < 0) fail("open slave");
-        ::close(slave);  // from now on the master reports POLLHUP until a client opens the slave
+        ownSlave_ = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (ownSlave_ < 0) fail("open slave");
+        watch_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (watch_ < 0) fail("inotify_init1");
+        if (inotify_add_watch(watch_, name, IN_OPEN | IN_CLOSE) < 0) fail("inotify_add_watch");
     } catch (...) {
-        ::close(master_);
+        close();
         throw;
     }
 }
@@ -77,15 +80,32 @@ PseudoTerminal::PseudoTerminal(int baudRate) {
 PseudoTerminal::~PseudoTerminal() { close(); }
 
 void PseudoTerminal::close() {
-    if (master_ >= 0) ::close(master_);
-    master_ = -1;
+    for (int* fd : {&watch_, &ownSlave_, &master_}) {
+        if (*fd >= 0) ::close(*fd);
+        *fd = -1;
+    }
+    openCount_ = 0;
 }
 
-bool PseudoTerminal::clientPresent() const {
-    if (master_ < 0) return false;
-    pollfd p{master_, 0, 0};
-    if (poll(&p, 1, 0) < 0) return false;
-    return (p.revents & POLLHUP) == 0;
+bool PseudoTerminal::updateClientPresence() {
+    if (watch_ < 0) return false;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(watch_, buffer, sizeof buffer);
+        if (n <= 0) break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->mask & IN_OPEN) ++openCount_;
+            if ((event->mask & IN_CLOSE) && openCount_ > 0) {
+                if (--openCount_ == 0) {
+                    ioctl(ownSlave_, TIOCNXCL);
+                    tcflush(ownSlave_, TCIFLUSH);
+                }
+            }
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    return openCount_ > 0;
 }
 
 int PseudoTerminal::clientBaudRate() const {

@@ -6,6 +6,11 @@
 
 namespace vgrbl {
 
+// How clients are noticed: we keep a slave descriptor of our own open and watch the device node
+// with inotify, which reports every successful open and close of it by any process. Holding the
+// slave ourselves keeps the master from reporting hang-ups and lets us clear the exclusive-use flag
+// (TIOCEXCL) a client leaves behind when it closes; on a pseudo-terminal that flag outlives the
+// client's close and would otherwise refuse every later open by an unprivileged user.
 class PseudoTerminal {
 public:
     // Opens the master and prepares the slave as a raw 8N1 line at `baudRate` (9600 to 230400).
@@ -18,14 +23,13 @@ public:
 
     const std::string& slavePath() const { return slavePath_; }
     int masterFd() const { return master_; }
-    bool isOpen() const { return master_ >= 0; }
+    int watchFd() const { return watch_; }  // readable when a client opened or closed the slave
     // Closes the master: the slave device vanishes and a client holding it sees a hang-up.
     void close();
 
-    // Whether a client holds the slave open. Found from the master's hang-up flag: the slave was
-    // opened and closed once at creation, so the master reports POLLHUP until a client opens it
-    // (before a first open Linux reports nothing) and again after the last client closed it.
-    bool clientPresent() const;
+    // Reads the open and close events and says whether a client holds the slave open now. When
+    // the last client has gone, its exclusive-use flag and any bytes it left unread are cleared.
+    bool updateClientPresence();
     // The line speed the client set on the slave, in baud (0 when it cannot be read).
     int clientBaudRate() const;
 
@@ -35,6 +39,9 @@ public:
 
 private:
     int master_ = -1;
+    int ownSlave_ = -1;
+    int watch_ = -1;
+    int openCount_ = 0;
     std::string slavePath_;
 };
 

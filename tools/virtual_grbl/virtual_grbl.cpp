@@ -16,7 +16,6 @@ namespace {
 
 constexpr int kBusyPollMs = 1;
 constexpr int kIdlePollMs = 10;
-constexpr int kNoClientPollMs = 5;  // also the delay in noticing that a client opened the port
 constexpr auto kSplitWriteGap = std::chrono::milliseconds(2);
 constexpr int kMaxReadsPerStep = 16;
 
@@ -83,24 +82,21 @@ void VirtualGrbl::run() {
                 hungUpChanged_.notify_all();
                 return;
             }
-            // Without a client the master reports a hang-up all the time, so it is not polled then.
-            watchPty = clientOpen_ && !unresponsive_;
-            if (!clientOpen_) timeout = kNoClientPollMs;
-            else if (controller_.busy() || !outbound_.empty() || booting_ || !inbound_.empty()) timeout = kBusyPollMs;
+            watchPty = !unresponsive_;
+            if (controller_.busy() || !outbound_.empty() || booting_ || !inbound_.empty()) timeout = kBusyPollMs;
         }
-        pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {pty_.masterFd(), POLLIN, 0}};
-        poll(fds, watchPty ? 2 : 1, timeout);
+        pollfd fds[3] = {{wakeFd_, POLLIN, 0}, {pty_.watchFd(), POLLIN, 0}, {pty_.masterFd(), POLLIN, 0}};
+        poll(fds, watchPty ? 3 : 1, timeout);
         if (fds[0].revents & POLLIN) {
             std::uint64_t count = 0;
             [[maybe_unused]] const ssize_t n = ::read(wakeFd_, &count, sizeof count);
         }
-        const bool client = pty_.clientPresent();
         const Clock::time_point now = Clock::now();
         const double realSeconds = std::chrono::duration<double>(now - last).count();
         last = now;
 
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!unresponsive_) step(now, realSeconds, client);
+        if (!unresponsive_) step(now, realSeconds, pty_.updateClientPresence());
     }
 }
 
