@@ -189,7 +189,7 @@ TEST(ToolpathArc, PiecesDirectionAndEndPoint) {
         {"counter-clockwise half circle", {"G3 X10 Y0 I5 J0"}, 158, {5, -5, 0}, {10, 0, 0}},
         {"full circle", {"G2 X0 Y0 I5"}, 315, {10, 0, 0}, {0, 0, 0}},
         {"three turns", {"G2 X0 Y0 I5 P3"}, 943, {10, 0, 0}, {0, 0, 0}},
-        {"radius form, short way", {"G2 X10 Y10 R10"}, 158, {10 - 10 * std::cos(kPi / 4), 10 * std::sin(kPi / 4), 0},
+        {"radius form, short way", {"G2 X10 Y10 R10"}, 158, {2.9289322f, 7.0710678f, 0},  // 10 - 10 cos 45°, 10 sin 45°
          {10, 10, 0}},
         {"radius form, long way", {"G2 X10 Y10 R-10"}, 472, {-10, 10, 0}, {10, 10, 0}},
         {"absolute centre", {"G0 X2", "G90.1 G2 X12 I7 J0"}, 158, {7, 5, 0}, {12, 0, 0}},
