@@ -138,7 +138,8 @@ public:
 
     // Settings transfer (defined in src/config/)
     // Both start operations need isReadyIdle and otherwise only log the refusal. A read queues "$$";
-    // a write checks every value first and queues one setting line per entry. configSnapshot follows.
+    // a write checks every value first and queues one setting line per entry. Progress and result are
+    // read with configSnapshot.
     void startConfigRead();
     void startConfigWrite(const std::vector<SettingValue>& settings);
     void clearConfigOperation();  // a finished record back to None; a running one is left alone
