@@ -7,6 +7,7 @@
 
 #include "app/data_directory.h"
 #include "app/key_value_file.h"
+#include "grbl/cnc_controller.h"
 
 static const char* const kPlateThicknessKey = "plate_thickness";
 
@@ -49,3 +50,9 @@ void loadProbeSettings() {
 }
 
 void saveProbeSettings() { writeProbeSettingsFile(probeSettingsPath(), probeSettings()); }
+
+void startZProbe(CncController& client) {
+    saveProbeSettings();
+    client.resetProbeStatus();
+    client.probeZ(probeSettings().plateThickness, probeSettings().maxTravel);
+}

@@ -3,6 +3,8 @@
 
 #include <string>
 
+class CncController;
+
 constexpr float kDefaultPlateThickness = 10.0f;
 constexpr float kMinPlateThickness = 0.01f;
 constexpr float kMaxPlateThickness = 50.0f;
@@ -28,3 +30,7 @@ ProbeSettings& probeSettings();
 void loadProbeSettings();
 // Sanitises probeSettings() and writes it to probeSettingsPath().
 void saveProbeSettings();
+
+// What the probe panel's and dialog's start buttons do: sanitise and save the run's settings, clear
+// the last result and start a probe with them.
+void startZProbe(CncController& client);

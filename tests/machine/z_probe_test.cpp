@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
 #include "connected_machine.h"
+#include "machine/probe_settings.h"
 
 namespace {
 
@@ -74,6 +76,24 @@ TEST(ZProbe, NoContactEndsFailedWithTheAlarm) {
         EXPECT_TRUE(m.client.exclusiveQueue.empty());
         EXPECT_EQ(m.client.probeAcksLeft, 0);
     }
+}
+
+TEST(ZProbe, StartButtonUsesTheSanitisedSettingsAndSavesThem) {
+    testsupport::TempDir dir;
+    testsupport::ScopedEnv appData("APPDATA", dir.path().string());
+    ConnectedMachine m(machineOptions(200));
+    ASSERT_TRUE(m.ready);
+    m.client.probeZ(-1, 100);  // a failed result that the start clears
+    probeSettings().plateThickness = 80;
+    probeSettings().maxTravel = 5;
+    startZProbe(m.client);
+    ASSERT_TRUE(waitUntil([&] { return m.client.probeSnapshot().state == kOperationCompleted; }));
+    EXPECT_TRUE(m.received("G38.2 Z-100.000 F100"));
+    EXPECT_TRUE(m.received("G10 P0 L20 Z50.000"));
+    std::ifstream file(dir.file("Talvik/probe_settings.ini"));
+    std::string content;
+    std::getline(file, content);
+    EXPECT_EQ(content, "plate_thickness=50");
 }
 
 TEST(ZProbe, RefusedUnlessIdleAndRejectsInvalidSettings) {
