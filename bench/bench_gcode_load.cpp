@@ -23,19 +23,20 @@ constexpr int kLines = 1000000;
 enum Job { Raster, Carving, Arcs };
 const char* const kJobNames[] = {"raster", "carving", "arcs"};
 
-// Laser raster: back-and-forth rows of short G1 moves with a power per pixel.
+// Laser raster: back-and-forth rows of short G1 moves with a power per pixel (0.075 mm pixels).
 void writeRaster(FILE* out) {
-    std::fprintf(out, "G21\nG90\nM4 S0\nG0 X0 Y0\nG1 F3000\n");
+    std::fprintf(out, "G21\nG90\nM4 S0\nG0 X0 Y0\nG1 F6000\n");
+    const int columns = 4000;
     int row = 0, column = 0;
     for (int i = 5; i < kLines; ++i) {
-        if (column == 400) {
+        if (column == columns) {
             column = 0;
             ++row;
-            std::fprintf(out, "G0 Y%.2f\n", row * 0.1);
+            std::fprintf(out, "G0 Y%.3f\n", row * 0.075);
             continue;
         }
-        const double x = (row % 2 == 0 ? column : 400 - column) * 0.1;
-        std::fprintf(out, "G1 X%.2f S%d\n", x, (column * 37 + row * 11) % 256);
+        const double x = (row % 2 == 0 ? column : columns - column) * 0.075;
+        std::fprintf(out, "G1 X%.3f S%d\n", x, (column * 37 + row * 11) % 256);
         ++column;
     }
 }
