@@ -4,7 +4,6 @@
 #include "virtual_grbl/controller.h"
 
 #include <functional>
-#include <regex>
 #include <string>
 #include <string_view>
 

@@ -122,6 +122,7 @@ std::string Controller::takeOutput() {
 }
 
 bool Controller::busy() const {
+    if (critical_ || state_ == State::Sleep) return false;  // nothing is served until a reset
     return !motion_.empty() || lineActive_ || !rx_.empty() || !internalLines_.empty() || dwellUntil_ ||
            doorRestoreUntil_;
 }
@@ -276,8 +277,6 @@ void Controller::afterMotion() {
 void Controller::autoCycleStart() {
     if (state_ == State::Idle && !motion_.empty()) state_ = State::Run;
 }
-
-bool Controller::motionFinished() const { return motion_.empty(); }
 
 // ---------------------------------------------------------------------------------------------
 // Lines
@@ -444,7 +443,7 @@ bool Controller::runStep(Step& step) {
     switch (step.kind) {
     case Step::Kind::Sync:
         autoCycleStart();
-        return motionFinished();
+        return motion_.empty();
     case Step::Kind::Move: {
         const MoveKind kind = step.move.kind;
         if (kind != MoveKind::Jog && kind != MoveKind::Homing && settings_.flag(20) &&

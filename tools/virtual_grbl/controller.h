@@ -87,7 +87,6 @@ private:
     void queueActions(const BlockActions& actions);
     bool runSteps();
     bool runStep(Step& step);
-    bool motionFinished() const;
     void autoCycleStart();
     void afterMotion();
     void alarm(int code, bool critical);

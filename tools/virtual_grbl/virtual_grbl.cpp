@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/eventfd.h>
@@ -24,8 +25,9 @@ Settings makeSettings(const std::vector<std::pair<int, double>>& overrides) {
     for (const auto& [id, value] : overrides) {
         const int result = settings.store(id, value);
         if (result != 0) {
-            throw std::invalid_argument("setting $" + std::to_string(id) + "=" + std::to_string(value) +
-                                        " rejected with error:" + std::to_string(result));
+            char text[96];
+            std::snprintf(text, sizeof text, "setting $%d=%g rejected with error:%d", id, value, result);
+            throw std::invalid_argument(text);
         }
     }
     return settings;
