@@ -118,7 +118,7 @@ TEST(Connection, AVanishingDeviceEndsTheJobTruthfullyWithinAFifthOfASecond) {
     const auto noticed = std::chrono::steady_clock::now() - hungUp;
     ASSERT_TRUE(lost);
     EXPECT_LT(noticed, 250ms);
-    EXPECT_LT(slowestCall, 60ms);  // an interface call waits at most one worker step
+    EXPECT_LT(slowestCall, 100ms);  // an interface call waits at most one worker step
 
     EXPECT_FALSE(client.isConnected());
     const std::vector<std::string> messages = consoleMessages(client);

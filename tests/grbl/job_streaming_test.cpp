@@ -338,17 +338,25 @@ TEST_F(JobStreaming, StartRefusalsComeInOrder) {
     EXPECT_TRUE(consoleHas(client, std::string("<< ") + tr("log.start_no_gcode")));
     load({"G1 X1 F100"});
     locked([](CncController& c) {
-        c.streamQueue.push_back("$J=G91 X200 F100\n");  // 120 ms
-        c.stateText = "Jog";
+        PendingCommand unanswered;
+        unanswered.byteCount = 3;
+        unanswered.text = "$G\n";
+        c.inFlight.push_back(unanswered);
+        c.rxBytesInFlight = 3;
         return 0;
     });
     client.startJob();
     EXPECT_TRUE(consoleHas(client, std::string("<< ") + tr("log.start_waiting_response")));
+    locked([](CncController& c) {
+        c.clearQueues();
+        c.streamQueue.push_back("$J=G91 X200 F50\n");  // a quarter of a second of jogging
+        return 0;
+    });
     ASSERT_TRUE(waitUntil([&] {
-        return locked([](CncController& c) { return c.pipelineClearUnlocked() && c.baseState() != "Idle"; });
+        return locked([](CncController& c) { return c.pipelineClearUnlocked() && c.stateText == "Jog"; });
     }));
     client.startJob();
-    EXPECT_TRUE(consoleHas(client, "<< Cannot start: machine is Jog, not Idle."));
+    EXPECT_TRUE(consoleHas(client, "<< " + formatMessage("log.start_not_idle", "Jog")));
     ASSERT_TRUE(waitUntil([&] { return client.canStartJob(); }));
     client.startJob();
     client.startJob();
