@@ -150,6 +150,5 @@ TEST(VirtualGrblProgramRun, RegistersItsDeviceAndCleansUpOnSigintAndSigterm) {
         }
         EXPECT_EQ(run.stop(signal), 0);
         EXPECT_TRUE(fs::is_empty(folder)) << "the registration is gone";
-        EXPECT_FALSE(fs::exists(device));
     }
 }

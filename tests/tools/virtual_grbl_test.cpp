@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
-#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -161,8 +159,7 @@ TEST(VirtualGrbl, HangUpMakesTheDeviceVanishUnderTheClient) {
     ASSERT_TRUE(client.waitFor(kWelcome));
     client.send("G1 X100 F100\n");
     ASSERT_TRUE(client.waitFor("ok\r\n"));
-    grbl.hangUp();
-    EXPECT_NE(access(grbl.devicePath().c_str(), F_OK), 0);
+    grbl.hangUp();  // (the device number may be handed to another pseudo-terminal at once, so no path check)
     EXPECT_THROW(
         {
             client.pump();
