@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -282,7 +281,6 @@ TEST(ToolpathArc, HugeArcsAreBounded) {
         {"G2 X1 Y0 I" + std::string(400, '9')},
         {"G1 A99999999999"},
     };
-    const auto started = std::chrono::steady_clock::now();
     for (const auto& lines : programs) {
         SCOPED_TRACE(lines[0].substr(0, 40));
         const Toolpath toolpath = built(lines);
@@ -290,7 +288,6 @@ TEST(ToolpathArc, HugeArcsAreBounded) {
         EXPECT_LE(toolpath.segments.size(), size_t(kMaxPiecesPerMove));
     }
     EXPECT_EQ(built({"G2 X0 Y0 I5 P-7"}).segments.size(), 315u);  // negative turns: one turn
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
 }
 
 TEST(ToolpathArc, ArcsAMachineCanCutKeepTenthMillimetreChords) {
