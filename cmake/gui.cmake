@@ -10,7 +10,9 @@ add_library(imgui_backends STATIC ${IMGUI_BACKENDS}/imgui_impl_glfw.cpp
                                   ${IMGUI_BACKENDS}/imgui_impl_opengl3.cpp)
 target_include_directories(imgui_backends PUBLIC /usr/include/imgui/backends)
 target_link_libraries(imgui_backends PUBLIC PkgConfig::IMGUI PkgConfig::GLFW OpenGL::GL ${CMAKE_DL_LIBS})
-target_compile_options(imgui_backends PRIVATE -w)
+# The OpenGL loader bundled with the back end indexes one past its table (harmless inside its union,
+# but reported by the bounds checker), so the third-party back ends are built without UBSan.
+target_compile_options(imgui_backends PRIVATE -w -fno-sanitize=undefined)
 
 file(GLOB gui_sources CONFIGURE_DEPENDS
      ${CMAKE_SOURCE_DIR}/src/app/main.cpp

@@ -26,6 +26,9 @@ Xvfb "$DISPLAY" -screen 0 1920x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 1 100); do [ -e "/tmp/.X11-unix/X$display_number" ] && break; sleep 0.05; done
 
+# Under AddressSanitizer, the system's OpenGL driver (loaded and unloaded by libGL) leaves allocations
+# that the leak checker cannot attribute; our own code's leaks are checked by the unit tests.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 export APPDATA="$work/appdata"
 mkdir -p "$APPDATA"
 (cd "$work" && exec "$program") >"$work/app.log" 2>&1 &
