@@ -85,6 +85,10 @@ const char* programLineStateText(ProgramLineState state) {
 }
 
 ParsedProgram parseProgramLines(std::string_view text, bool skipBlank, bool skipComments) {
+    // The byte-order mark some editors put at the start of UTF-8 files is not part of the first line:
+    // sent to the controller it would spoil that line.
+    constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+    if (text.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) text.remove_prefix(kUtf8ByteOrderMark.size());
     ParsedProgram program;
     const char* p = text.data();
     const char* const end = p + text.size();

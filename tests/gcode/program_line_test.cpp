@@ -27,6 +27,16 @@ TEST(ProgramLines, KeptLinesAreNumberedAndTrimmedAtTheFront) {
     }
 }
 
+TEST(ProgramLines, ByteOrderMarkIsNotPartOfTheFirstLine) {
+    EXPECT_EQ(textsOf(parseProgramLines("\xEF\xBB\xBFG0 X1\nG1 X2\n", true, true)),
+              (std::vector<std::string>{"G0 X1", "G1 X2"}));
+    EXPECT_EQ(textsOf(parseProgramLines("\xEF\xBB\xBF; header\nG0 X1\n", true, true)),
+              (std::vector<std::string>{"G0 X1"}));
+    EXPECT_EQ(textsOf(parseProgramLines("G0 X1\n\xEF\xBB\xBFG1\n", true, true)),
+              (std::vector<std::string>{"G0 X1", "\xEF\xBB\xBFG1"}))
+        << "only a mark at the start of the file is removed";
+}
+
 TEST(ProgramLines, SkipFlagsOff) {
     const ParsedProgram program = parseProgramLines("\n(a)\n  ;b\r\nG1\n", false, false);
     EXPECT_EQ(textsOf(program), (std::vector<std::string>{"", "(a)", ";b", "G1"}));
