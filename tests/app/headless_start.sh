@@ -34,19 +34,28 @@ mkdir -p "$APPDATA"
 (cd "$work" && exec "$program") >"$work/app.log" 2>&1 &
 app_pid=$!
 
+# Deadlines are generous: under the sanitizers, with other tests running, the first frames are slow.
 found=0
-for _ in $(seq 1 200); do
+for _ in $(seq 1 600); do
   if "$window_tool" find "Brovane Control" 2>/dev/null; then found=1; break; fi
   kill -0 "$app_pid" 2>/dev/null || fail "the program exited before showing its window"
   sleep 0.05
 done
-[ "$found" = 1 ] || fail "no window titled \"Brovane Control\" within 10 s"
+[ "$found" = 1 ] || fail "no window titled \"Brovane Control\" within 30 s"
 
-sleep 2  # let it draw a few frames before the picture is taken
-import -display "$DISPLAY" -window root "$screenshots/headless_start.png" 2>/dev/null ||
-  fail "could not take a screenshot"
-mean="$(convert "$screenshots/headless_start.png" -format '%[fx:int(255*mean)]' info:)"
-[ "${mean:-0}" -gt 100 ] || fail "the window shows no drawn frame (mean brightness $mean)"
+# Drawn frames: the window is painted, then the interface (the consent dialog on a first start)
+# appears on it. The last picture is kept as the screenshot.
+shown=0
+for _ in $(seq 1 150); do
+  kill -0 "$app_pid" 2>/dev/null || fail "the program exited while drawing"
+  if "$window_tool" drawn "Brovane Control" 2>/dev/null &&
+     import -display "$DISPLAY" -window root "$screenshots/headless_start.png" 2>/dev/null; then
+    spread="$(convert "$screenshots/headless_start.png" -crop 1600x900+160+90 -format '%[fx:int(1000*standard_deviation)]' info:)"
+    if [ "${spread:-0}" -gt 20 ]; then shown=1; break; fi
+  fi
+  sleep 0.2
+done
+[ "$shown" = 1 ] || fail "the window shows no drawn interface within 30 s"
 
 "$window_tool" close "Brovane Control" || fail "could not send the close request"
 status=""
