@@ -4,8 +4,8 @@
 set -u
 build="${1:-build/release}"
 runs="${2:-5}"
-program="$build/brovane-control"
-window_tool="$build/tests/x11_window_tool"
+program="$(realpath "$build/brovane-control")"
+window_tool="$(realpath "$build/tests/x11_window_tool")"
 work="$(mktemp -d)"
 for display_number in $(seq 121 150); do
   [ -e "/tmp/.X11-unix/X$display_number" ] || [ -e "/tmp/.X$display_number-lock" ] || break
@@ -21,7 +21,11 @@ for run in $(seq 1 "$runs"); do
   start=$(date +%s%N)
   (cd "$work" && exec "$program") >/dev/null 2>&1 &
   pid=$!
-  until "$window_tool" drawn "Brovane Control" 2>/dev/null; do sleep 0.005; done
+  for _ in $(seq 1 6000); do
+    "$window_tool" drawn "Brovane Control" 2>/dev/null && break
+    kill -0 "$pid" 2>/dev/null || { echo "run $run: the program exited before drawing"; exit 1; }
+    sleep 0.005
+  done
   ready=$(date +%s%N)
   sleep 1
   rss_kb=$(awk '/VmRSS/ {print $2}' "/proc/$pid/status")

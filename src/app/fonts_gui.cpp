@@ -51,8 +51,12 @@ void loadFonts() {
         return;
     }
     const ImWchar* ranges = interfaceGlyphRanges();
-    regularFont = atlas.AddFontFromFileTTF(path.c_str(), 20.0f, nullptr, ranges);
-    largeFont = atlas.AddFontFromFileTTF(path.c_str(), 28.0f, nullptr, ranges);
+    // Two horizontal samples per pixel, as newer versions of the library choose for these sizes; the
+    // old default of three doubles the atlas (4096 x 4096) for no visible gain with CJK glyphs.
+    ImFontConfig config;
+    config.OversampleH = 2;
+    regularFont = atlas.AddFontFromFileTTF(path.c_str(), 20.0f, &config, ranges);
+    largeFont = atlas.AddFontFromFileTTF(path.c_str(), 28.0f, &config, ranges);
     if (regularFont == nullptr || largeFont == nullptr) {
         atlas.Clear();
         regularFont = atlas.AddFontDefault();

@@ -80,9 +80,15 @@ int main() {
     refreshEnvironment();
     initEnvironmentReporting();
 
+    bool fontPixelsReleased = false;
     while (!glfwWindowShouldClose(window)) {
         glfwPollEvents();
         if (!context.rendering) renderFrame(context);
+        if (!fontPixelsReleased) {
+            // The renderer made the font texture during the first frame; the CPU copy is not needed again.
+            io.Fonts->ClearTexData();
+            fontPixelsReleased = true;
+        }
         if (quitRequested) glfwSetWindowShouldClose(window, GLFW_TRUE);
     }
 
