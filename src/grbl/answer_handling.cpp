@@ -143,11 +143,7 @@ void CncController::handleWelcome(const std::string& line) {
     interruptConfigOperation(configOperation, tr("log.config_export_reset"));
     laserOn = false;
     startAfterLaserOff = false;
-    jobRunning = false;
-    jobPaused = false;
-    allLinesAcked = false;
-    programEndSent = false;
-    jobHalted = false;
+    endJob(false);
     jobCompleted = false;
     logReceived(line);
 }

@@ -1,6 +1,8 @@
 // Locked getters: each takes the state lock for a short copy.
 #include "grbl/cnc_controller.h"
 
+#include "gcode/time_estimate.h"
+
 std::string CncController::getStateText() const {
     std::lock_guard<std::mutex> lock(stateMutex);
     return stateText;
@@ -8,17 +10,7 @@ std::string CncController::getStateText() const {
 
 StatusReport CncController::statusSnapshot() const {
     std::lock_guard<std::mutex> lock(stateMutex);
-    StatusReport report;
-    report.stateText = stateText;
-    report.machinePos = machinePos;
-    report.workPos = workPos;
-    report.workOffset = workOffset;
-    report.feedRate = feedRate;
-    report.spindleSpeed = spindleSpeed;
-    report.feedOverride = feedOverride;
-    report.rapidOverride = rapidOverride;
-    report.spindleOverride = spindleOverride;
-    return report;
+    return statusUnlocked();
 }
 
 int CncController::getLinesSent() const {
@@ -43,12 +35,7 @@ double CncController::getElapsedSeconds() const {
 
 double CncController::remainingSeconds() const {
     std::lock_guard<std::mutex> lock(stateMutex);
-    if (programLines.empty()) return 0.0;
-    double remaining = estimatedTotalSeconds;
-    if (linesAcked >= 1 && linesAcked <= static_cast<int>(programLines.size())) {
-        remaining -= programLines[linesAcked - 1].cumulativeSeconds;
-    }
-    return remaining < 0.0 ? 0.0 : remaining;
+    return ::remainingSeconds(programLines, estimatedTotalSeconds, linesAcked);
 }
 
 int CncController::programLineCount() const {

@@ -81,11 +81,7 @@ void CncController::disconnect() {
     connected = false;
     stateText = "Disconnected";
     clearQueues();
-    jobRunning = false;
-    jobPaused = false;
-    allLinesAcked = false;
-    programEndSent = false;
-    jobHalted = false;
+    endJob(false);
     if (probeState == kOperationRunning) failRunningProbe(tr("log.probe_disconnected"));
     probeNotice = false;
     frameState = kOperationIdle;
@@ -103,11 +99,7 @@ void CncController::handleSerialLost(const std::string& reason) {
     connected = false;
     stateText = "Disconnected";
     clearQueues();
-    jobRunning = false;
-    jobPaused = false;
-    allLinesAcked = false;
-    programEndSent = false;
-    jobHalted = true;
+    endJob(true);
     if (probeState == kOperationRunning) failRunningProbe(formatMessage("log.probe_serial_lost", reason));
     probeNotice = false;
     failRunningFrame();

@@ -253,6 +253,9 @@ private:
     void readReceived(std::string& receiveBuffer, int& bufferConnection, std::vector<std::string>& lines);
     void handleReceivedLine(const std::string& line);
     void handleStatusLine(const std::string& line);  // lock held
+    StatusReport statusUnlocked() const;              // lock held
+    // No job runs, is paused or waits for its last answers; `halted` is what a restart must get past.
+    void endJob(bool halted);  // lock held
 
     // Answer, alarm and reset handling and the send step; lock held.
     void handleAnswer(const std::string& answer);

@@ -85,15 +85,19 @@ void CncController::resetCleanup(const char* probeMessageKey) {
     failRunningFrame();
     clearQueues();
     awaitingSettingsDump = false;
-    jobHalted = false;
-    jobRunning = false;
-    jobPaused = false;
-    allLinesAcked = false;
-    programEndSent = false;
+    endJob(false);
     laserOn = false;
     startAfterLaserOff = false;
     interruptConfigOperation(configOperation, tr("log.config_export_reset"));
     stateText = "Connecting";
+}
+
+void CncController::endJob(bool halted) {
+    jobRunning = false;
+    jobPaused = false;
+    allLinesAcked = false;
+    programEndSent = false;
+    jobHalted = halted;
 }
 
 bool CncController::consumeJobCompletion(double& seconds) {

@@ -19,11 +19,7 @@ bool CncController::loadProgram(const std::string& path) {
     elapsedSeconds = 0.0;
     lastJobDuration = 0.0;
     estimatedTotalSeconds = 0.0;
-    jobRunning = false;
-    jobPaused = false;
-    allLinesAcked = false;
-    programEndSent = false;
-    jobHalted = false;
+    endJob(false);
     jobCompleted = false;
     frameState = kOperationIdle;
     frameAcksLeft = 0;

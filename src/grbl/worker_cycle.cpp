@@ -90,7 +90,7 @@ void CncController::handleReceivedLine(const std::string& line) {
     }
 }
 
-bool CncController::parseStatusReport(const std::string& line) {
+StatusReport CncController::statusUnlocked() const {
     StatusReport report;
     report.stateText = stateText;
     report.machinePos = machinePos;
@@ -101,6 +101,11 @@ bool CncController::parseStatusReport(const std::string& line) {
     report.feedOverride = feedOverride;
     report.rapidOverride = rapidOverride;
     report.spindleOverride = spindleOverride;
+    return report;
+}
+
+bool CncController::parseStatusReport(const std::string& line) {
+    StatusReport report = statusUnlocked();
     if (!::parseStatusReport(line, report)) return false;
     stateText = report.stateText;
     machinePos = report.machinePos;
