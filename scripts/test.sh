@@ -13,13 +13,13 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 echo "== Release build and tests"
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DBROVANE_TESTS=ON -DBROVANE_BENCH=ON >/dev/null
 cmake --build build/release -j"$jobs"
-(cd build/release && ctest --output-on-failure -j"$jobs")
+(cd build/release && ctest --output-on-failure --no-tests=error -j"$jobs")
 
 echo "== ASan+UBSan build and tests (clang, with fuzz smoke runs)"
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DBROVANE_SANITIZE=address,undefined -DBROVANE_FUZZ=ON -DBROVANE_BENCH=OFF >/dev/null
 cmake --build build/asan -j"$jobs"
-(cd build/asan && ctest --output-on-failure -j"$jobs")
+(cd build/asan && ctest --output-on-failure --no-tests=error -j"$jobs")
 
 echo "== ThreadSanitizer: client tests"
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -30,6 +30,6 @@ for target in test_serial test_grbl test_machine test_config test_tools; do
 done
 if [ ${#tsan_targets[@]} -gt 0 ]; then
   for target in "${tsan_targets[@]}"; do cmake --build build/tsan -j"$jobs" --target "$target"; done
-  (cd build/tsan && ctest --output-on-failure -j"$jobs" -R "^($(IFS='|'; echo "${tsan_targets[*]//test_/}"))\$")
+  (cd build/tsan && ctest --output-on-failure --no-tests=error -j"$jobs" -R "^($(IFS='|'; echo "${tsan_targets[*]//test_/}"))\$")
 fi
 echo "All test configurations passed."
