@@ -5,6 +5,7 @@
 #include "grbl/grbl_protocol.h"
 
 #include <ctime>
+#include <stdexcept>
 
 // The stream-error text with the 1-based line number and the answer put in place of "%d" and "%s".
 static std::string streamErrorMessage(int lineNumber, const std::string& answer) {
@@ -104,7 +105,7 @@ void CncController::handleProgramAnswer(const PendingCommand& entry, const std::
     jobHalted = true;
     if (serial.isOpen()) {
         const std::uint8_t feedHold = '!';
-        serial.write(&feedHold, 1);
+        if (serial.write(&feedHold, 1) != 1) throw std::runtime_error(tr("log.serial_write_unknown"));
         logSent("!");
     }
     logReceived(streamErrorMessage(entry.programIndex + 1, answer));

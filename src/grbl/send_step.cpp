@@ -5,6 +5,8 @@
 #include "app/i18n.h"
 #include "grbl/grbl_protocol.h"
 
+#include <stdexcept>
+
 // A line fits when the bytes in flight plus its own stay below the receive buffer's size. A line
 // longer than the whole buffer can never fit, so it is sent alone once nothing else is in flight
 // (GRBL reads it as it arrives and answers it, usually with an error); without this the job would wait
@@ -78,7 +80,9 @@ void CncController::streamLines() {
 }
 
 void CncController::writeLine(const std::string& line, PendingCommand command) {
-    serial.write(line);
+    // A write the port did not take whole would leave the rest of the line unsent and the byte count
+    // wrong from then on: it ends the connection like a failed write.
+    if (serial.write(line) != line.size()) throw std::runtime_error(tr("log.serial_write_unknown"));
     command.byteCount = static_cast<int>(line.size());
     command.text = line;
     rxBytesInFlight += command.byteCount;
@@ -102,7 +106,10 @@ bool CncController::sendRealtime(std::uint8_t byte) {
         return false;
     }
     try {
-        serial.write(&byte, 1);
+        if (serial.write(&byte, 1) != 1) {
+            handleSerialLost(tr("log.serial_write_unknown"));
+            return false;
+        }
     } catch (const std::exception& error) {
         handleSerialLost(error.what());
         return false;

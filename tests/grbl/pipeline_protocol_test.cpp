@@ -88,6 +88,18 @@ TEST_F(PipelineProtocol, ALineOf127BytesIsSentOnlyWhenNothingElseIsInFlight) {
     EXPECT_TRUE(waitUntil([&] { return client.getRxBytesInFlight() == 127; }));
 }
 
+// A far end that stops taking bytes leaves a write only partly done; the rest of the line would be lost
+// and the byte count wrong from then on, so the connection ends instead of the line counting as sent.
+TEST_F(PipelineProtocol, ALineThePortCannotTakeWhollyEndsTheConnection) {
+    becomeIdle();
+    const std::string line = std::string(4 * 1024 * 1024, 'x') + "\n";  // far more than the terminal buffers
+    queueStream(line);
+    ASSERT_TRUE(waitUntil([&] { return !client.isConnected(); }));
+    EXPECT_TRUE(consoleHas(client, "<< " + formatMessage("log.serial_lost", tr("log.serial_write_unknown"))));
+    for (const std::string& message : consoleMessages(client)) EXPECT_NE(message.rfind(">> xxxx", 0), 0u);
+    EXPECT_EQ(client.getRxBytesInFlight(), 0);
+}
+
 TEST_F(PipelineProtocol, TwoAnswersInOneReadAnswerTheTwoOldestLinesInOrder) {
     becomeIdle();
     queueStream("$J=G91 X1 F100\n");
