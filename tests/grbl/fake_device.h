@@ -42,6 +42,7 @@ public:
     }
 
     void send(const std::string& text) { pty.send(text); }
+    int masterFd() const { return pty.masterFd(); }
     void hangUp() { pty.closeMaster(); }
 
 private:

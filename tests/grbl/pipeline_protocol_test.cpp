@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <termios.h>
+
 #include <regex>
 
 #include "app/i18n.h"
@@ -98,6 +100,19 @@ TEST_F(PipelineProtocol, ALineThePortCannotTakeWhollyEndsTheConnection) {
     EXPECT_TRUE(consoleHas(client, "<< " + formatMessage("log.serial_lost", tr("log.serial_write_unknown"))));
     for (const std::string& message : consoleMessages(client)) EXPECT_NE(message.rfind(">> xxxx", 0), 0u);
     EXPECT_EQ(client.getRxBytesInFlight(), 0);
+}
+
+// The same for a real-time byte: a status query the port does not take is no status query sent.
+TEST_F(PipelineProtocol, ARealTimeByteThePortCannotTakeEndsTheConnection) {
+    becomeIdle();
+    // Software flow control on the port, then XOFF from the far end: the port takes no more bytes.
+    termios settings{};
+    ASSERT_EQ(tcgetattr(device.masterFd(), &settings), 0);
+    settings.c_iflag |= IXON;
+    ASSERT_EQ(tcsetattr(device.masterFd(), TCSANOW, &settings), 0);
+    device.send("\x13");
+    ASSERT_TRUE(waitUntil([&] { return !client.isConnected(); }));
+    EXPECT_TRUE(consoleHas(client, "<< " + formatMessage("log.serial_lost", tr("log.serial_write_unknown"))));
 }
 
 TEST_F(PipelineProtocol, TwoAnswersInOneReadAnswerTheTwoOldestLinesInOrder) {
