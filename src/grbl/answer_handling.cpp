@@ -105,7 +105,7 @@ void CncController::handleProgramAnswer(const PendingCommand& entry, const std::
     jobHalted = true;
     if (serial.isOpen()) {
         const std::uint8_t feedHold = '!';
-        if (serial.write(&feedHold, 1) != 1) throw std::runtime_error(tr("log.serial_write_unknown"));
+        if (serial.write(&feedHold, 1) != 1) throw std::runtime_error(shortWriteReason(0, 1));
         logSent("!");
     }
     logReceived(streamErrorMessage(entry.programIndex + 1, answer));
@@ -150,6 +150,12 @@ void CncController::handleWelcome(const std::string& line) {
 }
 
 void CncController::handleOtherLine(const std::string& line) {
-    if (isUrgentControllerMessage(line) || inFlight.empty()) logReceived(line);
-    else inFlight.front().responseLines.push_back(line);
+    // Lines are kept with the command they answer until its "ok"; a device that talks on without ever
+    // answering gets its lines shown one by one instead, so memory stays bounded.
+    if (isUrgentControllerMessage(line) || inFlight.empty() ||
+        inFlight.front().responseLines.size() >= kMaxResponseLines) {
+        logReceived(line);
+    } else {
+        inFlight.front().responseLines.push_back(line);
+    }
 }

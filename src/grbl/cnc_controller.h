@@ -24,6 +24,8 @@
 // GRBL's serial receive buffer: at most RX_BUFFER_SIZE - 1 bytes may be in flight.
 constexpr int RX_BUFFER_SIZE = 128;
 constexpr std::size_t kConsoleMaxEntries = 1000;
+// Lines kept with one waiting command (a "$$" dump has 34; "$#" about a dozen).
+constexpr std::size_t kMaxResponseLines = 1000;
 
 // Pace of the worker: the pause after each cycle, the least time between two status queries, and the
 // pause per cycle while disconnected.
@@ -251,7 +253,7 @@ private:
     void wakeWorker();
     void pollStatus();
     void readReceived(std::string& receiveBuffer, int& bufferConnection, std::vector<std::string>& lines);
-    void handleReceivedLine(const std::string& line);
+    void handleReceivedLine(const std::string& line, int fromConnection);
     void handleStatusLine(const std::string& line);  // lock held
     StatusReport statusUnlocked() const;              // lock held
     // No job runs, is paused or waits for its last answers; `halted` is what a restart must get past.

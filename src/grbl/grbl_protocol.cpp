@@ -75,3 +75,8 @@ const char* realtimeByteLogText(std::uint8_t byte) {
     default: return nullptr;
     }
 }
+
+std::string shortWriteReason(std::size_t written, std::size_t size) {
+    return std::string(tr("log.serial_write_unknown")) + " (" + std::to_string(written) + " of " +
+           std::to_string(size) + " bytes written)";
+}

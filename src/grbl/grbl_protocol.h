@@ -37,3 +37,6 @@ std::string baseStateOf(const std::string& stateText);
 
 // Console text for a real-time byte that is written, or nullptr for bytes that are not recorded ("?").
 const char* realtimeByteLogText(std::uint8_t byte);
+
+// Why the connection ends when the port took only part of a write within its timeout.
+std::string shortWriteReason(std::size_t written, std::size_t size);

@@ -1,6 +1,8 @@
 #include "grbl/program_document.h"
 
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "gcode/program_file.h"
 #include "grbl/cnc_controller.h"
@@ -16,7 +18,10 @@ RecentFiles& recentFiles() {
 
 bool openProgramFile(CncController& client, const std::string& path, RecentFiles& recent) {
     if (!client.canLoadProgram()) return false;
-    if (!std::ifstream(path, std::ios::binary).is_open()) return false;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error) || !std::ifstream(path, std::ios::binary).is_open()) {
+        return false;
+    }
 
     currentProgramPath = path;
     {

@@ -82,7 +82,8 @@ void CncController::streamLines() {
 void CncController::writeLine(const std::string& line, PendingCommand command) {
     // A write the port did not take whole would leave the rest of the line unsent and the byte count
     // wrong from then on: it ends the connection like a failed write.
-    if (serial.write(line) != line.size()) throw std::runtime_error(tr("log.serial_write_unknown"));
+    const std::size_t written = serial.write(line);
+    if (written != line.size()) throw std::runtime_error(shortWriteReason(written, line.size()));
     command.byteCount = static_cast<int>(line.size());
     command.text = line;
     rxBytesInFlight += command.byteCount;
@@ -107,7 +108,7 @@ bool CncController::sendRealtime(std::uint8_t byte) {
     }
     try {
         if (serial.write(&byte, 1) != 1) {
-            handleSerialLost(tr("log.serial_write_unknown"));
+            handleSerialLost(shortWriteReason(0, 1));
             return false;
         }
     } catch (const std::exception& error) {

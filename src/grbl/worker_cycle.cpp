@@ -21,7 +21,7 @@ void CncController::workerLoop() {
                 lastPoll = now;
             }
             readReceived(receiveBuffer, bufferConnection, lines);
-            for (const std::string& line : lines) handleReceivedLine(line);
+            for (const std::string& line : lines) handleReceivedLine(line, bufferConnection);
             std::lock_guard<std::mutex> lock(stateMutex);
             if (serial.isOpen()) sendStep();
         } catch (const std::exception& error) {
@@ -78,8 +78,11 @@ void CncController::readReceived(std::string& receiveBuffer, int& bufferConnecti
     splitReceivedLines(receiveBuffer, received, lines);
 }
 
-void CncController::handleReceivedLine(const std::string& line) {
+void CncController::handleReceivedLine(const std::string& line, int fromConnection) {
     std::lock_guard<std::mutex> lock(stateMutex);
+    // A disconnect or a new connection may have come between reading and handling: what the old
+    // connection said must not change the state the disconnect or the new connection set.
+    if (!connected || fromConnection != connectionNumber) return;
     detectFirmware(line);
     switch (classifyReceivedLine(line)) {
     case ReceivedLineKind::Status: handleStatusLine(line); break;

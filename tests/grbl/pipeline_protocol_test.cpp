@@ -6,6 +6,7 @@
 
 #include <termios.h>
 
+#include <algorithm>
 #include <regex>
 
 #include "app/i18n.h"
@@ -97,7 +98,11 @@ TEST_F(PipelineProtocol, ALineThePortCannotTakeWhollyEndsTheConnection) {
     const std::string line = std::string(4 * 1024 * 1024, 'x') + "\n";  // far more than the terminal buffers
     queueStream(line);
     ASSERT_TRUE(waitUntil([&] { return !client.isConnected(); }));
-    EXPECT_TRUE(consoleHas(client, "<< " + formatMessage("log.serial_lost", tr("log.serial_write_unknown"))));
+    const std::vector<std::string> messages = consoleMessages(client);
+    const std::string lost = "<< " + formatMessage("log.serial_lost", tr("log.serial_write_unknown")) + " (";
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const std::string& m) {
+        return m.rfind(lost, 0) == 0 && m.find(" of " + std::to_string(line.size()) + " bytes written)") != std::string::npos;
+    })) << "the reason says how much of the line the port took";
     for (const std::string& message : consoleMessages(client)) EXPECT_NE(message.rfind(">> xxxx", 0), 0u);
     EXPECT_EQ(client.getRxBytesInFlight(), 0);
 }
@@ -112,7 +117,7 @@ TEST_F(PipelineProtocol, ARealTimeByteThePortCannotTakeEndsTheConnection) {
     ASSERT_EQ(tcsetattr(device.masterFd(), TCSANOW, &settings), 0);
     device.send("\x13");
     ASSERT_TRUE(waitUntil([&] { return !client.isConnected(); }));
-    EXPECT_TRUE(consoleHas(client, "<< " + formatMessage("log.serial_lost", tr("log.serial_write_unknown"))));
+    EXPECT_TRUE(consoleHas(client, "<< " + formatMessage("log.serial_lost", shortWriteReason(0, 1))));
 }
 
 TEST_F(PipelineProtocol, TwoAnswersInOneReadAnswerTheTwoOldestLinesInOrder) {
@@ -158,6 +163,29 @@ TEST_F(PipelineProtocol, ResponseLinesReachTheConsoleWithTheirAnswer) {
     // An urgent controller message is shown at once, not held back with the command.
     EXPECT_EQ(messages[messages.size() - 2], "<< [MSG:Reset to continue]");
     EXPECT_EQ(messages.back(), "<< $0=10\n$1=25\n$2=0\nok");
+}
+
+// A device that talks on and on without answering must not make the waiting command's lines grow
+// without end: past the limit they are shown one by one.
+TEST_F(PipelineProtocol, LinesHeldForAWaitingCommandAreBounded) {
+    becomeIdle();
+    queueExclusive("$#\n");
+    ASSERT_TRUE(device.waitForInput("$#\n"));
+    std::string chatter;
+    for (std::size_t i = 0; i < kMaxResponseLines + 5; ++i) chatter += "[GC:" + std::to_string(i) + "]\r\n";
+    device.send(chatter);
+    const std::string last = "<< [GC:" + std::to_string(kMaxResponseLines + 4) + "]";
+    ASSERT_TRUE(waitUntil([&] { return consoleHas(client, last); }));
+    {
+        std::lock_guard<std::mutex> lock(client.stateMutex);
+        ASSERT_EQ(client.inFlight.size(), 1u);
+        EXPECT_EQ(client.inFlight.front().responseLines.size(), kMaxResponseLines);
+    }
+    device.send("ok\r\n");
+    ASSERT_TRUE(waitUntil([&] { return pipelineClear(); }));
+    const std::string answer = consoleMessages(client).back();
+    EXPECT_EQ(answer.rfind("<< [GC:0]\n[GC:1]\n", 0), 0u);
+    EXPECT_EQ(std::count(answer.begin(), answer.end(), '\n'), static_cast<long>(kMaxResponseLines));
 }
 
 TEST_F(PipelineProtocol, AFailedExclusiveLineDropsTheRestOfItsQueue) {

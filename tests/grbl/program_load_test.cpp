@@ -70,7 +70,8 @@ TEST(ProgramOpen, TakesLineCountSizeAndRecentFiles) {
     CncController client;
 
     EXPECT_FALSE(openProgramFile(client, temp.file("missing.nc"), recent));
-    EXPECT_TRUE(currentProgramPath.empty()) << "an unreadable file changes nothing";
+    EXPECT_FALSE(openProgramFile(client, temp.path().string(), recent));
+    EXPECT_TRUE(currentProgramPath.empty()) << "an unreadable file or a folder changes nothing";
     EXPECT_TRUE(recent.paths().empty());
 
     ASSERT_TRUE(openProgramFile(client, path, recent));
