@@ -12,16 +12,18 @@ const char* const kLanguageNames[5] = {
     "简体中文 (zh-CN)", "English (en-US)", "Deutsch (de-DE)", "日本語 (ja-JP)", "Español (es-419)",
 };
 
+// Built on first use and never destroyed: the client's worker thread writes translated console lines
+// until the client, a static object, is destroyed at exit, possibly after this index would have been.
 const std::unordered_map<std::string_view, const TranslationRow*>& rowIndex() {
-    static const auto index = [] {
-        std::unordered_map<std::string_view, const TranslationRow*> map;
-        map.reserve(kTranslationRowCount);
+    static const auto* index = [] {
+        auto* map = new std::unordered_map<std::string_view, const TranslationRow*>();
+        map->reserve(kTranslationRowCount);
         for (std::size_t i = 0; i < kTranslationRowCount; ++i) {
-            map.emplace(kTranslationTable[i].key, &kTranslationTable[i]);  // first row of a key wins
+            map->emplace(kTranslationTable[i].key, &kTranslationTable[i]);  // first row of a key wins
         }
         return map;
     }();
-    return index;
+    return *index;
 }
 
 }  // namespace
