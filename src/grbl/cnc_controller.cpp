@@ -37,9 +37,7 @@ bool CncController::connect(const std::string& port, int baud) {
                 probeAcksLeft = 0;
                 probeAcksDone = false;
                 probeNotice = false;
-                frameState = kOperationIdle;
-                frameAcksLeft = 0;
-                frameAcksDone = false;
+                resetFrame();
                 laserOn = false;
                 startAfterLaserOff = false;
                 awaitingSettingsDump = false;
@@ -84,9 +82,7 @@ void CncController::disconnect() {
     endJob(false);
     if (probeState == kOperationRunning) failRunningProbe(tr("log.probe_disconnected"));
     probeNotice = false;
-    frameState = kOperationIdle;
-    frameAcksLeft = 0;
-    frameAcksDone = false;
+    resetFrame();
     laserOn = false;
     startAfterLaserOff = false;
     awaitingSettingsDump = false;
@@ -123,6 +119,12 @@ void CncController::failRunningProbe(const std::string& message) {
     probeAcksLeft = 0;
     probeAcksDone = false;
     probeNotice = false;
+}
+
+void CncController::resetFrame() {
+    frameState = kOperationIdle;
+    frameAcksLeft = 0;
+    frameAcksDone = false;
 }
 
 void CncController::failRunningFrame() {

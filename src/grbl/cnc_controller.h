@@ -275,6 +275,7 @@ private:
     // Ending the multi-step operations; lock held.
     void failRunningProbe(const std::string& message);
     void failRunningFrame();
+    void resetFrame();  // back to "not run"
 
     WorkerTiming timing;
     std::mutex workerWakeMutex;

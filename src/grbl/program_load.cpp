@@ -21,9 +21,7 @@ bool CncController::loadProgram(const std::string& path) {
     estimatedTotalSeconds = 0.0;
     endJob(false);
     jobCompleted = false;
-    frameState = kOperationIdle;
-    frameAcksLeft = 0;
-    frameAcksDone = false;
+    resetFrame();
     programBounds = ProgramBounds();
 
     LoadedProgram loaded = loadProgramFile(path);

@@ -21,15 +21,20 @@ struct Ending {
     int frameState;
 };
 
+// Connected, build information known and Idle reported, so nothing is sent unasked.
+void connectIdle(testsupport::FakeDevice& device, CncController& client) {
+    ASSERT_TRUE(client.connect(device.port(), 115200));
+    device.send("[VER:1.1h.20190825:]\r\n[OPT:V,15,128]\r\n<Idle|MPos:0.000,0.000,0.000|FS:0,0>\r\n");
+    ASSERT_TRUE(waitUntil([&] { return client.isReadyIdle(); }));
+}
+
 class OperationEndings : public ::testing::TestWithParam<Ending> {};
 
 TEST_P(OperationEndings, LeaveTheProbeFailedWithItsReason) {
     const Ending& ending = GetParam();
     testsupport::FakeDevice device;
     CncController client(testsupport::fastTiming());
-    ASSERT_TRUE(client.connect(device.port(), 115200));
-    device.send("[VER:1.1h.20190825:]\r\n[OPT:V,15,128]\r\n<Idle|MPos:0.000,0.000,0.000|FS:0,0>\r\n");
-    ASSERT_TRUE(waitUntil([&] { return client.isReadyIdle(); }));
+    ASSERT_NO_FATAL_FAILURE(connectIdle(device, client));
     {
         std::lock_guard<std::mutex> lock(client.stateMutex);
         client.probeState = kOperationRunning;
@@ -81,9 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Events, OperationEndings, ::testing::ValuesIn(kEndings)
 TEST(OperationAnswers, ProbeAndFrameCompleteOnTheIdleReportAfterTheirLastAnswer) {
     testsupport::FakeDevice device;
     CncController client(testsupport::fastTiming());
-    ASSERT_TRUE(client.connect(device.port(), 115200));
-    device.send("[VER:1.1h.20190825:]\r\n[OPT:V,15,128]\r\n<Idle|MPos:0.000,0.000,0.000|FS:0,0>\r\n");
-    ASSERT_TRUE(waitUntil([&] { return client.isReadyIdle(); }));
+    ASSERT_NO_FATAL_FAILURE(connectIdle(device, client));
     {
         std::lock_guard<std::mutex> lock(client.stateMutex);
         client.frameState = kOperationRunning;
@@ -119,9 +122,7 @@ TEST(OperationAnswers, ProbeAndFrameCompleteOnTheIdleReportAfterTheirLastAnswer)
 TEST(OperationAnswers, AnErrorOnAFrameLineEndsTheFrameAndDropsItsOtherLines) {
     testsupport::FakeDevice device;
     CncController client(testsupport::fastTiming());
-    ASSERT_TRUE(client.connect(device.port(), 115200));
-    device.send("[VER:1.1h.20190825:]\r\n[OPT:V,15,128]\r\n<Idle|MPos:0.000,0.000,0.000|FS:0,0>\r\n");
-    ASSERT_TRUE(waitUntil([&] { return client.isReadyIdle(); }));
+    ASSERT_NO_FATAL_FAILURE(connectIdle(device, client));
     const std::string longLine = "G0 X" + std::string(120, '1') + "\n";
     {
         std::lock_guard<std::mutex> lock(client.stateMutex);
