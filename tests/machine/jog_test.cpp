@@ -31,14 +31,17 @@ TEST(Jog, StepJogsSendTheirLinesAndMoveTheMachine) {
     EXPECT_NEAR(position[2], -0.1, 1e-3);
 }
 
+// The far end is scripted so that the first jog's answer cannot come before the second click.
 TEST(Jog, SecondClickWhileTheFirstAwaitsItsAnswerIsRefused) {
-    ConnectedMachine m;
-    ASSERT_TRUE(m.ready);
+    testsupport::ScriptedMachine m;
+    ASSERT_TRUE(m.report("Idle"));
     m.client.jog(1, 0, 0, 1000);
-    m.client.jog(0, 1, 0, 1000);  // the first line is still queued
-    EXPECT_TRUE(m.logged(kJogSkipped));
-    ASSERT_TRUE(m.settle());
-    EXPECT_EQ(m.lines(), std::vector<std::string>{"$J=G91 X1 F1000"});
+    m.client.jog(0, 1, 0, 1000);  // the first line is queued or in flight, unanswered
+    EXPECT_TRUE(testsupport::consoleHas(m.client, kJogSkipped));
+    EXPECT_EQ(m.receiveUntil("$J=G91 X1 F1000\n"), "$J=G91 X1 F1000\n");
+    m.far.send("ok\r\n");
+    ASSERT_TRUE(m.report("Idle"));
+    EXPECT_TRUE(m.client.isReadyForJog()) << "the refused jog was never queued";
 }
 
 TEST(Jog, RefusedWhileAJobIsPaused) {

@@ -20,10 +20,15 @@ public:
         far.send("Grbl 1.1h ['$' for help]\r\n[VER:1.1h.20190825:]\r\n[OPT:V,15,128]\r\n");
     }
 
-    // The controller reports `state`; true once the client shows it with nothing in flight.
+    // The controller reports `state`; true once the client has handled this very report (each one
+    // carries its own X position) and has nothing in flight.
     bool report(const std::string& state) {
-        far.send("<" + state + "|MPos:0.000,0.000,0.000|FS:0,0>\r\n");
-        return waitUntil([&] { return client.getStateText() == state && client.getRxBytesInFlight() == 0; });
+        const float x = static_cast<float>(++reports_);
+        far.send("<" + state + "|MPos:" + std::to_string(reports_) + ".000,0.000,0.000|FS:0,0>\r\n");
+        return waitUntil([&] {
+            const StatusReport status = client.statusSnapshot();
+            return status.machinePos[0] == x && status.stateText == state && client.getRxBytesInFlight() == 0;
+        });
     }
 
     // What the client wrote once `until` arrived, without its status queries.
@@ -35,6 +40,9 @@ public:
 
     PtyPair far;
     CncController client{fastTiming()};
+
+private:
+    int reports_ = 0;
 };
 
 }  // namespace testsupport
