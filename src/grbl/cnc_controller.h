@@ -112,6 +112,8 @@ public:
     double remainingSeconds() const;
     int programLineCount() const;
     std::vector<ProgramLine> copyProgramLines() const;
+    // Lines [first, first + count) clipped to the program, for views that show only the rows in sight.
+    std::vector<ProgramLine> copyProgramLines(int first, int count) const;
     ProgramBounds getProgramBounds() const;
     ProbeSnapshot probeSnapshot() const;
     bool getProbeNotice() const;
@@ -166,6 +168,9 @@ public:
     void logSent(const std::string& text);      // lock held
     void logReceived(const std::string& text);  // lock held
     std::vector<std::string> copyConsole() const;
+    int consoleSize() const;
+    // Entries [first, first + count) clipped to the console.
+    std::vector<std::string> copyConsole(int first, int count) const;
     void clearConsole();
 
     // Loaded program (written by program loading).

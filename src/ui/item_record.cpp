@@ -28,6 +28,7 @@ void record(const char* imguiLabel, ItemKind kind, const char* visibleText) {
     item.kind = kind;
     item.labelWidth = ImGui::CalcTextSize(item.label.c_str()).x;
     item.framePaddingX = g.Style.FramePadding.x;
+    item.clipRight = g.CurrentWindow != nullptr ? g.CurrentWindow->DrawList->GetClipRectMax().x : 0.0f;
     itemRecord().items.push_back(std::move(item));
 }
 
@@ -39,4 +40,19 @@ void recordItem(const char* imguiLabel, ItemKind kind) {
 
 void recordItem(const char* imguiLabel, ItemKind kind, const char* visibleText) {
     if (itemRecord().enabled) record(imguiLabel, kind, visibleText);
+}
+
+void recordText(const char* id, const char* text, ImVec2 min, ImVec2 max) {
+    if (!itemRecord().enabled) return;
+    ImGuiContext& g = *GImGui;
+    RecordedItem item;
+    item.id = id;
+    item.label = text;
+    item.window = g.CurrentWindow != nullptr ? g.CurrentWindow->Name : "";
+    item.min = min;
+    item.max = max;
+    item.kind = ItemKind::Other;
+    item.labelWidth = max.x - min.x;
+    item.clipRight = g.CurrentWindow != nullptr ? g.CurrentWindow->DrawList->GetClipRectMax().x : 0.0f;
+    itemRecord().items.push_back(std::move(item));
 }

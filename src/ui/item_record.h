@@ -18,6 +18,7 @@ struct RecordedItem {
     ItemKind kind = ItemKind::Other;
     float labelWidth = 0.0f;  // width of the visible text in the font it was drawn with
     float framePaddingX = 0.0f;
+    float clipRight = 0.0f;  // right edge of what the window (or table cell) shows
 };
 
 struct ItemRecord {
@@ -34,5 +35,7 @@ ItemRecord& itemRecord();
 
 // Notes the item just submitted under the label it was submitted with.
 void recordItem(const char* imguiLabel, ItemKind kind);
+// A text drawn straight on a draw list, with its rectangle.
+void recordText(const char* id, const char* text, ImVec2 min, ImVec2 max);
 // Same, for items whose text is drawn separately from the id (icon buttons: the tooltip names them).
 void recordItem(const char* imguiLabel, ItemKind kind, const char* visibleText);

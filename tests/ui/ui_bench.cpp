@@ -190,6 +190,12 @@ std::vector<std::string> layoutProblems(const std::vector<RecordedItem>& items) 
                                    " px wide in a button with room for " + std::to_string(room));
             }
         }
+        const bool labelled = item.kind == ItemKind::Button || item.kind == ItemKind::Checkbox || item.kind == ItemKind::Tab ||
+                              (item.kind == ItemKind::Other && !item.label.empty());
+        if (labelled && item.clipRight > 0.0f && item.max.x > item.clipRight + 1.0f) {
+            problems.push_back("\"" + item.label + "\" (" + item.id + ") is cut off at x " + std::to_string(item.clipRight) +
+                               ", it ends at " + std::to_string(item.max.x));
+        }
         if (item.imguiId == 0) continue;
         const auto key = std::make_pair(item.window, item.imguiId);
         const auto [at, inserted] = seen.emplace(key, item.id);

@@ -65,7 +65,7 @@ private:
 };
 
 // Problems of the last frame that every screen must be free of: a labelled button whose text does not
-// fit it, and two items of one window sharing an id. Empty when there are none.
+// fit it, a labelled item cut off by its window or table cell, and two items of one window sharing an id. Empty when there are none.
 std::vector<std::string> layoutProblems(const std::vector<RecordedItem>& items);
 
 // The items' centre.
