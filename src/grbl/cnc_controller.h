@@ -168,6 +168,10 @@ public:
     void logSent(const std::string& text);      // lock held
     void logReceived(const std::string& text);  // lock held
     std::vector<std::string> copyConsole() const;
+    // Called on the worker thread whenever something the screen shows may have changed (a line was
+    // received, a status report brought new values, lines were sent, the connection ended), so an
+    // idle interface can sleep until then. Set once at start-up; null for none.
+    void setChangeListener(void (*listener)()) { changeListener = listener; }
     int consoleSize() const;
     // Entries [first, first + count) clipped to the console.
     std::vector<std::string> copyConsole(int first, int count) const;
@@ -179,6 +183,7 @@ public:
     serial::Serial serial;
     std::atomic<bool> connected{false};
     std::atomic<bool> workerRunning{false};
+    std::atomic<void (*)()> changeListener{nullptr};
     std::thread worker;
     mutable std::mutex stateMutex;
 

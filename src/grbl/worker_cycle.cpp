@@ -8,12 +8,14 @@ void CncController::workerLoop() {
     std::string receiveBuffer;  // received bytes that do not yet end in a line feed
     int bufferConnection = 0;   // the connection those bytes came from
     std::vector<std::string> lines;
+    std::string lastStatusLine;  // a report that repeats the last one changes nothing on screen
     auto lastPoll = std::chrono::steady_clock::time_point();
     while (workerRunning) {
         if (!connected) {
             pauseWorker(timing.disconnectedPause);
             continue;
         }
+        bool changed = false;
         try {
             const auto now = std::chrono::steady_clock::now();
             if (now - lastPoll >= timing.statusInterval) {
@@ -21,15 +23,27 @@ void CncController::workerLoop() {
                 lastPoll = now;
             }
             readReceived(receiveBuffer, bufferConnection, lines);
-            for (const std::string& line : lines) handleReceivedLine(line, bufferConnection);
+            for (const std::string& line : lines) {
+                handleReceivedLine(line, bufferConnection);
+                const bool status = !line.empty() && line.front() == '<';
+                if (!status || line != lastStatusLine) changed = true;
+                if (status) lastStatusLine = line;
+            }
             std::lock_guard<std::mutex> lock(stateMutex);
+            const int sentBefore = linesSent;
             if (serial.isOpen()) sendStep();
+            if (linesSent != sentBefore) changed = true;
         } catch (const std::exception& error) {
             std::lock_guard<std::mutex> lock(stateMutex);
             handleSerialLost(error.what());
+            changed = true;
         } catch (...) {
             std::lock_guard<std::mutex> lock(stateMutex);
             handleSerialLost(tr("log.serial_io_unknown"));
+            changed = true;
+        }
+        if (changed) {
+            if (void (*listener)() = changeListener.load()) listener();
         }
         pauseWorker(timing.cyclePause);
     }
