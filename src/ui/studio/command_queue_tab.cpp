@@ -112,20 +112,22 @@ void queueTable(StudioState& state) {
     ImGui::TableSetupColumn(tr("table.response"), ImGuiTableColumnFlags_WidthStretch);
     ImGui::TableHeadersRow();
 
-    // Follow: the row of the last sent line is centred once, when a new line was sent.
-    const float rowHeight = ImGui::GetTextLineHeight() + 2.0f * ImGui::GetStyle().CellPadding.y;
-    if (state.followQueue && sent > state.lastSentCount && sent > 0) {
-        const float viewHeight = ImGui::GetWindowHeight() - rowHeight;
-        ImGui::SetScrollY(std::max(0.0f, static_cast<float>(sent - 1) * rowHeight - (viewHeight - rowHeight) * 0.5f));
-    }
+    // Follow: the row of the last sent line is centred once, when a new line was sent. The clipper is
+    // told to draw that row so it can scroll to it wherever the view is.
+    const bool follow = state.followQueue && sent > state.lastSentCount && sent > 0 && sent <= total;
     state.lastSentCount = sent;
 
     ImGuiListClipper clipper;
-    clipper.Begin(total, rowHeight);
+    clipper.Begin(total);
+    if (follow) clipper.ForceDisplayRangeByIndices(sent - 1, sent);
     while (clipper.Step()) {
-        const std::vector<ProgramLine> lines = controller.copyProgramLines(clipper.DisplayStart, clipper.DisplayEnd - clipper.DisplayStart);
-        for (const ProgramLine& line : lines) row(line);
-        for (int missing = static_cast<int>(lines.size()); missing < clipper.DisplayEnd - clipper.DisplayStart; ++missing) {
+        const int first = clipper.DisplayStart;
+        const std::vector<ProgramLine> lines = controller.copyProgramLines(first, clipper.DisplayEnd - first);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            row(lines[i]);
+            if (follow && first + static_cast<int>(i) == sent - 1) ImGui::SetScrollHereY(0.5f);
+        }
+        for (int missing = static_cast<int>(lines.size()); missing < clipper.DisplayEnd - first; ++missing) {
             ImGui::TableNextRow();  // the program shrank between the count and the copy
         }
     }
