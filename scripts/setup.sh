@@ -9,7 +9,7 @@ PACKAGES=(
   libimgui-dev libstb-dev libglfw3-dev libgl-dev libx11-dev libgl1-mesa-dri
   fonts-wqy-microhei
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth x11-utils xdotool imagemagick
+  xvfb xauth x11-utils xdotool imagemagick libxtst-dev
 )
 
 missing=()

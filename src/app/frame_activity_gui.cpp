@@ -20,7 +20,7 @@ bool frameWantsMore() {
     const ImGuiContext& g = *GImGui;
     const ImGuiIO& io = g.IO;
     bool busy = animationRequested || !pulseList.empty() || g.ActiveId != 0 || g.HoveredId != lastHovered ||
-                g.OpenPopupStack.Size != lastPopups || io.WantTextInput;
+                g.OpenPopupStack.Size != lastPopups;
     for (bool down : io.MouseDown) busy = busy || down;
     lastHovered = g.HoveredId;
     lastPopups = g.OpenPopupStack.Size;
