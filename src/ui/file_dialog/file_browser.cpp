@@ -19,7 +19,13 @@ const ImVec4 kErrorText(0.86f, 0.16f, 0.16f, 1.0f);
 const ImVec4 kFolderColour(0.93f, 0.68f, 0.25f, 1.0f);
 const char* const kBrowserId = "###FileBrowser";
 
-ImVec2 actionButtonSize() { return S(105.0f, 34.0f); }
+// Wide enough for its text in every language, and at least the given width.
+float buttonWidth(const char* key, float minimum) {
+    const float text = ImGui::CalcTextSize(tr(key)).x + 2.0f * ImGui::GetStyle().FramePadding.x + S(16.0f);
+    return std::max(S(minimum), text);
+}
+
+float actionButtonHeight() { return S(34.0f); }
 
 void drawFolderGlyph(ImDrawList* drawList, ImVec2 centre, float size) {
     const ImU32 colour = ImGui::GetColorU32(kFolderColour);
@@ -44,17 +50,20 @@ void drawEntryName(const FolderEntry& entry) {
 }
 
 void drawLocationRow(FileBrowser& browser) {
-    if (labelledButton("file_dialog.up", "file_browser_up", ImVec2(S(105.0f), 0.0f), FocusBlue)) browseUp(browser);
+    if (labelledButton("file_dialog.up", "file_browser_up", ImVec2(buttonWidth("file_dialog.up", 90.0f), 0.0f), FocusBlue)) {
+        browseUp(browser);
+    }
     ImGui::SameLine();
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(browser.folder.c_str());
 }
 
 std::optional<std::string> drawPathRow(FileBrowser& browser) {
-    const float goWidth = S(90.0f);
+    const float goWidth = buttonWidth("file_dialog.go", 90.0f);
     ImGui::SetNextItemWidth(-(goWidth + ImGui::GetStyle().ItemSpacing.x));
     const bool entered = ImGui::InputTextWithHint("##FileBrowserPath", tr("file_dialog.path_hint"), browser.pathField,
-                                                  sizeof browser.pathField, ImGuiInputTextFlags_EnterReturnsTrue);
+                                                  sizeof browser.pathField,
+                                                  ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
     recordItem("##FileBrowserPath", ItemKind::Input);
     ImGui::SameLine();
     const bool go = labelledButton("file_dialog.go", "file_browser_go", ImVec2(goWidth, 0.0f), FocusBlue);
@@ -124,7 +133,7 @@ std::optional<std::string> drawNameRow(FileBrowser& browser, float labelWidth) {
     ImGui::SameLine(left + labelWidth);
     ImGui::SetNextItemWidth(-1.0f);
     const bool entered = ImGui::InputText("##FileBrowserName", browser.nameField, sizeof browser.nameField,
-                                          ImGuiInputTextFlags_EnterReturnsTrue);
+                                          ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
     recordItem("##FileBrowserName", ItemKind::Input);
     if (entered) return acceptBrowser(browser);
     return std::nullopt;
@@ -133,8 +142,11 @@ std::optional<std::string> drawNameRow(FileBrowser& browser, float labelWidth) {
 // The filter combo on the left, Open or Save and Cancel on the right.
 std::optional<std::string> drawActionRow(FileBrowser& browser, float labelWidth) {
     const ImGuiStyle& style = ImGui::GetStyle();
+    const char* acceptKey = browser.request.save ? "file_dialog.save" : "file_dialog.open";
+    const ImVec2 acceptSize(buttonWidth(acceptKey, 105.0f), actionButtonHeight());
+    const ImVec2 cancelSize(buttonWidth("common.cancel", 105.0f), actionButtonHeight());
+    const float buttons = acceptSize.x + style.ItemSpacing.x + cancelSize.x;
     const float left = ImGui::GetCursorPosX();
-    const float buttons = 2.0f * actionButtonSize().x + style.ItemSpacing.x;
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(tr("file_dialog.file_type"));
     ImGui::SameLine(left + labelWidth);
@@ -154,16 +166,15 @@ std::optional<std::string> drawActionRow(FileBrowser& browser, float labelWidth)
 
     ImGui::SameLine(ImGui::GetWindowContentRegionMax().x - buttons);
     std::optional<std::string> chosen;
-    const char* acceptKey = browser.request.save ? "file_dialog.save" : "file_dialog.open";
-    if (labelledButton(acceptKey, "file_browser_accept", actionButtonSize(), FocusBlue)) chosen = acceptBrowser(browser);
+    if (labelledButton(acceptKey, "file_browser_accept", acceptSize, FocusBlue)) chosen = acceptBrowser(browser);
     ImGui::SameLine();
-    if (labelledButton("common.cancel", "file_browser_cancel", actionButtonSize(), FocusBlue)) chosen = std::string();
+    if (labelledButton("common.cancel", "file_browser_cancel", cancelSize, FocusBlue)) chosen = std::string();
     return chosen;
 }
 
 float bottomHeight(bool save) {
     const ImGuiStyle& style = ImGui::GetStyle();
-    float height = ImGui::GetTextLineHeightWithSpacing() + actionButtonSize().y + style.ItemSpacing.y;
+    float height = ImGui::GetTextLineHeightWithSpacing() + actionButtonHeight() + style.ItemSpacing.y;
     if (save) height += ImGui::GetFrameHeightWithSpacing();
     return height;
 }

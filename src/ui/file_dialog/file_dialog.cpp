@@ -111,7 +111,7 @@ bool requestFile(const FileRequest& request) {
     s.request = request;
     s.popupLevel = currentPopupLevel();
     s.answer.reset();
-    s.portal.start(request, s.lastFolder, kPortalAnswerTimeout);
+    s.portal.start(request, isFolder(s.lastFolder) ? s.lastFolder : std::string(), kPortalAnswerTimeout);
     return true;
 }
 

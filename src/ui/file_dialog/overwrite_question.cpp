@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <filesystem>
 
@@ -13,6 +14,12 @@ namespace {
 const char* const kQuestionId = "###ConfirmOverwrite";
 
 std::string questionTitle() { return makeLabel("file_dialog.overwrite_title", "ConfirmOverwrite"); }
+
+// Both answers share one width that fits the longer text.
+ImVec2 answerButtonSize() {
+    const float text = std::max(ImGui::CalcTextSize(tr("common.cancel")).x, ImGui::CalcTextSize(tr("file_dialog.replace")).x);
+    return ImVec2(std::max(S(105.0f), text + 2.0f * ImGui::GetStyle().FramePadding.x + S(16.0f)), S(34.0f));
+}
 
 }  // namespace
 
@@ -33,11 +40,11 @@ OverwriteAnswer drawOverwriteQuestion(const std::string& path) {
     ImGui::Spacing();
 
     OverwriteAnswer answer = OverwriteAnswer::Pending;
-    if (labelledButton("common.cancel", "file_overwrite_cancel", S(105.0f, 34.0f), FocusBlue)) {
+    if (labelledButton("common.cancel", "file_overwrite_cancel", answerButtonSize(), FocusBlue)) {
         answer = OverwriteAnswer::Keep;
     }
     ImGui::SameLine();
-    if (labelledButton("file_dialog.replace", "file_overwrite_confirm", S(105.0f, 34.0f), FocusBlue)) {
+    if (labelledButton("file_dialog.replace", "file_overwrite_confirm", answerButtonSize(), FocusBlue)) {
         answer = OverwriteAnswer::Replace;
     }
     if (answer != OverwriteAnswer::Pending) ImGui::CloseCurrentPopup();
