@@ -8,6 +8,7 @@
 #include "consent/consent_dialog_gui.h"
 #include "consent/privacy_state.h"
 #include "serial/port_selection.h"
+#include "ui/file_dialog/file_dialog.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ void MainLayout() {
         ImGui::BeginChild("Workspace", ImVec2(0.0f, 0.0f), false, workspaceFlags);
         ImGui::SetWindowFontScale(uiScale);
         ImGui::EndChild();
+        drawFileBrowser();
     } else {
         drawConsentDialog();
     }

@@ -1,13 +1,13 @@
 #include "fake_portal.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 
 #include "support/wait_until.h"
@@ -17,13 +17,12 @@ extern char** environ;
 namespace uitest {
 
 PrivateSessionBus::PrivateSessionBus() {
-    const std::string socket = dir_.file("bus");
     const std::string config = dir_.file("bus.conf");
     std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                              " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                              "<busconfig>\n"
                              "  <type>session</type>\n"
-                             "  <listen>unix:path=" << socket << "</listen>\n"
+                             "  <listen>unix:path=" << dir_.file("bus") << "</listen>\n"
                              "  <auth>EXTERNAL</auth>\n"
                              "  <policy context=\"default\">\n"
                              "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
@@ -31,20 +30,28 @@ PrivateSessionBus::PrivateSessionBus() {
                              "    <allow own=\"*\"/>\n"
                              "  </policy>\n"
                              "</busconfig>\n";
+    int out[2];
+    if (pipe(out) != 0) return;
     const std::string configArgument = "--config-file=" + config;
     std::vector<char*> argv = {const_cast<char*>("dbus-daemon"), const_cast<char*>(configArgument.c_str()),
-                               const_cast<char*>("--nofork"), const_cast<char*>("--nopidfile"), nullptr};
-    posix_spawn_file_actions_t quiet;  // it reports its start-up notes on standard error
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const int spawned = posix_spawnp(&pid_, "dbus-daemon", &quiet, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&quiet);
-    if (spawned != 0) {
-        pid_ = -1;
-        return;
-    }
-    if (testsupport::waitUntil([&] { return std::filesystem::exists(socket); })) address_ = "unix:path=" + socket;
+                               const_cast<char*>("--nofork"), const_cast<char*>("--nopidfile"),
+                               const_cast<char*>("--print-address"), nullptr};
+    // It prints its address once it accepts connections; its start-up notes on standard error are dropped.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const int spawned = posix_spawnp(&pid_, "dbus-daemon", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0) pid_ = -1;
+    std::string line;
+    pollfd readable{out[0], POLLIN, 0};
+    char c = 0;
+    while (pid_ > 0 && poll(&readable, 1, 5000) > 0 && read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    close(out[0]);
+    address_ = line;
 }
 
 PrivateSessionBus::~PrivateSessionBus() {

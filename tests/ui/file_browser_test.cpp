@@ -203,8 +203,9 @@ TEST_F(FileBrowser, ReplacingAnExistingFileAsksUntilConfirmed) {
 }
 
 // The machine configuration dialog asks from inside its own modal, which must stay open.
-TEST_F(FileBrowser, ARequestFromInsideAModalKeepsThatModalOpen) {
+TEST_F(FileBrowser, ARequestFromInsideAModalKeepsThatModalOpenAndEndsWhenItCloses) {
     bool openOuter = true;
+    bool closeOuter = false;
     bench.setDraw([&] {
         drawHostWindow();
         ImGui::Begin("Host");
@@ -213,6 +214,7 @@ TEST_F(FileBrowser, ARequestFromInsideAModalKeepsThatModalOpen) {
         if (ImGui::BeginPopupModal("Outer")) {
             if (feedbackButton("Import###outer_import", ImVec2(120, 32), FocusBlue)) requestFile(configImportRequest());
             drawFileBrowser();
+            if (closeOuter) ImGui::CloseCurrentPopup();
             ImGui::EndPopup();
         }
         ImGui::End();
@@ -226,6 +228,13 @@ TEST_F(FileBrowser, ARequestFromInsideAModalKeepsThatModalOpen) {
     EXPECT_EQ(answer(FilePurpose::ImportConfig), at("a.nc"));
     bench.frames(2);
     EXPECT_TRUE(bench.has("outer_import")) << "the outer modal is still open";
+
+    bench.click("outer_import");
+    waitFor("file_browser_accept");
+    closeOuter = true;
+    bench.frame();  // the outer modal closes at the end of this frame, the browser's answer comes in the next
+    EXPECT_EQ(answer(FilePurpose::ImportConfig), std::optional<std::string>("")) << "gone with its parent";
+    EXPECT_FALSE(fileDialogBusy());
 }
 
 TEST_F(FileBrowser, EveryLabelFitsInAllFiveLanguages) {

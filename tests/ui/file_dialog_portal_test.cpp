@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "app/i18n.h"
 #include "fake_portal.h"
@@ -151,14 +152,19 @@ TEST_F(PortalDialog, APortalErrorOrNoPortalOnTheBusOpensTheBrowser) {
     }
 }
 
-TEST_F(PortalDialog, APortalThatDoesNotAcceptTheCallInTimeIsUnavailable) {
+TEST_F(PortalDialog, APortalThatDoesNotAcceptTheCallIsUnavailableAfterTheTimeoutAndStopEndsTheWait) {
     FakePortal portal(bus.address(), FakePortal::Behaviour::NeverReply);
     ASSERT_TRUE(portal.ok());
-    const std::atomic<bool> stop{false};
-    const PortalOutcome outcome =
-        runPortalFileChooser(programFileRequest(), "", std::chrono::milliseconds(200), stop);
-    EXPECT_EQ(outcome.kind, PortalOutcome::Kind::Unavailable);
-    EXPECT_EQ(portal.calls().size(), 1u);
+    std::atomic<bool> stop{false};
+    EXPECT_EQ(runPortalFileChooser(programFileRequest(), "", std::chrono::milliseconds(200), stop).kind,
+              PortalOutcome::Kind::Unavailable);
+
+    PortalOutcome outcome;
+    std::thread waiting([&] { outcome = runPortalFileChooser(programFileRequest(), "", std::chrono::minutes(1), stop); });
+    EXPECT_TRUE(testsupport::waitUntil([&] { return portal.calls().size() == 2; }));
+    stop = true;
+    waiting.join();
+    EXPECT_EQ(outcome.kind, PortalOutcome::Kind::Cancelled) << "ended by the stop, not by the minute";
 }
 
 TEST_F(PortalDialog, EndingTheWorkerClosesTheDialogStillOpenOnTheDesktop) {

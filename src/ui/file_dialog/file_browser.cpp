@@ -237,6 +237,7 @@ std::optional<std::string> drawFileBrowserModal(FileBrowser& browser) {
     const std::string title = browser.request.title + kBrowserId;
     if (browser.openRequested) {
         ImGui::OpenPopup(title.c_str());
+        browser.popupId = ImGui::GetID(title.c_str());
         browser.openRequested = false;
     }
     const ImGuiViewport* viewport = ImGui::GetMainViewport();

@@ -1,6 +1,8 @@
 // The in-app open and save dialog, drawn with the kit where the desktop's own chooser is not available.
 #pragma once
 
+#include <imgui.h>
+
 #include <optional>
 #include <string>
 
@@ -10,6 +12,7 @@
 struct FileBrowser {
     bool open = false;           // showing, or about to be
     bool openRequested = false;  // the popup opens in the next draw
+    ImGuiID popupId = 0;         // once opened
     FileRequest request;
     std::string folder;  // the folder listed
     FolderListing listing;

@@ -26,6 +26,7 @@ struct FileDialogState {
     // A portal's save answer that gained the default extension and so names a file the portal did not ask about.
     std::string overwritePath;
     bool overwriteRequested = false;
+    ImGuiID shownPopup = 0;  // the browser's or the question's popup, once open
     std::optional<std::string> answer;
     FilePurpose answerPurpose = FilePurpose::OpenProgram;
     std::string lastFolder;  // the folder of the last chosen file, for this run
@@ -58,6 +59,15 @@ void finish(const std::string& path) {
     if (!path.empty()) s.lastFolder = parentFolder(path);
     s.request.reset();
     s.overwritePath.clear();
+    s.browser.open = false;
+    s.shownPopup = 0;
+}
+
+// Our popup closes with the popup it was opened from; the request then ends as cancelled, at whatever
+// level this is drawn.
+void endWithAClosedParent() {
+    FileDialogState& s = state();
+    if (s.request && s.shownPopup != 0 && !ImGui::IsPopupOpen(s.shownPopup, ImGuiPopupFlags_AnyPopupLevel)) finish("");
 }
 
 void takePortalChoice(const std::string& path) {
@@ -89,7 +99,7 @@ void pollPortal() {
 void drawPortalOverwriteQuestion() {
     FileDialogState& s = state();
     if (s.overwriteRequested) {
-        openOverwriteQuestion();
+        s.shownPopup = openOverwriteQuestion();
         s.overwriteRequested = false;
     } else if (!overwriteQuestionOpen()) {
         finish("");
@@ -132,9 +142,12 @@ bool fileDialogBusy() {
 void drawFileBrowser() {
     FileDialogState& s = state();
     pollPortal();
+    endWithAClosedParent();
     if (!s.request || currentPopupLevel() != s.popupLevel) return;
     if (s.browser.open) {
-        if (const std::optional<std::string> chosen = drawFileBrowserModal(s.browser)) finish(*chosen);
+        const std::optional<std::string> chosen = drawFileBrowserModal(s.browser);
+        if (chosen) finish(*chosen);
+        else s.shownPopup = s.browser.popupId;
     } else if (!s.overwritePath.empty()) {
         drawPortalOverwriteQuestion();
     }

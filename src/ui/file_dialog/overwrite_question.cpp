@@ -23,7 +23,10 @@ ImVec2 answerButtonSize() {
 
 }  // namespace
 
-void openOverwriteQuestion() { ImGui::OpenPopup(kQuestionId); }
+ImGuiID openOverwriteQuestion() {
+    ImGui::OpenPopup(kQuestionId);
+    return ImGui::GetID(kQuestionId);
+}
 
 bool overwriteQuestionOpen() { return ImGui::IsPopupOpen(kQuestionId); }
 

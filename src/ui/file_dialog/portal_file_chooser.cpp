@@ -36,13 +36,30 @@ struct ResponseWait {
     PortalResponse response;
 };
 
+struct CallWait {
+    bool replied = false;
+    bool failed = false;
+    std::string handle;
+};
+
 int onResponse(sd_bus_message* message, void* userdata, sd_bus_error*) {
     auto* wait = static_cast<ResponseWait*>(userdata);
     if (wait->answered) return 0;
-    PortalResponse response;
-    if (!readPortalResponse(message, response)) response = PortalResponse{};
-    wait->response = response;
+    if (!readPortalResponse(message, wait->response)) wait->response = PortalResponse{};
     wait->answered = true;
+    return 0;
+}
+
+// The reply to OpenFile or SaveFile; sd-bus delivers a timeout as an error reply.
+int onCallReply(sd_bus_message* reply, void* userdata, sd_bus_error*) {
+    auto* wait = static_cast<CallWait*>(userdata);
+    wait->replied = true;
+    const char* handle = nullptr;
+    if (sd_bus_message_is_method_error(reply, nullptr) || sd_bus_message_read(reply, "o", &handle) <= 0) {
+        wait->failed = true;
+    } else {
+        wait->handle = handle;
+    }
     return 0;
 }
 
@@ -51,17 +68,17 @@ std::uint64_t usecUntil(Clock::time_point deadline) {
     return left > 0 ? static_cast<std::uint64_t>(left) : 0;
 }
 
-// The connection's greeting is answered, so its unique name is known; bounded by the deadline.
-bool waitUntilReady(sd_bus* bus, Clock::time_point deadline, const std::atomic<bool>& stop) {
-    for (;;) {
-        const int ready = sd_bus_is_ready(bus);
-        if (ready != 0) return ready > 0;
+// Runs the connection until the condition holds; false when the bus fails or `stop` is set first.
+template <typename Condition>
+bool runUntil(sd_bus* bus, Condition condition, const std::atomic<bool>& stop) {
+    while (!condition()) {
         const int processed = sd_bus_process(bus, nullptr);
         if (processed < 0) return false;
         if (processed > 0) continue;
-        if (stop || Clock::now() >= deadline) return false;
-        if (sd_bus_wait(bus, usecUntil(deadline)) < 0) return false;
+        if (stop) return false;
+        if (sd_bus_wait(bus, kStopCheckUsec) < 0) return false;
     }
+    return true;
 }
 
 // Where the portal puts the Request object for our handle token, so the signal can be watched for
@@ -79,12 +96,32 @@ std::string nextHandleToken() {
     return "brovane_file_" + std::to_string(++counter);
 }
 
+// Installed locally at once; the bus daemon gets the rule ahead of any later message of ours.
 bool watchResponse(sd_bus* bus, const std::string& path, ResponseWait& wait, Slot& slot) {
     sd_bus_slot* raw = nullptr;
-    if (sd_bus_match_signal(bus, &raw, nullptr, path.c_str(), kRequest, "Response", onResponse, &wait) < 0) {
+    if (sd_bus_match_signal_async(bus, &raw, nullptr, path.c_str(), kRequest, "Response", onResponse, nullptr,
+                                  &wait) < 0) {
         return false;
     }
     slot.reset(raw);
+    return true;
+}
+
+bool sendChooserCall(sd_bus* bus, const FileRequest& request, const std::string& token,
+                     const std::string& currentFolder, std::uint64_t timeoutUsec, CallWait& wait, Slot& slot) {
+    sd_bus_message* raw = nullptr;
+    if (sd_bus_message_new_method_call(bus, &raw, kPortalService, kPortalPath, kFileChooser,
+                                       request.save ? "SaveFile" : "OpenFile") < 0) {
+        return false;
+    }
+    const Message call(raw);
+    if (sd_bus_message_append(raw, "ss", "", request.title.c_str()) < 0 ||
+        !appendChooserOptions(raw, request, token, currentFolder)) {
+        return false;
+    }
+    sd_bus_slot* rawSlot = nullptr;
+    if (sd_bus_call_async(bus, &rawSlot, raw, onCallReply, &wait, timeoutUsec) < 0) return false;
+    slot.reset(rawSlot);
     return true;
 }
 
@@ -117,53 +154,40 @@ PortalOutcome outcomeOf(const PortalResponse& response) {
 PortalOutcome runPortalFileChooser(const FileRequest& request, const std::string& currentFolder,
                                    std::chrono::milliseconds answerTimeout, const std::atomic<bool>& stop) {
     const PortalOutcome unavailable;
+    const PortalOutcome cancelled{PortalOutcome::Kind::Cancelled, {}};
     const Clock::time_point deadline = Clock::now() + answerTimeout;
     sd_bus* rawBus = nullptr;
     if (sd_bus_open_user(&rawBus) < 0) return unavailable;
     const Bus bus(rawBus);
-    sd_bus_set_method_call_timeout(rawBus, usecUntil(deadline) + 1);
+
+    // The greeting must be answered before our unique name, and so the request path, is known.
+    const bool greeted =
+        runUntil(rawBus, [&] { return sd_bus_is_ready(rawBus) != 0 || Clock::now() >= deadline; }, stop);
     const char* uniqueName = nullptr;
-    if (!waitUntilReady(rawBus, deadline, stop) || sd_bus_get_unique_name(rawBus, &uniqueName) < 0) {
-        return unavailable;
+    if (!greeted || sd_bus_is_ready(rawBus) <= 0 || sd_bus_get_unique_name(rawBus, &uniqueName) < 0) {
+        return stop ? cancelled : unavailable;
     }
 
     const std::string token = nextHandleToken();
     const std::string expectedPath = requestPath(uniqueName, token);
-    ResponseWait wait;
-    Slot expectedSlot, returnedSlot;
-    if (!watchResponse(rawBus, expectedPath, wait, expectedSlot)) return unavailable;
-
-    sd_bus_message* rawCall = nullptr;
-    if (sd_bus_message_new_method_call(rawBus, &rawCall, kPortalService, kPortalPath, kFileChooser,
-                                       request.save ? "SaveFile" : "OpenFile") < 0) {
+    ResponseWait response;
+    CallWait call;
+    Slot expectedSlot, returnedSlot, callSlot;
+    if (!watchResponse(rawBus, expectedPath, response, expectedSlot) ||
+        !sendChooserCall(rawBus, request, token, currentFolder, usecUntil(deadline) + 1, call, callSlot)) {
         return unavailable;
     }
-    const Message call(rawCall);
-    if (sd_bus_message_append(rawCall, "ss", "", request.title.c_str()) < 0 ||
-        !appendChooserOptions(rawCall, request, token, currentFolder)) {
+    if (!runUntil(rawBus, [&] { return call.replied; }, stop)) return stop ? cancelled : unavailable;
+    if (call.failed) return unavailable;
+    // Portals older than the handle token choose their own path.
+    if (call.handle != expectedPath && !watchResponse(rawBus, call.handle, response, returnedSlot)) {
         return unavailable;
     }
-    sd_bus_error error = SD_BUS_ERROR_NULL;
-    sd_bus_message* rawReply = nullptr;
-    const int called = sd_bus_call(rawBus, rawCall, usecUntil(deadline) + 1, &error, &rawReply);
-    sd_bus_error_free(&error);
-    if (called < 0) return unavailable;
-    const Message reply(rawReply);
-    const char* handle = nullptr;
-    if (sd_bus_message_read(rawReply, "o", &handle) <= 0) return unavailable;
-    const std::string handlePath = handle;
-    // Portals older than the handle token pick their own path.
-    if (handlePath != expectedPath && !watchResponse(rawBus, handlePath, wait, returnedSlot)) return unavailable;
 
-    while (!wait.answered) {
-        const int processed = sd_bus_process(rawBus, nullptr);
-        if (processed < 0) return unavailable;
-        if (processed > 0) continue;
-        if (stop) {
-            closeRequest(rawBus, handlePath);
-            return PortalOutcome{PortalOutcome::Kind::Cancelled, {}};
-        }
-        if (sd_bus_wait(rawBus, kStopCheckUsec) < 0) return unavailable;
+    if (!runUntil(rawBus, [&] { return response.answered; }, stop)) {
+        if (!stop) return unavailable;
+        closeRequest(rawBus, call.handle);
+        return cancelled;
     }
-    return outcomeOf(wait.response);
+    return outcomeOf(response.response);
 }

@@ -16,7 +16,7 @@ struct PortalOutcome {
 // Asks org.freedesktop.portal.FileChooser for a file and waits for the user's answer (blocking: run it on
 // a worker thread). Unavailable when there is no session bus, no portal accepts the call within
 // answerTimeout, the portal ends the request with an error, or the bus goes away meanwhile. Cancelled
-// when the user cancels, the answer holds no local file, or `stop` is set (the portal's dialog is then
-// closed).
+// when the user cancels, the answer holds no local file, or `stop` is set; `stop` is seen within a tenth
+// of a second at every step, and a dialog already open on the desktop is then closed.
 PortalOutcome runPortalFileChooser(const FileRequest& request, const std::string& currentFolder,
                                    std::chrono::milliseconds answerTimeout, const std::atomic<bool>& stop);
