@@ -18,24 +18,28 @@ namespace uitest {
 
 PrivateSessionBus::PrivateSessionBus() {
     const std::string config = dir_.file("bus.conf");
-    std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                             " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                             "<busconfig>\n"
-                             "  <type>session</type>\n"
-                             "  <listen>unix:path=" << dir_.file("bus") << "</listen>\n"
-                             "  <auth>EXTERNAL</auth>\n"
-                             "  <policy context=\"default\">\n"
-                             "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                             "    <allow eavesdrop=\"true\"/>\n"
-                             "    <allow own=\"*\"/>\n"
-                             "  </policy>\n"
-                             "</busconfig>\n";
+    std::ofstream(config)
+        << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+           "<busconfig>\n"
+           "  <type>session</type>\n"
+           "  <listen>unix:path="
+        << dir_.file("bus")
+        << "</listen>\n"
+           "  <auth>EXTERNAL</auth>\n"
+           "  <policy context=\"default\">\n"
+           "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+           "    <allow eavesdrop=\"true\"/>\n"
+           "    <allow own=\"*\"/>\n"
+           "  </policy>\n"
+           "</busconfig>\n";
     int out[2];
     if (pipe(out) != 0) return;
     const std::string configArgument = "--config-file=" + config;
-    std::vector<char*> argv = {const_cast<char*>("dbus-daemon"), const_cast<char*>(configArgument.c_str()),
-                               const_cast<char*>("--nofork"), const_cast<char*>("--nopidfile"),
-                               const_cast<char*>("--print-address"), nullptr};
+    std::vector<char*> argv = {
+        const_cast<char*>("dbus-daemon"),     const_cast<char*>(configArgument.c_str()),
+        const_cast<char*>("--nofork"),        const_cast<char*>("--nopidfile"),
+        const_cast<char*>("--print-address"), nullptr};
     // It prints its address once it accepts connections; its start-up notes on standard error are dropped.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -124,12 +128,18 @@ bool readCall(sd_bus_message* m, PortalCall& call) {
         const char* key = nullptr;
         if (sd_bus_message_read(m, "s", &key) <= 0) return false;
         bool read = false;
-        if (std::strcmp(key, "handle_token") == 0) read = readString(m, call.handleToken);
-        else if (std::strcmp(key, "filters") == 0) read = readFilters(m, call.filters);
-        else if (std::strcmp(key, "current_filter") == 0) read = readCurrentFilter(m, call.currentFilter);
-        else if (std::strcmp(key, "current_name") == 0) read = readString(m, call.currentName);
-        else if (std::strcmp(key, "current_folder") == 0) read = readBytes(m, call.currentFolder);
-        else read = sd_bus_message_skip(m, "v") >= 0;
+        if (std::strcmp(key, "handle_token") == 0)
+            read = readString(m, call.handleToken);
+        else if (std::strcmp(key, "filters") == 0)
+            read = readFilters(m, call.filters);
+        else if (std::strcmp(key, "current_filter") == 0)
+            read = readCurrentFilter(m, call.currentFilter);
+        else if (std::strcmp(key, "current_name") == 0)
+            read = readString(m, call.currentName);
+        else if (std::strcmp(key, "current_folder") == 0)
+            read = readBytes(m, call.currentFolder);
+        else
+            read = sd_bus_message_skip(m, "v") >= 0;
         if (!read || sd_bus_message_exit_container(m) < 0) return false;
     }
     return sd_bus_message_exit_container(m) >= 0;
@@ -187,7 +197,8 @@ int FakePortal::onMessage(sd_bus_message* m, void* userdata, sd_bus_error*) {
     const std::string path = requestPath(sd_bus_message_get_sender(m), call.handleToken);
     sd_bus_reply_method_return(m, "o", path.c_str());
     if (portal->behaviour_ == FakePortal::Behaviour::Answer) {
-        sendResponse(sd_bus_message_get_bus(m), path, sd_bus_message_get_sender(m), portal->code_, portal->uris_);
+        sendResponse(sd_bus_message_get_bus(m), path, sd_bus_message_get_sender(m), portal->code_,
+                     portal->uris_);
     }
     return 1;
 }

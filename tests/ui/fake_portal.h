@@ -49,9 +49,9 @@ struct PortalCall {
 class FakePortal {
 public:
     enum class Behaviour {
-        Answer,       // replies with the request handle, then sends Response(code, uris) at once
-        NeverReply,   // leaves the call unanswered
-        KeepOpen,     // replies with the handle and sends no Response (a dialog the user keeps open)
+        Answer,      // replies with the request handle, then sends Response(code, uris) at once
+        NeverReply,  // leaves the call unanswered
+        KeepOpen,    // replies with the handle and sends no Response (a dialog the user keeps open)
     };
     FakePortal(const std::string& address, Behaviour behaviour, std::uint32_t code = 0,
                std::vector<std::string> uris = {});

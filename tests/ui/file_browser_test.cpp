@@ -30,7 +30,8 @@ protected:
         setLanguage(1);
         const fs::path& t = temp.path();
         for (const char* folder : {"parts", "parts/inner", ".cache"}) fs::create_directory(t / folder);
-        for (const char* file : {"a.nc", "b.gcode", "c.tap", "notes.txt", ".hidden.nc", "parts/inner/deep.nc"}) {
+        for (const char* file :
+             {"a.nc", "b.gcode", "c.tap", "notes.txt", ".hidden.nc", "parts/inner/deep.nc"}) {
             std::ofstream(t / file) << "G0 X1\n";
         }
         bench.frames(2);
@@ -38,11 +39,15 @@ protected:
     ~FileBrowser() override {
         // A failed test must not leave its request open for the next one.
         for (int i = 0; i < 4 && fileDialogBusy(); ++i) {
-            if (bench.has("file_overwrite_cancel")) bench.click("file_overwrite_cancel");
-            else if (bench.has("file_browser_cancel")) bench.click("file_browser_cancel");
-            else bench.frame();
+            if (bench.has("file_overwrite_cancel"))
+                bench.click("file_overwrite_cancel");
+            else if (bench.has("file_browser_cancel"))
+                bench.click("file_browser_cancel");
+            else
+                bench.frame();
         }
-        for (FilePurpose purpose : {FilePurpose::OpenProgram, FilePurpose::ImportConfig, FilePurpose::ExportConfig}) {
+        for (FilePurpose purpose :
+             {FilePurpose::OpenProgram, FilePurpose::ImportConfig, FilePurpose::ExportConfig}) {
             takeChosenFile(purpose);
         }
         EXPECT_EQ(fs::current_path(), workingDirectory) << "the dialogs never change the working directory";
@@ -93,7 +98,8 @@ protected:
     }
 
     testsupport::TempDir temp;
-    testsupport::ScopedEnv noBus{"DBUS_SESSION_BUS_ADDRESS", std::string("unix:path=/nonexistent/brovane-bus")};
+    testsupport::ScopedEnv noBus{"DBUS_SESSION_BUS_ADDRESS",
+                                 std::string("unix:path=/nonexistent/brovane-bus")};
     testsupport::ScopedEnv home{"HOME", temp.path().string()};
     const fs::path workingDirectory = fs::current_path();
     UiBench bench{drawHostWindow};
@@ -153,7 +159,8 @@ TEST_F(FileBrowser, OpeningNeedsAnExistingFileAndTriesTheDefaultExtension) {
     typePath(at("nowhere/x.nc"));
     EXPECT_TRUE(bench.has("file_browser_accept"));
     typePath("b");
-    EXPECT_EQ(answer(FilePurpose::OpenProgram), at("b.gcode")) << "relative to the listed folder, with .gcode";
+    EXPECT_EQ(answer(FilePurpose::OpenProgram), at("b.gcode"))
+        << "relative to the listed folder, with .gcode";
 }
 
 TEST_F(FileBrowser, SavingAddsTheDefaultExtensionToATypedName) {
@@ -212,7 +219,8 @@ TEST_F(FileBrowser, ARequestFromInsideAModalKeepsThatModalOpenAndEndsWhenItClose
         if (openOuter) ImGui::OpenPopup("Outer");
         openOuter = false;
         if (ImGui::BeginPopupModal("Outer")) {
-            if (feedbackButton("Import###outer_import", ImVec2(120, 32), FocusBlue)) requestFile(configImportRequest());
+            if (feedbackButton("Import###outer_import", ImVec2(120, 32), FocusBlue))
+                requestFile(configImportRequest());
             drawFileBrowser();
             if (closeOuter) ImGui::CloseCurrentPopup();
             ImGui::EndPopup();

@@ -31,11 +31,15 @@ protected:
     }
     ~PortalDialog() override {
         for (int i = 0; i < 4 && fileDialogBusy(); ++i) {
-            if (bench.has("file_overwrite_cancel")) bench.click("file_overwrite_cancel");
-            else if (bench.has("file_browser_cancel")) bench.click("file_browser_cancel");
-            else bench.frame();
+            if (bench.has("file_overwrite_cancel"))
+                bench.click("file_overwrite_cancel");
+            else if (bench.has("file_browser_cancel"))
+                bench.click("file_browser_cancel");
+            else
+                bench.frame();
         }
-        for (FilePurpose purpose : {FilePurpose::OpenProgram, FilePurpose::ImportConfig, FilePurpose::ExportConfig}) {
+        for (FilePurpose purpose :
+             {FilePurpose::OpenProgram, FilePurpose::ImportConfig, FilePurpose::ExportConfig}) {
             takeChosenFile(purpose);
         }
     }
@@ -44,7 +48,9 @@ protected:
     }
 
     std::string at(const std::string& name) const { return (temp.path() / name).string(); }
-    std::string uriOf(const std::string& escapedName) const { return "file://" + temp.path().string() + "/" + escapedName; }
+    std::string uriOf(const std::string& escapedName) const {
+        return "file://" + temp.path().string() + "/" + escapedName;
+    }
 
     // Frames until the request of the purpose is answered; notes whether the in-app browser ever showed.
     std::optional<std::string> answerOf(FilePurpose purpose) {
@@ -89,7 +95,8 @@ TEST_F(PortalDialog, OpenFileSendsTheFilterRowsAndReturnsTheDecodedPath) {
     EXPECT_EQ(calls[0].filters[0].name, "G-Code Files (*.gcode;*.nc;*.tap)");
     EXPECT_EQ(calls[0].filters[0].patterns, (std::vector<std::string>{"*.gcode", "*.nc", "*.tap"}));
     EXPECT_EQ(calls[0].filters[1].name, "All Files (*.*)");
-    EXPECT_EQ(calls[0].filters[1].patterns, (std::vector<std::string>{"*"})) << "a glob for names without a dot too";
+    EXPECT_EQ(calls[0].filters[1].patterns, (std::vector<std::string>{"*"}))
+        << "a glob for names without a dot too";
     EXPECT_EQ(calls[0].currentFilter, calls[0].filters[0].name);
     EXPECT_TRUE(calls[0].currentName.empty());
 }
@@ -142,7 +149,8 @@ TEST_F(PortalDialog, AnExtensionThatLandsOnAnExistingFileIsAskedAboutInTheApp) {
 
 TEST_F(PortalDialog, APortalErrorOrNoPortalOnTheBusOpensTheBrowser) {
     for (const bool portalRuns : {true, false}) {
-        SCOPED_TRACE(portalRuns ? "the portal ends the request with an error" : "nobody owns the portal's name");
+        SCOPED_TRACE(portalRuns ? "the portal ends the request with an error"
+                                : "nobody owns the portal's name");
         std::optional<FakePortal> portal;
         if (portalRuns) portal.emplace(bus.address(), FakePortal::Behaviour::Answer, 2);
         ASSERT_TRUE(requestFile(programFileRequest()));
@@ -160,7 +168,8 @@ TEST_F(PortalDialog, APortalThatDoesNotAcceptTheCallIsUnavailableAfterTheTimeout
               PortalOutcome::Kind::Unavailable);
 
     PortalOutcome outcome;
-    std::thread waiting([&] { outcome = runPortalFileChooser(programFileRequest(), "", std::chrono::minutes(1), stop); });
+    std::thread waiting(
+        [&] { outcome = runPortalFileChooser(programFileRequest(), "", std::chrono::minutes(1), stop); });
     EXPECT_TRUE(testsupport::waitUntil([&] { return portal.calls().size() == 2; }));
     stop = true;
     waiting.join();

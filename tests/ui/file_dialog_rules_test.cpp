@@ -23,13 +23,22 @@ TEST(FilePattern, GlobsIgnoreAsciiCaseAndStarDotStarTakesEveryName) {
         const char* pattern;
         bool matches;
     } cases[] = {
-        {"part.nc", "*.nc", true},         {"PART.NC", "*.nc", true},        {"part.nc.bak", "*.nc", false},
-        {"part.ncx", "*.nc", false},        {"a.b.gcode", "*.gcode", true},   {".nc", "*.nc", true},
-        {"README", "*.*", true},           {"x.tap", "?.tap", true},         {"xy.tap", "?.tap", false},
-        {"layer_01.nc", "layer_*.nc", true}, {"layer_01.nc", "*_*_*.nc", false}, {"abcabd", "*abd", true},
+        {"part.nc", "*.nc", true},
+        {"PART.NC", "*.nc", true},
+        {"part.nc.bak", "*.nc", false},
+        {"part.ncx", "*.nc", false},
+        {"a.b.gcode", "*.gcode", true},
+        {".nc", "*.nc", true},
+        {"README", "*.*", true},
+        {"x.tap", "?.tap", true},
+        {"xy.tap", "?.tap", false},
+        {"layer_01.nc", "layer_*.nc", true},
+        {"layer_01.nc", "*_*_*.nc", false},
+        {"abcabd", "*abd", true},
         {"Änderung.nc", "*.NC", true},
     };
-    for (const auto& c : cases) EXPECT_EQ(matchesPattern(c.name, c.pattern), c.matches) << c.name << " ~ " << c.pattern;
+    for (const auto& c : cases)
+        EXPECT_EQ(matchesPattern(c.name, c.pattern), c.matches) << c.name << " ~ " << c.pattern;
     const FileFilter gcode{"G-Code Files (*.gcode;*.nc;*.tap)", {"*.gcode", "*.nc", "*.tap"}};
     EXPECT_TRUE(matchesFilter("job.TAP", gcode));
     EXPECT_FALSE(matchesFilter("job.txt", gcode));
@@ -38,15 +47,22 @@ TEST(FilePattern, GlobsIgnoreAsciiCaseAndStarDotStarTakesEveryName) {
 TEST(ChosenPath, TypedPathsDefaultExtensionAndParents) {
     testsupport::ScopedEnv home("HOME", std::string("/home/maker"));
     const std::pair<const char*, const char*> typed[] = {
-        {"parts", "/srv/cnc/parts"},  {"../other/", "/srv/other"},    {"/etc//", "/etc"},
-        {"~", "/home/maker"},          {"~/jobs/a.nc", "/home/maker/jobs/a.nc"}, {"./a b.nc", "/srv/cnc/a b.nc"},
-        {"~other", "/srv/cnc/~other"}, {"/", "/"},
+        {"parts", "/srv/cnc/parts"},
+        {"../other/", "/srv/other"},
+        {"/etc//", "/etc"},
+        {"~", "/home/maker"},
+        {"~/jobs/a.nc", "/home/maker/jobs/a.nc"},
+        {"./a b.nc", "/srv/cnc/a b.nc"},
+        {"~other", "/srv/cnc/~other"},
+        {"/", "/"},
     };
-    for (const auto& [text, expected] : typed) EXPECT_EQ(resolveTypedPath("/srv/cnc", text), expected) << text;
+    for (const auto& [text, expected] : typed)
+        EXPECT_EQ(resolveTypedPath("/srv/cnc", text), expected) << text;
 
     EXPECT_EQ(withDefaultExtension("/a/settings", "nc"), "/a/settings.nc");
     EXPECT_EQ(withDefaultExtension("/a/settings.txt", "nc"), "/a/settings.txt");
-    EXPECT_EQ(withDefaultExtension("/a.b/settings", "nc"), "/a.b/settings.nc") << "a dot in a folder is no extension";
+    EXPECT_EQ(withDefaultExtension("/a.b/settings", "nc"), "/a.b/settings.nc")
+        << "a dot in a folder is no extension";
     EXPECT_EQ(withDefaultExtension("/a/.profile", "nc"), "/a/.profile.nc");
     EXPECT_EQ(withDefaultExtension("/a/settings", ""), "/a/settings");
 
@@ -81,15 +97,15 @@ TEST(FileUri, LocalFileUrisDecodeToPathsAndEverythingElseIsRefused) {
         {"FILE://localhost/srv/x.gcode", "/srv/x.gcode"},
     };
     for (const auto& [uri, path] : good) EXPECT_EQ(pathFromFileUri(uri).value_or("<none>"), path) << uri;
-    for (const char* uri : {"https://example.org/x.nc", "file://server/share/x.nc", "file:relative.nc", "file://",
-                            "file:///bad%2", "file:///bad%zz", "file:///nul%00byte", ""}) {
+    for (const char* uri : {"https://example.org/x.nc", "file://server/share/x.nc", "file:relative.nc",
+                            "file://", "file:///bad%2", "file:///bad%zz", "file:///nul%00byte", ""}) {
         EXPECT_FALSE(pathFromFileUri(uri).has_value()) << uri;
     }
 }
 
 TEST(FileSizeText, UnitsStepAt1024) {
     const std::pair<std::uintmax_t, const char*> cases[] = {
-        {0, "0 B"},           {1023, "1023 B"},      {1024, "1.0 KB"},          {15565, "15.2 KB"},
+        {0, "0 B"},           {1023, "1023 B"},           {1024, "1.0 KB"},        {15565, "15.2 KB"},
         {3145728, "3.00 MB"}, {1073741823, "1024.00 MB"}, {1342177280, "1.25 GB"},
     };
     for (const auto& [bytes, text] : cases) EXPECT_EQ(fileSizeText(bytes), text) << bytes;
@@ -98,7 +114,8 @@ TEST(FileSizeText, UnitsStepAt1024) {
 TEST(FolderListing, FoldersFirstThenMatchingFilesByNameWithoutHiddenEntries) {
     testsupport::TempDir temp;
     const auto& t = temp.path();
-    for (const char* folder : {"zeta", "Alpha", ".hidden_folder"}) std::filesystem::create_directory(t / folder);
+    for (const char* folder : {"zeta", "Alpha", ".hidden_folder"})
+        std::filesystem::create_directory(t / folder);
     writeFile(t / "b.nc", 10);
     writeFile(t / "A.gcode", 2048);
     writeFile(t / "notes.txt", 1);
@@ -111,7 +128,8 @@ TEST(FolderListing, FoldersFirstThenMatchingFilesByNameWithoutHiddenEntries) {
     ASSERT_TRUE(listing.readable);
     std::vector<std::string> names;
     for (const FolderEntry& entry : listing.entries) names.push_back(entry.name + (entry.folder ? "/" : ""));
-    EXPECT_EQ(names, (std::vector<std::string>{"Alpha/", "link_to_folder/", "zeta/", "A.gcode", "b.nc", "link.nc"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Alpha/", "link_to_folder/", "zeta/", "A.gcode", "b.nc", "link.nc"}));
     EXPECT_EQ(listing.entries[3].size, 2048u);
 
     const FolderListing all = listFolder(t.string(), {"All", {"*.*"}});

@@ -18,13 +18,17 @@ using uitest::UiBench;
 
 TEST(GlFileBrowser, OpenAndSaveDialogsInEachLanguage) {
     testsupport::TempDir temp;
-    testsupport::ScopedEnv noBus("DBUS_SESSION_BUS_ADDRESS", std::string("unix:path=/nonexistent/brovane-bus"));
+    testsupport::ScopedEnv noBus("DBUS_SESSION_BUS_ADDRESS",
+                                 std::string("unix:path=/nonexistent/brovane-bus"));
     testsupport::ScopedEnv home("HOME", temp.path().string());
     for (const char* folder : {"fixtures", "laser jobs", "\xE9\x9B\xB6\xE4\xBB\xB6"}) {
         std::filesystem::create_directory(temp.path() / folder);
     }
-    const std::pair<const char*, std::size_t> files[] = {
-        {"bracket.nc", 18432}, {"face plate.gcode", 2457600}, {"logo.tap", 912}, {"notes.txt", 40}, {".hidden.nc", 1}};
+    const std::pair<const char*, std::size_t> files[] = {{"bracket.nc", 18432},
+                                                         {"face plate.gcode", 2457600},
+                                                         {"logo.tap", 912},
+                                                         {"notes.txt", 40},
+                                                         {".hidden.nc", 1}};
     for (const auto& [name, size] : files) std::ofstream(temp.path() / name) << std::string(size, ';');
 
     UiBench bench([] {

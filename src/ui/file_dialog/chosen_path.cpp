@@ -53,7 +53,8 @@ PathCheck checkOpenPath(const std::string& path) {
 }
 
 PathCheck checkSavePath(const std::string& path) {
-    if (path.empty() || path.back() == '/' || fs::path(path).filename().empty()) return PathCheck::NameMissing;
+    if (path.empty() || path.back() == '/' || fs::path(path).filename().empty())
+        return PathCheck::NameMissing;
     if (isFolder(path)) return PathCheck::IsFolder;
     return isFolder(parentFolder(path)) ? PathCheck::Ok : PathCheck::FolderMissing;
 }

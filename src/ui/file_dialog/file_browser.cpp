@@ -25,13 +25,15 @@ float buttonWidth(const char* key, float minimum) {
     return std::max(S(minimum), text);
 }
 
-float actionButtonHeight() { return S(34.0f); }
+float actionButtonHeight() {
+    return S(34.0f);
+}
 
 void drawFolderGlyph(ImDrawList* drawList, ImVec2 centre, float size) {
     const ImU32 colour = ImGui::GetColorU32(kFolderColour);
     const float w = size * 0.45f, h = size * 0.32f;
-    drawList->AddRectFilled(ImVec2(centre.x - w, centre.y - h - size * 0.1f), ImVec2(centre.x - w * 0.1f, centre.y),
-                            colour, size * 0.08f);
+    drawList->AddRectFilled(ImVec2(centre.x - w, centre.y - h - size * 0.1f),
+                            ImVec2(centre.x - w * 0.1f, centre.y), colour, size * 0.08f);
     drawList->AddRectFilled(ImVec2(centre.x - w, centre.y - h), ImVec2(centre.x + w, centre.y + h), colour,
                             size * 0.08f);
 }
@@ -42,15 +44,18 @@ void drawEntryName(const FolderEntry& entry) {
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const ImVec2 centre(at.x + size * 0.5f, at.y + size * 0.5f);
     ImDrawList* drawList = ImGui::GetWindowDrawList();
-    if (entry.folder) drawFolderGlyph(drawList, centre, size);
-    else drawIcon(drawList, IconId::File, centre, size, iconStyleFor(size, false, false, false));
+    if (entry.folder)
+        drawFolderGlyph(drawList, centre, size);
+    else
+        drawIcon(drawList, IconId::File, centre, size, iconStyleFor(size, false, false, false));
     ImGui::Dummy(ImVec2(size, size));
     ImGui::SameLine();
     ImGui::TextUnformatted(entry.name.c_str());
 }
 
 void drawLocationRow(FileBrowser& browser) {
-    if (labelledButton("file_dialog.up", "file_browser_up", ImVec2(buttonWidth("file_dialog.up", 90.0f), 0.0f), FocusBlue)) {
+    if (labelledButton("file_dialog.up", "file_browser_up",
+                       ImVec2(buttonWidth("file_dialog.up", 90.0f), 0.0f), FocusBlue)) {
         browseUp(browser);
     }
     ImGui::SameLine();
@@ -61,9 +66,9 @@ void drawLocationRow(FileBrowser& browser) {
 std::optional<std::string> drawPathRow(FileBrowser& browser) {
     const float goWidth = buttonWidth("file_dialog.go", 90.0f);
     ImGui::SetNextItemWidth(-(goWidth + ImGui::GetStyle().ItemSpacing.x));
-    const bool entered = ImGui::InputTextWithHint("##FileBrowserPath", tr("file_dialog.path_hint"), browser.pathField,
-                                                  sizeof browser.pathField,
-                                                  ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
+    const bool entered = ImGui::InputTextWithHint(
+        "##FileBrowserPath", tr("file_dialog.path_hint"), browser.pathField, sizeof browser.pathField,
+        ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
     recordItem("##FileBrowserPath", ItemKind::Input);
     ImGui::SameLine();
     const bool go = labelledButton("file_dialog.go", "file_browser_go", ImVec2(goWidth, 0.0f), FocusBlue);
@@ -72,8 +77,9 @@ std::optional<std::string> drawPathRow(FileBrowser& browser) {
 }
 
 std::optional<std::string> drawEntryTable(FileBrowser& browser, float height) {
-    const ImGuiTableFlags flags = ImGuiTableFlags_ScrollY | ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersOuter |
-                                  ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_SizingStretchProp;
+    const ImGuiTableFlags flags = ImGuiTableFlags_ScrollY | ImGuiTableFlags_RowBg |
+                                  ImGuiTableFlags_BordersOuter | ImGuiTableFlags_BordersInnerV |
+                                  ImGuiTableFlags_SizingStretchProp;
     if (!ImGui::BeginTable("FileBrowserEntries", 2, flags, ImVec2(0.0f, height))) return std::nullopt;
     ImGui::TableSetupScrollFreeze(0, 1);
     ImGui::TableSetupColumn(tr("file_dialog.column_name"), ImGuiTableColumnFlags_WidthStretch);
@@ -102,8 +108,10 @@ std::optional<std::string> drawEntryTable(FileBrowser& browser, float height) {
             ImGui::SameLine();
             drawEntryName(entry);
             ImGui::TableNextColumn();
-            if (entry.folder) ImGui::TextDisabled("%s", tr("file_dialog.folder"));
-            else ImGui::TextUnformatted(fileSizeText(entry.size).c_str());
+            if (entry.folder)
+                ImGui::TextDisabled("%s", tr("file_dialog.folder"));
+            else
+                ImGui::TextUnformatted(fileSizeText(entry.size).c_str());
             ImGui::PopID();
         }
     }
@@ -132,8 +140,9 @@ std::optional<std::string> drawNameRow(FileBrowser& browser, float labelWidth) {
     ImGui::TextUnformatted(tr("file_dialog.file_name"));
     ImGui::SameLine(left + labelWidth);
     ImGui::SetNextItemWidth(-1.0f);
-    const bool entered = ImGui::InputText("##FileBrowserName", browser.nameField, sizeof browser.nameField,
-                                          ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
+    const bool entered =
+        ImGui::InputText("##FileBrowserName", browser.nameField, sizeof browser.nameField,
+                         ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
     recordItem("##FileBrowserName", ItemKind::Input);
     if (entered) return acceptBrowser(browser);
     return std::nullopt;
@@ -166,7 +175,8 @@ std::optional<std::string> drawActionRow(FileBrowser& browser, float labelWidth)
 
     ImGui::SameLine(ImGui::GetWindowContentRegionMax().x - buttons);
     std::optional<std::string> chosen;
-    if (labelledButton(acceptKey, "file_browser_accept", acceptSize, FocusBlue)) chosen = acceptBrowser(browser);
+    if (labelledButton(acceptKey, "file_browser_accept", acceptSize, FocusBlue))
+        chosen = acceptBrowser(browser);
     ImGui::SameLine();
     if (labelledButton("common.cancel", "file_browser_cancel", cancelSize, FocusBlue)) chosen = std::string();
     return chosen;
@@ -187,8 +197,10 @@ std::optional<std::string> drawBrowserBody(FileBrowser& browser) {
     const float tableHeight = std::max(S(120.0f), ImGui::GetContentRegionAvail().y - bottomHeight(save));
     if (auto picked = drawEntryTable(browser, tableHeight)) chosen = picked;
 
-    if (browser.error.empty()) ImGui::TextUnformatted("");
-    else ImGui::TextColored(kErrorText, "%s", browser.error.c_str());
+    if (browser.error.empty())
+        ImGui::TextUnformatted("");
+    else
+        ImGui::TextColored(kErrorText, "%s", browser.error.c_str());
     const float labelWidth = fieldLabelWidth(save);
     if (save) {
         if (auto named = drawNameRow(browser, labelWidth)) chosen = named;
@@ -241,7 +253,8 @@ std::optional<std::string> drawFileBrowserModal(FileBrowser& browser) {
         browser.openRequested = false;
     }
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    const ImVec2 size(std::min(viewport->Size.x - S(40.0f), S(900.0f)), std::min(viewport->Size.y - S(40.0f), S(600.0f)));
+    const ImVec2 size(std::min(viewport->Size.x - S(40.0f), S(900.0f)),
+                      std::min(viewport->Size.y - S(40.0f), S(600.0f)));
     ImGui::SetNextWindowSize(size, ImGuiCond_Appearing);
     ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
     if (!ImGui::BeginPopupModal(title.c_str(), nullptr, ImGuiWindowFlags_NoCollapse)) {

@@ -7,7 +7,9 @@
 
 namespace {
 
-void setField(char* field, std::size_t size, const std::string& text) { std::snprintf(field, size, "%s", text.c_str()); }
+void setField(char* field, std::size_t size, const std::string& text) {
+    std::snprintf(field, size, "%s", text.c_str());
+}
 
 std::string entryPath(const FileBrowser& browser, int index) {
     const std::string& name = browser.listing.entries[static_cast<std::size_t>(index)].name;
@@ -24,10 +26,17 @@ std::optional<std::string> chooseForOpen(FileBrowser& browser, std::string path)
         if (pathExists(withExtension) && !isFolder(withExtension)) path = withExtension;
     }
     switch (checkOpenPath(path)) {
-        case PathCheck::Ok: return path;
-        case PathCheck::IsFolder: browseTo(browser, path); return std::nullopt;
-        case PathCheck::FileMissing: browser.error = formatMessage("file_dialog.file_missing", path); break;
-        default: browser.error = formatMessage("file_dialog.folder_missing", parentFolder(path)); break;
+        case PathCheck::Ok:
+            return path;
+        case PathCheck::IsFolder:
+            browseTo(browser, path);
+            return std::nullopt;
+        case PathCheck::FileMissing:
+            browser.error = formatMessage("file_dialog.file_missing", path);
+            break;
+        default:
+            browser.error = formatMessage("file_dialog.folder_missing", parentFolder(path));
+            break;
     }
     return std::nullopt;
 }
@@ -45,8 +54,12 @@ std::optional<std::string> chooseForSave(FileBrowser& browser, const std::string
         case PathCheck::IsFolder:
             if (browseTo(browser, path)) browser.nameField[0] = '\0';
             return std::nullopt;
-        case PathCheck::NameMissing: browser.error = tr("file_dialog.name_missing"); break;
-        default: browser.error = formatMessage("file_dialog.folder_missing", parentFolder(path)); break;
+        case PathCheck::NameMissing:
+            browser.error = tr("file_dialog.name_missing");
+            break;
+        default:
+            browser.error = formatMessage("file_dialog.folder_missing", parentFolder(path));
+            break;
     }
     return std::nullopt;
 }
@@ -58,10 +71,11 @@ std::optional<std::string> choose(FileBrowser& browser, const std::string& path)
 }  // namespace
 
 bool browseTo(FileBrowser& browser, const std::string& folder) {
-    FolderListing listing = listFolder(folder, browser.request.filters[static_cast<std::size_t>(browser.filterIndex)]);
+    FolderListing listing =
+        listFolder(folder, browser.request.filters[static_cast<std::size_t>(browser.filterIndex)]);
     if (!listing.readable) {
-        browser.error = formatMessage(isFolder(folder) ? "file_dialog.folder_unreadable" : "file_dialog.folder_missing",
-                                      folder);
+        browser.error = formatMessage(
+            isFolder(folder) ? "file_dialog.folder_unreadable" : "file_dialog.folder_missing", folder);
         return false;
     }
     browser.folder = folder;
@@ -72,7 +86,9 @@ bool browseTo(FileBrowser& browser, const std::string& folder) {
     return true;
 }
 
-void browseUp(FileBrowser& browser) { browseTo(browser, parentFolder(browser.folder)); }
+void browseUp(FileBrowser& browser) {
+    browseTo(browser, parentFolder(browser.folder));
+}
 
 void changeFilter(FileBrowser& browser, int filterIndex) {
     browser.filterIndex = filterIndex;
@@ -83,7 +99,8 @@ void selectEntry(FileBrowser& browser, int index) {
     if (!validEntry(browser, index)) return;
     browser.selected = index;
     const FolderEntry& entry = browser.listing.entries[static_cast<std::size_t>(index)];
-    if (browser.request.save && !entry.folder) setField(browser.nameField, sizeof browser.nameField, entry.name);
+    if (browser.request.save && !entry.folder)
+        setField(browser.nameField, sizeof browser.nameField, entry.name);
 }
 
 std::optional<std::string> activateEntry(FileBrowser& browser, int index) {
@@ -106,8 +123,8 @@ std::optional<std::string> goToTypedPath(FileBrowser& browser) {
 }
 
 std::optional<std::string> acceptBrowser(FileBrowser& browser) {
-    const bool folderSelected =
-        validEntry(browser, browser.selected) && browser.listing.entries[static_cast<std::size_t>(browser.selected)].folder;
+    const bool folderSelected = validEntry(browser, browser.selected) &&
+                                browser.listing.entries[static_cast<std::size_t>(browser.selected)].folder;
     if (browser.request.save) {
         if (browser.nameField[0] == '\0' && folderSelected) return activateEntry(browser, browser.selected);
         if (browser.nameField[0] == '\0') {

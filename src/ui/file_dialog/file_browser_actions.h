@@ -6,7 +6,8 @@
 
 #include "ui/file_dialog/file_browser.h"
 
-// Lists the folder with the current filter row; an unreadable folder keeps the old listing and sets the error.
+// Lists the folder with the current filter row; an unreadable folder keeps the old listing and sets the
+// error.
 bool browseTo(FileBrowser& browser, const std::string& folder);
 void browseUp(FileBrowser& browser);
 void changeFilter(FileBrowser& browser, int filterIndex);

@@ -23,7 +23,8 @@ struct FileDialogState {
     int popupLevel = 0;                  // the popup level it was made from
     PortalWorker portal;
     FileBrowser browser;
-    // A portal's save answer that gained the default extension and so names a file the portal did not ask about.
+    // A portal's save answer that gained the default extension and so names a file the portal did not ask
+    // about.
     std::string overwritePath;
     bool overwriteRequested = false;
     ImGuiID shownPopup = 0;  // the browser's or the question's popup, once open
@@ -67,7 +68,8 @@ void finish(const std::string& path) {
 // level this is drawn.
 void endWithAClosedParent() {
     FileDialogState& s = state();
-    if (s.request && s.shownPopup != 0 && !ImGui::IsPopupOpen(s.shownPopup, ImGuiPopupFlags_AnyPopupLevel)) finish("");
+    if (s.request && s.shownPopup != 0 && !ImGui::IsPopupOpen(s.shownPopup, ImGuiPopupFlags_AnyPopupLevel))
+        finish("");
 }
 
 void takePortalChoice(const std::string& path) {
@@ -90,9 +92,15 @@ void pollPortal() {
     const std::optional<PortalOutcome> outcome = s.portal.take();
     if (!outcome || !s.request) return;
     switch (outcome->kind) {
-        case PortalOutcome::Kind::Chosen: takePortalChoice(outcome->path); break;
-        case PortalOutcome::Kind::Cancelled: finish(""); break;
-        case PortalOutcome::Kind::Unavailable: openFileBrowser(s.browser, *s.request, browserStartFolder()); break;
+        case PortalOutcome::Kind::Chosen:
+            takePortalChoice(outcome->path);
+            break;
+        case PortalOutcome::Kind::Cancelled:
+            finish("");
+            break;
+        case PortalOutcome::Kind::Unavailable:
+            openFileBrowser(s.browser, *s.request, browserStartFolder());
+            break;
     }
 }
 
@@ -106,9 +114,14 @@ void drawPortalOverwriteQuestion() {
         return;
     }
     switch (drawOverwriteQuestion(s.overwritePath)) {
-        case OverwriteAnswer::Replace: finish(s.overwritePath); break;
-        case OverwriteAnswer::Keep: finish(""); break;
-        case OverwriteAnswer::Pending: break;
+        case OverwriteAnswer::Replace:
+            finish(s.overwritePath);
+            break;
+        case OverwriteAnswer::Keep:
+            finish("");
+            break;
+        case OverwriteAnswer::Pending:
+            break;
     }
 }
 
@@ -146,8 +159,10 @@ void drawFileBrowser() {
     if (!s.request || currentPopupLevel() != s.popupLevel) return;
     if (s.browser.open) {
         const std::optional<std::string> chosen = drawFileBrowserModal(s.browser);
-        if (chosen) finish(*chosen);
-        else s.shownPopup = s.browser.popupId;
+        if (chosen)
+            finish(*chosen);
+        else
+            s.shownPopup = s.browser.popupId;
     } else if (!s.overwritePath.empty()) {
         drawPortalOverwriteQuestion();
     }

@@ -13,7 +13,8 @@ bool globMatch(const std::string& name, const std::string& pattern) {
     std::size_t n = 0, p = 0;
     std::size_t starAt = std::string::npos, nameAtStar = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || (pattern[p] != '*' && sameLetter(pattern[p], name[n])))) {
+        if (p < pattern.size() &&
+            (pattern[p] == '?' || (pattern[p] != '*' && sameLetter(pattern[p], name[n])))) {
             ++n;
             ++p;
         } else if (p < pattern.size() && pattern[p] == '*') {

@@ -13,11 +13,14 @@ namespace {
 
 const char* const kQuestionId = "###ConfirmOverwrite";
 
-std::string questionTitle() { return makeLabel("file_dialog.overwrite_title", "ConfirmOverwrite"); }
+std::string questionTitle() {
+    return makeLabel("file_dialog.overwrite_title", "ConfirmOverwrite");
+}
 
 // Both answers share one width that fits the longer text.
 ImVec2 answerButtonSize() {
-    const float text = std::max(ImGui::CalcTextSize(tr("common.cancel")).x, ImGui::CalcTextSize(tr("file_dialog.replace")).x);
+    const float text = std::max(ImGui::CalcTextSize(tr("common.cancel")).x,
+                                ImGui::CalcTextSize(tr("file_dialog.replace")).x);
     return ImVec2(std::max(S(105.0f), text + 2.0f * ImGui::GetStyle().FramePadding.x + S(16.0f)), S(34.0f));
 }
 
@@ -28,7 +31,9 @@ ImGuiID openOverwriteQuestion() {
     return ImGui::GetID(kQuestionId);
 }
 
-bool overwriteQuestionOpen() { return ImGui::IsPopupOpen(kQuestionId); }
+bool overwriteQuestionOpen() {
+    return ImGui::IsPopupOpen(kQuestionId);
+}
 
 OverwriteAnswer drawOverwriteQuestion(const std::string& path) {
     ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));

@@ -108,7 +108,8 @@ bool watchResponse(sd_bus* bus, const std::string& path, ResponseWait& wait, Slo
 }
 
 bool sendChooserCall(sd_bus* bus, const FileRequest& request, const std::string& token,
-                     const std::string& currentFolder, std::uint64_t timeoutUsec, CallWait& wait, Slot& slot) {
+                     const std::string& currentFolder, std::uint64_t timeoutUsec, CallWait& wait,
+                     Slot& slot) {
     sd_bus_message* raw = nullptr;
     if (sd_bus_message_new_method_call(bus, &raw, kPortalService, kPortalPath, kFileChooser,
                                        request.save ? "SaveFile" : "OpenFile") < 0) {
@@ -127,7 +128,8 @@ bool sendChooserCall(sd_bus* bus, const FileRequest& request, const std::string&
 
 void closeRequest(sd_bus* bus, const std::string& handle) {
     sd_bus_message* raw = nullptr;
-    if (sd_bus_message_new_method_call(bus, &raw, kPortalService, handle.c_str(), kRequest, "Close") < 0) return;
+    if (sd_bus_message_new_method_call(bus, &raw, kPortalService, handle.c_str(), kRequest, "Close") < 0)
+        return;
     const Message close(raw);
     sd_bus_message_set_expect_reply(raw, 0);
     sd_bus_send(bus, raw, nullptr);
@@ -161,8 +163,8 @@ PortalOutcome runPortalFileChooser(const FileRequest& request, const std::string
     const Bus bus(rawBus);
 
     // The greeting must be answered before our unique name, and so the request path, is known.
-    const bool greeted =
-        runUntil(rawBus, [&] { return sd_bus_is_ready(rawBus) != 0 || Clock::now() >= deadline; }, stop);
+    const bool greeted = runUntil(
+        rawBus, [&] { return sd_bus_is_ready(rawBus) != 0 || Clock::now() >= deadline; }, stop);
     const char* uniqueName = nullptr;
     if (!greeted || sd_bus_is_ready(rawBus) <= 0 || sd_bus_get_unique_name(rawBus, &uniqueName) < 0) {
         return stop ? cancelled : unavailable;
@@ -177,14 +179,17 @@ PortalOutcome runPortalFileChooser(const FileRequest& request, const std::string
         !sendChooserCall(rawBus, request, token, currentFolder, usecUntil(deadline) + 1, call, callSlot)) {
         return unavailable;
     }
-    if (!runUntil(rawBus, [&] { return call.replied; }, stop)) return stop ? cancelled : unavailable;
+    if (!runUntil(
+            rawBus, [&] { return call.replied; }, stop))
+        return stop ? cancelled : unavailable;
     if (call.failed) return unavailable;
     // Portals older than the handle token choose their own path.
     if (call.handle != expectedPath && !watchResponse(rawBus, call.handle, response, returnedSlot)) {
         return unavailable;
     }
 
-    if (!runUntil(rawBus, [&] { return response.answered; }, stop)) {
+    if (!runUntil(
+            rawBus, [&] { return response.answered; }, stop)) {
         if (!stop) return unavailable;
         closeRequest(rawBus, call.handle);
         return cancelled;

@@ -61,7 +61,8 @@ bool appendChooserOptions(sd_bus_message* m, const FileRequest& request, const s
     if (sd_bus_message_append(m, "{sv}", "modal", "b", 1) < 0) return false;
     if (!request.filters.empty() && !appendFilters(m, request.filters)) return false;
     if (request.save) {
-        if (sd_bus_message_append(m, "{sv}", "current_name", "s", request.suggestedName.c_str()) < 0) return false;
+        if (sd_bus_message_append(m, "{sv}", "current_name", "s", request.suggestedName.c_str()) < 0)
+            return false;
         if (!currentFolder.empty() && !appendFolder(m, currentFolder)) return false;
     }
     return sd_bus_message_close_container(m) >= 0;
@@ -74,7 +75,8 @@ bool readPortalResponse(sd_bus_message* m, PortalResponse& response) {
     while ((r = sd_bus_message_enter_container(m, 'e', "sv")) > 0) {
         const char* key = nullptr;
         if (sd_bus_message_read(m, "s", &key) <= 0) return false;
-        const bool read = std::strcmp(key, "uris") == 0 ? readUris(m, response.uris) : sd_bus_message_skip(m, "v") >= 0;
+        const bool read =
+            std::strcmp(key, "uris") == 0 ? readUris(m, response.uris) : sd_bus_message_skip(m, "v") >= 0;
         if (!read || sd_bus_message_exit_container(m) < 0) return false;
     }
     return r == 0 && sd_bus_message_exit_container(m) >= 0;

@@ -19,7 +19,8 @@ public:
     PortalWorker& operator=(const PortalWorker&) = delete;
 
     // Starts a request; only when none is running.
-    void start(const FileRequest& request, const std::string& currentFolder, std::chrono::milliseconds answerTimeout);
+    void start(const FileRequest& request, const std::string& currentFolder,
+               std::chrono::milliseconds answerTimeout);
     // A request was started and its outcome has not been taken yet.
     bool running() const { return thread_.joinable(); }
     // The outcome once the thread has finished (never blocks for longer than joining a finished thread).
