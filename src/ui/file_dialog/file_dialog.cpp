@@ -109,9 +109,6 @@ void drawPortalOverwriteQuestion() {
     if (s.overwriteRequested) {
         s.shownPopup = openOverwriteQuestion();
         s.overwriteRequested = false;
-    } else if (!overwriteQuestionOpen()) {
-        finish("");
-        return;
     }
     switch (drawOverwriteQuestion(s.overwritePath)) {
         case OverwriteAnswer::Replace:
