@@ -9,6 +9,7 @@
 #include "consent/privacy_state.h"
 #include "serial/port_selection.h"
 #include "ui/studio/studio_layout.h"
+#include "ui/file_dialog/file_dialog.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ void MainLayout() {
         drawStudioLayout();
         ImGui::EndChild();
         drawStudioDialogs();
+        drawFileBrowser();
     } else {
         drawConsentDialog();
     }

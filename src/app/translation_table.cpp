@@ -533,6 +533,28 @@ const TranslationRow kTranslationTable[] = {
     {"toolpath.view_fit", {"适应窗口", "Fit to view", "Einpassen", "全体表示", "Ajustar a la vista"}},
     {"toolpath.view_perspective", {"透视", "Perspective", "Perspektive", "透視投影", "Perspectiva"}},
     {"toolpath.vertices", {"顶点", "Vertices", "Eckpunkte", "頂点", "Vértices"}},
+
+    // Open and save dialogs (the in-app file browser)
+    {"file_dialog.open_title", {"打开", "Open", "Öffnen", "開く", "Abrir"}},
+    {"file_dialog.save_title", {"另存为", "Save As", "Speichern unter", "名前を付けて保存", "Guardar como"}},
+    {"file_dialog.open", {"打开", "Open", "Öffnen", "開く", "Abrir"}},
+    {"file_dialog.save", {"保存", "Save", "Speichern", "保存", "Guardar"}},
+    {"file_dialog.up", {"上一级", "Up", "Nach oben", "上へ", "Subir"}},
+    {"file_dialog.go", {"转到", "Go", "Wechseln", "移動", "Ir"}},
+    {"file_dialog.path_hint", {"输入路径后按回车键", "Type a path and press Enter", "Pfad eingeben und Eingabetaste drücken", "パスを入力して Enter キーを押してください", "Escribe una ruta y pulsa Intro"}},
+    {"file_dialog.column_name", {"名称", "Name", "Name", "名前", "Nombre"}},
+    {"file_dialog.column_size", {"大小", "Size", "Größe", "サイズ", "Tamaño"}},
+    {"file_dialog.folder", {"文件夹", "Folder", "Ordner", "フォルダー", "Carpeta"}},
+    {"file_dialog.no_entries", {"此处没有文件夹或匹配的文件", "No folders or matching files here", "Keine Ordner oder passenden Dateien", "フォルダーや一致するファイルはありません", "No hay carpetas ni archivos coincidentes"}},
+    {"file_dialog.file_name", {"文件名：", "File name:", "Dateiname:", "ファイル名:", "Nombre de archivo:"}},
+    {"file_dialog.file_type", {"文件类型：", "File type:", "Dateityp:", "ファイルの種類:", "Tipo de archivo:"}},
+    {"file_dialog.file_missing", {"文件不存在：%s", "File not found: %s", "Datei nicht gefunden: %s", "ファイルが見つかりません: %s", "No se encontró el archivo: %s"}},
+    {"file_dialog.folder_missing", {"文件夹不存在：%s", "Folder not found: %s", "Ordner nicht gefunden: %s", "フォルダーが見つかりません: %s", "No se encontró la carpeta: %s"}},
+    {"file_dialog.folder_unreadable", {"无法打开此文件夹：%s", "This folder cannot be opened: %s", "Dieser Ordner kann nicht geöffnet werden: %s", "このフォルダーを開けません: %s", "No se puede abrir esta carpeta: %s"}},
+    {"file_dialog.name_missing", {"请输入文件名。", "Type a file name.", "Bitte einen Dateinamen eingeben.", "ファイル名を入力してください。", "Escribe un nombre de archivo."}},
+    {"file_dialog.overwrite_title", {"确认另存为", "Confirm Save As", "Speichern unter bestätigen", "名前を付けて保存の確認", "Confirmar Guardar como"}},
+    {"file_dialog.overwrite_question", {"%s 已存在。\n要替换它吗？", "%s already exists.\nDo you want to replace it?", "%s ist bereits vorhanden.\nMöchten Sie die Datei ersetzen?", "%s は既に存在します。\n置き換えますか？", "%s ya existe.\n¿Quieres reemplazarlo?"}},
+    {"file_dialog.replace", {"替换", "Replace", "Ersetzen", "置換", "Reemplazar"}},
 };
 
 const std::size_t kTranslationRowCount = sizeof(kTranslationTable) / sizeof(kTranslationTable[0]);
