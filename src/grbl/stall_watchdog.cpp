@@ -40,6 +40,7 @@ void StallWatchdog::statusReport(Clock::time_point now, const std::string& baseS
                                  std::size_t linesInFlight, int receiveBufferSize) {
     if (baseState == "Idle") {
         if (!idleSince_) idleSince_ = now;
+        idleLatest_ = now;
     } else {
         idleSince_.reset();
     }
@@ -60,8 +61,12 @@ void StallWatchdog::statusReport(Clock::time_point now, const std::string& baseS
             *writtenBeforeQuery > firstInFlight ? *writtenBeforeQuery - firstInFlight : 0;
         evidence = *receiveBufferFree >= receiveBufferSize && waitingFromBefore >= 2;
     }
-    if (!evidence) bufferEmptySince_.reset();
-    else if (!bufferEmptySince_) bufferEmptySince_ = now;
+    if (!evidence) {
+        bufferEmptySince_.reset();
+    } else {
+        if (!bufferEmptySince_) bufferEmptySince_ = now;
+        bufferEmptyLatest_ = now;
+    }
 }
 
 bool StallWatchdog::silent(Clock::time_point now) const { return now - lastReceived_ >= limits_.silence; }
@@ -72,9 +77,11 @@ StallKind StallWatchdog::check(Clock::time_point now, std::size_t linesInFlight,
     if (idleSince_) {
         const auto allowed = std::chrono::duration_cast<Clock::duration>(
             std::chrono::duration<double>(std::max(0.0, longestDwellSeconds)) + limits_.idleMargin);
-        if (now - std::max(*idleSince_, waitingSince_) >= allowed) return StallKind::IdleWithLinesInFlight;
+        if (idleLatest_ - std::max(*idleSince_, waitingSince_) >= allowed) return StallKind::IdleWithLinesInFlight;
     }
-    if (bufferEmptySince_ && now - *bufferEmptySince_ >= limits_.bufferEmpty) return StallKind::ReceiveBufferEmpty;
+    if (bufferEmptySince_ && bufferEmptyLatest_ - *bufferEmptySince_ >= limits_.bufferEmpty) {
+        return StallKind::ReceiveBufferEmpty;
+    }
     return StallKind::None;
 }
 

@@ -54,8 +54,12 @@ private:
     StallLimits limits_;
     Clock::time_point lastReceived_{};
     Clock::time_point waitingSince_{};  // since when the oldest line in flight has waited for its answer
+    // Each piece of evidence runs from its first report to its latest: only what the controller has
+    // said counts, so a controller that falls silent is never taken for one that idles.
     std::optional<Clock::time_point> idleSince_;
+    Clock::time_point idleLatest_{};
     std::optional<Clock::time_point> bufferEmptySince_;
+    Clock::time_point bufferEmptyLatest_{};
     std::deque<std::uint64_t> queries_;  // lines written when each unanswered status query went out
 };
 

@@ -121,9 +121,10 @@ bool Controller::loseArrivingByte(char c) {
     const long line = linesArrived_ + 1;
     const bool lineFeed = c == '\n';
     bool lose = false;
-    if (dropAt_ && dropAt_->line == line) {
-        lose = dropAt_->position == kLineFeed ? lineFeed : dropAt_->position == arrivingColumn_;
-        if (lose || lineFeed) dropAt_.reset();  // a position beyond the line's end loses nothing
+    const auto drop = dropAt_.find(line);
+    if (drop != dropAt_.end()) {
+        lose = drop->second == kLineFeed ? lineFeed : drop->second == arrivingColumn_;
+        if (lose || lineFeed) dropAt_.erase(drop);  // a position beyond the line's end loses nothing
     }
     if (lineFeed) {
         ++linesArrived_;
@@ -134,7 +135,7 @@ bool Controller::loseArrivingByte(char c) {
     return lose;
 }
 
-void Controller::dropLineByte(long k, long position) { dropAt_ = ByteDrop{linesArrived_ + k, position}; }
+void Controller::dropLineByte(long k, long position) { dropAt_[linesArrived_ + k] = position; }
 
 std::string Controller::takeOutput() {
     std::string out;

@@ -46,7 +46,8 @@ public:
     void raiseAlarm(int code);
     // The k-th line arriving from now on (1 = the next one) loses one byte on its way in: the byte at
     // `position` (0 = its first), or with kLineFeed its line feed, so it runs into the line after it.
-    // The record still shows the byte: it is lost between the wire and the receive buffer.
+    // The record still shows the byte: it is lost between the wire and the receive buffer. Each call
+    // chooses one more line.
     static constexpr long kLineFeed = -1;
     void dropLineByte(long k, long position);
     void setProbePlate(std::optional<double> topZ);
@@ -134,11 +135,7 @@ private:
     std::map<long, int> failAt_;
     long linesArrived_ = 0;    // line feeds received so far
     long arrivingColumn_ = 0;  // bytes of the line now arriving
-    struct ByteDrop {
-        long line = 0;
-        long position = kLineFeed;
-    };
-    std::optional<ByteDrop> dropAt_;
+    std::map<long, long> dropAt_;  // line number -> position of the byte it loses
     bool variableSpindle_ = true;
 
     std::deque<Step> steps_;
