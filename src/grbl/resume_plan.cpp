@@ -72,22 +72,27 @@ ResumePlan planResume(const std::vector<ProgramLine>& lines, int lineIndex, cons
     if (state.flood) out.push_back("M8");
     if (state.mist) out.push_back("M7");
     if (!state.flood && !state.mist) out.push_back("M9");
+    std::string substitutedFeed;  // the feed down's feed when it is not the one in force
     if (plan.liftZ && acrossKnown && start[2]) {
         bool substituted = false;
         const double feed = plungeFeed(plan.scan, substituted);
         out.push_back(modalLine("G1 Z", *start[2], inches) + " F" + gcodeNumber(feed, inches));
-        if (substituted) {
-            addWarning(plan, "resume.warn_plunge_feed", gcodeNumber(feed, inches) + (inches ? " in/min" : " mm/min"));
-        }
+        if (substituted) substitutedFeed = gcodeNumber(feed, inches) + (inches ? " in/min" : " mm/min");
     }
 
     // The rest of the modal state, now that the approach is done.
-    if (state.inverseTime) out.push_back(state.feed > 0 ? "G93 F" + gcodeNumber(state.feed, false) : "G93");
-    else out.push_back(state.feed > 0 ? "G94 F" + gcodeNumber(state.feed, inches) : "G94");
     out.push_back("G91.1");  // GRBL knows only incremental arc centres
     if (state.incremental) out.push_back("G91");
-    if (state.motion == 0 || state.motion == 1 || state.motion == 80) out.push_back("G" + std::to_string(state.motion));
     if (state.tool != 0) out.push_back("T" + std::to_string(state.tool));
+    // Feed mode, motion mode and feed come last, in one line: under G93 every line without F clears
+    // the feed; GRBL takes G1 only with a feed, and under G93 only with F in the same line. F is always
+    // given, F0 included: it puts back a feed the program has not set yet, which the feed down would
+    // otherwise leave behind. An arc or probe mode cannot be set without a move, nor G1 without a feed
+    // (the feed down, when there is one, has left G1 in force).
+    std::string modes = state.inverseTime ? "G93" : "G94";
+    const bool restorable = state.motion == 0 || state.motion == 80 || (state.motion == 1 && state.feed > 0);
+    if (restorable) modes += " G" + std::to_string(state.motion);
+    out.push_back(modes + " F" + gcodeNumber(state.feed, inches && !state.inverseTime));
 
     // What the operator must know before confirming.
     plan.warnings.push_back(tr("resume.warn_work_zero"));
@@ -95,6 +100,7 @@ ResumePlan planResume(const std::vector<ProgramLine>& lines, int lineIndex, cons
     if (!plan.liftZ) addWarning(plan, "resume.warn_no_safe_height", number);
     else if (!acrossKnown) addWarning(plan, "resume.warn_xy_unknown", number);
     else if (!start[2]) addWarning(plan, "resume.warn_z_unknown", number);
+    if (!substitutedFeed.empty()) addWarning(plan, "resume.warn_plunge_feed", substitutedFeed);
     if (plan.scan.lineContinuesMotion) addWarning(plan, "resume.warn_modal_motion", number);
     if (plan.scan.coordinateOffsetInForce) plan.warnings.push_back(tr("resume.warn_coordinate_offset"));
     return plan;
