@@ -192,7 +192,9 @@ public:
     // remainingSeconds is the estimate from the resumed line on, and elapsedSeconds counts from the
     // resume. Lines from k on are marked Pending at the start and then Sent, Processed or Error as in
     // any job; lines before k keep the marks the earlier run left. Preamble lines are not program
-    // lines: they appear in the console and in resumeProgress only. The job then ends like any other
+    // lines: they appear in the console and in resumeProgress only, and the first program line goes out
+    // once every preamble line is answered "ok" (an error halts the job there, with a feed hold, as an
+    // error on a program line does). The job then ends like any other
     // (completion dialog, errors, alarms, stop).
     //
     // The first line not acknowledged ("Processed") by the last run: the default choice; -1 when every

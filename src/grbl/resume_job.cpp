@@ -64,7 +64,9 @@ ResumeProgress CncController::resumeProgress() const {
     return ResumeProgress{jobFirstLine, preambleLineCount, preambleLinesAcked};
 }
 
+// Sends the next preamble line; false when none is left to send or it does not fit yet.
 bool CncController::sendResumePreambleLine() {
+    if (resumePreamble.empty()) return false;
     const std::string line = resumePreamble.front();
     if (!fitsReceiveBuffer(rxBytesInFlight, line.size())) return false;
     PendingCommand command;

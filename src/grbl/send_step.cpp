@@ -65,7 +65,7 @@ void CncController::streamLines() {
             logReceived(tr("log.auto_paused_alarm"));
             return;
         }
-        if (!resumePreamble.empty()) {
+        if (preambleLinesAcked < preambleLineCount) {  // a resumed job's lines wait for its whole preamble
             if (!sendResumePreambleLine()) return;
             continue;
         }

@@ -9,75 +9,12 @@
 
 #include "app/i18n.h"
 #include "client_test_support.h"
-#include "virtual_grbl/controller.h"
+#include "model_machine.h"
+#include "resume_programs.h"
 
 namespace {
 
-// A virtual controller driven in simulated time, one line at a time, as a job would run it.
-class Machine {
-public:
-    explicit Machine(bool laserMode) {
-        if (laserMode) send("$32=1");
-        grbl.takeOutput();
-    }
-
-    // Sends one line and lets the machine finish it; false when it is not answered "ok".
-    bool send(const std::string& line) {
-        grbl.receive(line + "\n");
-        std::string said = grbl.takeOutput();
-        for (int step = 0; step < 200000 && (grbl.busy() || said.find("ok\r\n") == std::string::npos); ++step) {
-            if (said.find("error:") != std::string::npos) break;
-            grbl.advance(0.01);
-            said += grbl.takeOutput();
-        }
-        return said.find("ok\r\n") != std::string::npos && said.find("error:") == std::string::npos;
-    }
-
-    void reset() {
-        grbl.receive("\x18");
-        grbl.takeOutput();
-    }
-
-    // "$G" without its line end: "[GC:G1 G54 G17 G21 G90 G94 M5 M9 T0 F300 S0]".
-    std::string modes() {
-        grbl.receive("$G\n");
-        const std::string said = grbl.takeOutput();
-        return said.substr(0, said.find("\r\n"));
-    }
-
-    vgrbl::Vec3 workPosition() const { return vgrbl::operator-(grbl.machinePosition(), grbl.workOffset()); }
-
-    vgrbl::Controller grbl;
-};
-
-struct TableProgram {
-    const char* name;
-    bool laserMode;
-    std::vector<std::string> lines;
-};
-
-const TableProgram kPrograms[] = {
-    {"inches with incremental blocks", false,
-     {"G20 G90 G0 X0 Y0 Z0.2", "G1 Z-0.05 F20", "G91 G1 X1 Y0.5", "X0.5", "G90 G0 Z0.2", "X2 Y2",
-      "G91 G1 Z-0.25 F10", "X-0.5 Y-0.5", "Y0.25", "G90 G0 Z0.2", "X0 Y0"}},
-    {"second work coordinate system", false,
-     {"G10 L2 P2 X10 Y5 Z-2", "G55 G21 G90", "G0 X0 Y0 Z5", "G1 Z-1 F300", "G1 X10 Y0", "G2 X20 Y10 I0 J10",
-      "G1 X0 Y10", "G0 Z5", "X3 Y4"}},
-    {"laser M4 with power changes", true,
-     {"G21 G90 M4 S0", "G0 X0 Y0", "G1 X10 S300 F1200", "G1 Y10 S600", "G0 X20", "G1 X30 S1000", "Y0 S250",
-      "M5", "G0 X0 Y0"}},
-    {"flood coolant", false,
-     {"G21 G90 G0 X0 Y0 Z5", "M3 S10000", "M8", "G1 Z-1 F200", "G1 X20 F800", "M9", "G0 Z5", "M8", "G0 X5 Y5",
-      "G1 Z-2 F150", "G1 Y20"}},
-    {"inverse time feed", false,
-     {"G21 G90 G0 X0 Y0 Z1", "G93 G1 Z-0.5 F60", "G1 X10 F30", "G1 Y10 F15", "G94 G1 X0 F500", "G93 G1 Y0 F20",
-      "G1 X5 Y5 F40"}},
-    {"a later line changes the first lines' state back", false,
-     {"G20 G91 G55 M8 M3 S5000", "G90 G0 X0 Y0 Z0.5", "G21", "G54", "M9", "M5", "G0 X5 Y5 Z2", "G1 Z-1 F300",
-      "G1 X10", "Y8"}},
-};
-
-std::vector<ProgramLine> programOf(const TableProgram& program) { return testsupport::makeProgram(program.lines); }
+std::vector<ProgramLine> programOf(const testsupport::ResumeProgram& program) { return testsupport::makeProgram(program.lines); }
 
 // "$G" without the motion word when the plan cannot restore a modal arc (the next line names its own).
 std::string comparableModes(const std::string& modes, const ModalSnapshot& state) {
@@ -92,16 +29,16 @@ void expectSamePosition(const vgrbl::Vec3& actual, const vgrbl::Vec3& expected, 
 }  // namespace
 
 TEST(ResumePlanTable, EveryLineResumesWithTheStateAndPositionOfAnUninterruptedRun) {
-    for (const TableProgram& program : kPrograms) {
+    for (const testsupport::ResumeProgram& program : testsupport::kResumePrograms) {
         const std::vector<ProgramLine> lines = programOf(program);
-        Machine whole(program.laserMode);
+        testsupport::ModelMachine whole(program.laserMode);
         for (const std::string& line : program.lines) ASSERT_TRUE(whole.send(line)) << program.name << ": " << line;
         const std::string finalModes = whole.modes();
         const vgrbl::Vec3 finalPosition = whole.workPosition();
 
         for (int k = 1; k < static_cast<int>(lines.size()); ++k) {
             const std::string where = std::string(program.name) + ", resumed at line " + std::to_string(k + 1);
-            Machine machine(program.laserMode);
+            testsupport::ModelMachine machine(program.laserMode);
             for (int i = 0; i < k; ++i) ASSERT_TRUE(machine.send(program.lines[i])) << where;
             const std::string modesThere = machine.modes();
             const vgrbl::Vec3 positionThere = machine.workPosition();
@@ -124,7 +61,7 @@ TEST(ResumePlanTable, EveryLineResumesWithTheStateAndPositionOfAnUninterruptedRu
 }
 
 TEST(ResumePlanTable, TheScanIsExactNotAGuessFromTheFirstLines) {
-    const std::vector<ProgramLine> lines = programOf(kPrograms[5]);
+    const std::vector<ProgramLine> lines = programOf(testsupport::kResumePrograms[5]);
     const ResumeScan scan = scanProgramTo(lines, 8);
     EXPECT_FALSE(scan.state.inches);
     EXPECT_FALSE(scan.state.incremental);
@@ -140,7 +77,7 @@ TEST(ResumePlanTable, TheScanIsExactNotAGuessFromTheFirstLines) {
 }
 
 TEST(ResumePlan, PreambleRestoresTheFrameThenApproachesThenTheModes) {
-    const ResumePlan plan = planResume(programOf(kPrograms[3]), 5, ResumeOptions());
+    const ResumePlan plan = planResume(programOf(testsupport::kResumePrograms[3]), 5, ResumeOptions());
     const std::vector<std::string> expected = {"G17", "G21", "G54", "G90 G94", "G0 Z5", "G0 X20 Y0", "M3 S10000",
                                                "M8",  "G1 Z-1 F800", "G91.1", "G94 G1 F800"};
     EXPECT_EQ(plan.preamble, expected);
@@ -151,7 +88,7 @@ TEST(ResumePlan, PreambleRestoresTheFrameThenApproachesThenTheModes) {
 
     ResumeOptions higher;
     higher.safeZ = 25.4;
-    const ResumePlan inches = planResume(programOf(kPrograms[0]), 3, higher);
+    const ResumePlan inches = planResume(programOf(testsupport::kResumePrograms[0]), 3, higher);
     EXPECT_EQ(inches.preamble[1], "G20");
     EXPECT_EQ(inches.preamble[4], "G0 Z1") << "the operator's height, in the program's units";
     EXPECT_EQ(inches.preamble[5], "G0 X1 Y0.5");

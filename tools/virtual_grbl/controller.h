@@ -59,6 +59,7 @@ public:
     std::string stateText() const;
     const Vec3& machinePosition() const { return motion_.position(); }
     Vec3 workOffset() const { return parser_.workOffset(); }
+    std::string modes() const { return parser_.modesReport(settings_.flag(13)); }  // "[GC:...]" as "$G" says it
     const Settings& settings() const { return settings_; }
     const ReceiveRecord& record() const { return record_; }
     ReceiveRecord& record() { return record_; }

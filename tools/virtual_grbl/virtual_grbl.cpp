@@ -201,6 +201,11 @@ Vec3 VirtualGrbl::workOffset() const {
     return controller_.workOffset();
 }
 
+std::string VirtualGrbl::modes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return controller_.modes();
+}
+
 double VirtualGrbl::setting(int id) const {
     std::lock_guard<std::mutex> lock(mutex_);
     return controller_.settings().value(id);

@@ -57,6 +57,7 @@ public:
     std::string stateText() const;  // "Idle", "Run", "Hold:0", ... as in the status report
     Vec3 machinePosition() const;
     Vec3 workOffset() const;
+    std::string modes() const;  // the parser's modal state, "[GC:...]" as "$G" reports it
     double setting(int id) const;
 
     // The record: everything received since start or clearRecord, in order.
