@@ -180,6 +180,7 @@ TEST_F(ResumeJob, RefusalsAndAPreambleErrorHaltTheJobBeforeAnyProgramLine) {
     ASSERT_TRUE(waitUntil([&] { return halted(); }));
     EXPECT_TRUE(logged(formatMessage("log.resume_preamble_error", "error:3")));
     EXPECT_TRUE(waitUntil([&] { return machine.receivedRealtime().find('!') != std::string::npos; })) << "feed hold";
+    EXPECT_TRUE(waitUntil([&] { return machine.receivedLines().size() == plan.preamble.size(); }));
     EXPECT_FALSE(waitUntil([&] { return machine.receivedLines().size() > plan.preamble.size(); }, 200ms))
         << "no program line follows a preamble that was not accepted whole";
     EXPECT_EQ(machine.receivedLines(), plan.preamble);
