@@ -66,13 +66,14 @@ void CncController::wakeWorker() {
 void CncController::pollStatus() {
     {
         std::lock_guard<std::mutex> lock(stateMutex);
-        sendRealtime('?');
+        if (sendRealtime('?')) stallWatch.statusQuerySent(linesWritten);
     }
     std::lock_guard<std::mutex> lock(stateMutex);
     if (jobRunning || (jobPaused && !jobHalted)) {
         const auto elapsed = std::chrono::steady_clock::now() - jobStart;
         elapsedSeconds = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / 1000.0;
     }
+    watchForStall();
 }
 
 void CncController::readReceived(std::string& receiveBuffer, int& bufferConnection, std::vector<std::string>& lines) {
@@ -86,6 +87,7 @@ void CncController::readReceived(std::string& receiveBuffer, int& bufferConnecti
         if (serial.isOpen()) {
             const std::size_t count = serial.available();
             if (count > 0) received = serial.read(count);
+            if (!received.empty()) stallWatch.bytesReceived(std::chrono::steady_clock::now());
         }
     }
     lines.clear();
@@ -143,6 +145,7 @@ void CncController::onStatusLine(const std::string& line) {
 
 void CncController::handleStatusLine(const std::string& line) {
     parseStatusReport(line);
+    watchStatusReport(line);
     const std::string base = baseState();
     if (allLinesAcked && (base == "Idle" || base == "Check") && !jobHalted) {
         const auto elapsed = std::chrono::steady_clock::now() - jobStart;
