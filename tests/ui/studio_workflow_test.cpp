@@ -129,6 +129,7 @@ TEST_F(StudioWorkflow, ZeroTilesProbeAndFrameMarkTheirSteps) {
     bench.frame();
     ASSERT_TRUE(bench.has("probe_stop") || bench.has("probe_done")) << "the probe dialog shows the progress";
     ASSERT_TRUE(bench.framesUntil([&] { return bench.has("probe_done"); }, 10.0));
+    bench.frame();  // the card is drawn before the dialog: it shows the result from the next frame
     EXPECT_EQ(label("StudioPreparationZ"), tr("preparation.complete"));
     const std::vector<std::string> sent = receivedLines();
     EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const std::string& line) { return line.rfind("G38.2", 0) == 0; }), 2)
