@@ -268,6 +268,10 @@ const TranslationRow kTranslationTable[] = {
     {"override.detecting", {"正在检测 GRBL 1.1 实时倍率支持。", "Detecting GRBL 1.1 realtime override support.", "Unterstützung für GRBL 1.1 Echtzeit-Overrides wird erkannt.", "GRBL 1.1 のリアルタイムオーバーライド対応を確認しています。", "Detectando compatibilidad con ajustes en tiempo real de GRBL 1.1."}},
     {"override.unsupported", {"控制器固件不支持 GRBL 1.1 实时倍率。", "The controller firmware does not support GRBL 1.1 realtime overrides.", "Die Firmware der Steuerung unterstützt keine GRBL 1.1 Echtzeit-Overrides.", "コントローラーのファームウェアは GRBL 1.1 のリアルタイムオーバーライドに対応していません。", "El firmware del controlador no admite ajustes en tiempo real de GRBL 1.1."}},
     {"override.spindle_pwm_unsupported", {"未启用可变主轴/PWM，无法使用主轴倍率。", "Variable spindle/PWM is not enabled, so spindle override is unavailable.", "Variable Spindel/PWM ist nicht aktiviert, daher ist der Spindel-Override nicht verfügbar.", "可変主軸/PWM が有効でないため、主軸オーバーライドは使用できません。", "El husillo variable/PWM no está habilitado, así que el ajuste de husillo no está disponible."}},
+    {"override.feed_short", {"进给", "Feed", "Vorschub", "送り", "Avance"}},
+    {"override.rapid_short", {"快移", "Rapid", "Eilgang", "早送り", "Rápido"}},
+    {"override.spindle_short", {"主轴", "Spindle", "Spindel", "主軸", "Husillo"}},
+    {"override.reset_tooltip", {"重置", "Reset", "Zurücksetzen", "リセット", "Restablecer"}},
 
     // MDI line
     {"mdi.placeholder", {"MDI G 代码...", "MDI G-code...", "MDI G-Code...", "MDI G コード...", "MDI código G..."}},
@@ -310,6 +314,8 @@ const TranslationRow kTranslationTable[] = {
     {"button.machine_configuration", {"机床配置", "Machine Configuration", "Maschinenkonfiguration", "機械設定", "Configuración de la máquina"}},
     {"button.config_reading", {"读取中...", "Reading...", "Lese...", "読み込み中...", "Leyendo..."}},
     {"button.zero_xy", {"XY 清零", "Zero XY", "XY nullen", "XY ゼロ", "Cero XY"}},
+    {"button.check_file", {"检查文件", "Check file", "Datei prüfen", "ファイル確認", "Revisar"}},
+    {"button.resume_from", {"从行继续", "Resume at", "Fortsetzen ab", "行から再開", "Seguir en"}},
 
     // Machine configuration dialog
     {"config.dialog_title", {"机床配置", "Machine Configuration", "Maschinenkonfiguration", "機械設定", "Configuración de la máquina"}},
@@ -577,6 +583,12 @@ const TranslationRow kTranslationTable[] = {
     {"resume.warn_plunge_feed", {"此行没有有效的每分钟进给速度：刀具将以 %s 下刀。", "No feed in units per minute is in force at this line: the tool is fed down at %s.", "An dieser Zeile gilt kein Vorschub in Einheiten pro Minute: Das Werkzeug wird mit %s abgesenkt.", "この行では毎分単位の送り速度が有効ではありません。工具は %s で下降します。", "En esta línea no hay un avance en unidades por minuto: la herramienta baja a %s."}},
     {"resume.warn_modal_motion", {"第 %s 行沿用之前设置的圆弧或探测模式移动，但未写出该模式；此模式无法恢复。请选择写明运动指令的行。", "Line %s moves in an arc or probing mode set by an earlier line without naming it; that mode cannot be restored. Choose a line that names its motion.", "Zeile %s fährt in einem Bogen- oder Antastmodus, den eine frühere Zeile gesetzt hat, ohne ihn zu nennen; dieser Modus lässt sich nicht wiederherstellen. Eine Zeile wählen, die ihre Bewegungsart nennt.", "%s 行目は前の行で設定された円弧またはプローブのモードで、そのモードを明記せずに移動します。このモードは復元できません。移動指令を明記した行を選んでください。", "La línea %s se mueve en un modo de arco o de palpado fijado por una línea anterior sin nombrarlo; ese modo no se puede restaurar. Elige una línea que nombre su movimiento."}},
     {"resume.warn_coordinate_offset", {"此行处于程序设置的 G92 偏移中；复位会清除它，前导指令无法恢复。", "A G92 offset set by the program is in force at this line; a reset clears it and the preamble cannot restore it.", "An dieser Zeile gilt ein vom Programm gesetzter G92-Versatz; ein Reset löscht ihn, und die Vorbereitung kann ihn nicht wiederherstellen.", "この行ではプログラムが設定した G92 オフセットが有効です。リセットで消去され、前処理では復元できません。", "En esta línea está vigente un desplazamiento G92 fijado por el programa; un reinicio lo borra y el preámbulo no puede restaurarlo."}},
+    {"resume.title", {"从指定行继续", "Resume from a line", "Ab einer Zeile fortsetzen", "指定行から再開", "Continuar desde una línea"}},
+    {"resume.line", {"从第几行继续", "Continue at line", "Fortsetzen bei Zeile", "再開する行", "Continuar en la línea"}},
+    {"resume.use_safe_height", {"抬刀到安全高度 (mm)", "Lift to a safe height (mm)", "Auf sichere Höhe heben (mm)", "安全高さへ上昇 (mm)", "Subir a altura segura (mm)"}},
+    {"resume.preamble", {"先发送以下指令：", "These commands are sent first:", "Diese Befehle werden zuerst gesendet:", "最初に次のコマンドを送信します:", "Primero se envían estos comandos:"}},
+    {"resume.confirm", {"从此行继续", "Resume here", "Hier fortsetzen", "ここから再開", "Seguir aquí"}},
+    {"resume.from_this_line", {"从此行继续…", "Resume from this line…", "Ab dieser Zeile fortsetzen…", "この行から再開…", "Continuar desde esta línea…"}},
 
     // Dry run (check mode) results
     {"dry_run.no_errors", {"%s 行中没有错误", "No errors in %s lines", "Keine Fehler in %s Zeilen", "%s 行にエラーはありません", "Sin errores en %s líneas"}},
@@ -585,6 +597,10 @@ const TranslationRow kTranslationTable[] = {
     {"dry_run.stopped_reset", {"试运行已停止：控制器已复位。", "Dry run stopped: the controller was reset.", "Probelauf gestoppt: Die Steuerung wurde zurückgesetzt.", "ドライランを停止しました: コントローラーがリセットされました。", "Prueba en seco detenida: el controlador se reinició."}},
     {"dry_run.stopped_disconnected", {"试运行已停止：连接已断开。", "Dry run stopped: the connection ended.", "Probelauf gestoppt: Die Verbindung wurde beendet.", "ドライランを停止しました: 接続が終了しました。", "Prueba en seco detenida: la conexión terminó."}},
     {"dry_run.refused", {"试运行已停止：控制器未确认进入检查模式（%s）。", "Dry run stopped: the controller did not confirm check mode (%s).", "Probelauf gestoppt: Die Steuerung hat den Prüfmodus nicht bestätigt (%s).", "ドライランを停止しました: コントローラーがチェックモードを確認しませんでした（%s）。", "Prueba en seco detenida: el controlador no confirmó el modo de comprobación (%s)."}},
+    {"dry_run.title", {"试运行结果", "Dry run", "Probelauf", "ドライラン", "Prueba en seco"}},
+    {"dry_run.checking", {"检查中 %s", "Checking %s", "Prüfe %s", "確認中 %s", "Revisando %s"}},
+    {"dry_run.line", {"行", "Line", "Zeile", "行", "Línea"}},
+    {"dry_run.answer", {"GRBL 应答", "GRBL answer", "GRBL-Antwort", "GRBL の応答", "Respuesta de GRBL"}},
 
     // GRBL 1.1 error codes ("error:N")
     {"grbl_error.1", {"G 代码字由字母和数值组成，未找到字母。", "G-code words consist of a letter and a value. Letter was not found.", "G-Code-Wörter bestehen aus einem Buchstaben und einem Wert. Der Buchstabe wurde nicht gefunden.", "G コードのワードは文字と値で構成されます。文字が見つかりません。", "Las palabras de código G constan de una letra y un valor. No se encontró la letra."}},

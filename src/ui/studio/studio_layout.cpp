@@ -81,4 +81,6 @@ void drawStudioDialogs() {
     drawProbeDialog();
     drawPreflightDialog();
     drawJobCompletionDialog();
+    drawDryRunDialog();
+    drawResumeDialog();
 }
