@@ -8,6 +8,7 @@
 #include "consent/consent_dialog_gui.h"
 #include "consent/privacy_state.h"
 #include "serial/port_selection.h"
+#include "ui/dialogs/update_dialog.h"
 #include "ui/studio/studio_layout.h"
 
 namespace {
@@ -62,6 +63,7 @@ void MainLayout() {
         drawStudioDialogs();
     } else {
         drawConsentDialog();
+        drawUpdateDialog();
     }
 
     ImGui::End();
