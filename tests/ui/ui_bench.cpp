@@ -142,6 +142,7 @@ void UiBench::rightClickAt(ImVec2 point) {
 }
 
 void UiBench::click(const std::string& id) {
+    step();  // a window that appeared in the last frame may still move into place
     const RecordedItem* item = find(id);
     if (item == nullptr) {
         ADD_FAILURE() << "no item \"" << id << "\" to click in the last frame";
@@ -151,6 +152,7 @@ void UiBench::click(const std::string& id) {
 }
 
 void UiBench::clickLabel(const std::string& label) {
+    step();
     const RecordedItem* item = findLabel(label);
     if (item == nullptr) {
         ADD_FAILURE() << "no item labelled \"" << label << "\" to click in the last frame";
