@@ -194,13 +194,13 @@ void drawConfigDialog() {
     ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
     if (!ImGui::BeginPopupModal(label.c_str(), nullptr, ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse)) return;
 
+    if (const auto path = takeConfigImportPath()) importConfigFile(dialog, *path);
+    if (const auto path = takeConfigExportPath()) exportConfigFile(dialog, *path);
     const ConfigOperation transfer = controller.configSnapshot();
     const bool ready = transfer.status != ConfigOpStatus::Running && controller.isReadyIdle();
     settingsTable(dialog, ready);
     statusLine(dialog, transfer, ready);
     buttonRow(dialog, ready);
-    if (const auto path = takeConfigImportPath()) importConfigFile(dialog, *path);
-    if (const auto path = takeConfigExportPath()) exportConfigFile(dialog, *path);
     if (dialog.closeAfterDiscard) {
         dialog.closeAfterDiscard = false;
         ImGui::CloseCurrentPopup();

@@ -11,6 +11,7 @@
 #include "app/application_controller.h"
 #include "app/i18n.h"
 #include "serial/port_selection.h"
+#include "ui/dialogs/fitted_size.h"
 #include "ui/widget_kit.h"
 
 namespace {
@@ -134,7 +135,7 @@ void resultButtons(const DiagnosisSnapshot& result) {
         ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.16f, 0.65f, 0.27f, 1.0f));
         ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0.2f, 0.75f, 0.3f, 1.0f));
         ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImVec4(0.12f, 0.55f, 0.22f, 1.0f));
-        const bool connect = labelledButton("button.connect_now", "diagnosis_connect_now", ImVec2(120.0f, 32.0f),
+        const bool connect = labelledButton("button.connect_now", "diagnosis_connect_now", fittedSize("button.connect_now", ImVec2(120.0f, 32.0f)),
                                             ImVec4(0.35f, 0.95f, 0.45f, 1.0f));
         ImGui::PopStyleColor(3);
         if (connect) {
@@ -143,11 +144,11 @@ void resultButtons(const DiagnosisSnapshot& result) {
             ImGui::CloseCurrentPopup();
             return;
         }
-    } else if (labelledButton("button.retry_diagnose", "diagnosis_retry", ImVec2(120.0f, 32.0f), FocusBlue)) {
+    } else if (labelledButton("button.retry_diagnose", "diagnosis_retry", fittedSize("button.retry_diagnose", ImVec2(120.0f, 32.0f)), FocusBlue)) {
         controller.startDiagnosis();
     }
     ImGui::SameLine();
-    if (labelledButton("common.close", "diagnosis_close", ImVec2(80.0f, 32.0f), FocusBlue)) {
+    if (labelledButton("common.close", "diagnosis_close", fittedSize("common.close", ImVec2(80.0f, 32.0f)), FocusBlue)) {
         state.open = false;
         ImGui::CloseCurrentPopup();
     }

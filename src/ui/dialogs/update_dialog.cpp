@@ -8,6 +8,7 @@
 #include "consent/background_tasks.h"
 #include "consent/update_check.h"
 #include "consent/url_opener.h"
+#include "ui/dialogs/fitted_size.h"
 #include "ui/widget_kit.h"
 
 namespace {
@@ -32,7 +33,7 @@ void availableUpdate(const UpdateState& state) {
         ImGui::Spacing();
         ImGui::TextWrapped("%s", state.releaseNotes.c_str());
     }
-    if (!state.downloadUrl.empty() && labelledButton("update.download", "download_update", S(150.0f, 34.0f), FocusBlue)) {
+    if (!state.downloadUrl.empty() && labelledButton("update.download", "download_update", fittedSize("update.download", S(150.0f, 34.0f)), FocusBlue)) {
         openUrl(state.downloadUrl);
     }
 }
