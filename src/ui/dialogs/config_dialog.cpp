@@ -85,17 +85,22 @@ void settingsTable(ConfigDialog& dialog, bool ready) {
         ImGui::PushID(row.id);
         ImGui::TableNextRow();
         ImGui::TableNextColumn();
+        ImGui::AlignTextToFramePadding();
         ImGui::Text("$%d", static_cast<int>(row.id));
         ImGui::TableNextColumn();
+        ImGui::AlignTextToFramePadding();
         ImGui::TextWrapped("%s", grblSettingName(row.id));
         recordItem(("config_name_" + std::to_string(row.id)).c_str(), ItemKind::Other, grblSettingName(row.id));
         ImGui::TableNextColumn();
         valueCell(row);
         ImGui::TableNextColumn();
+        ImGui::AlignTextToFramePadding();
         ImGui::TextUnformatted(grblSettingUnit(row.id));
         ImGui::TableNextColumn();
+        ImGui::AlignTextToFramePadding();
         ImGui::TextWrapped("%s", grblSettingDescription(row.id));
         ImGui::TableNextColumn();
+        ImGui::AlignTextToFramePadding();
         statusCell(row);
         ImGui::PopID();
     }
