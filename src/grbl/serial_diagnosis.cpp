@@ -1,6 +1,7 @@
 // The diagnosis fields of the client: starting a run, its snapshot, and the worker's two reporters.
-#include "app/i18n.h"
 #include "grbl/cnc_controller.h"
+
+#include "app/i18n.h"
 #include "grbl/serial_diagnosis_run.h"
 
 void CncController::startDiagnosis() {

@@ -19,14 +19,6 @@ using Clock = std::chrono::steady_clock;
 enum Step { kScan = 0, kDriver = 1, kPortTest = 2, kHandshake = 3 };
 constexpr int kHandshakeRates[2] = {115200, 9600};
 
-// The translated text with the number in place of its "%d".
-std::string withNumber(const char* key, long number) {
-    std::string text = tr(key);
-    const std::size_t at = text.find("%d");
-    if (at != std::string::npos) text.replace(at, 2, std::to_string(number));
-    return text;
-}
-
 // What a controller sent while we tried one rate, and whether it counts as an answer.
 struct Handshake {
     bool answered = false;
@@ -73,7 +65,7 @@ private:
         }
         std::string names;
         for (const PortInfo& port : ports) names += (names.empty() ? "" : ", ") + port.port;
-        client_.setStep(kScan, DiagStepStatus::Done, withNumber("diag.found_devices", static_cast<long>(ports.size())), names);
+        client_.setStep(kScan, DiagStepStatus::Done, formatNumberMessage("diag.found_devices", static_cast<long>(ports.size())), names);
         pause(setup_.timing.stepDonePause);
         return true;
     }
@@ -116,7 +108,7 @@ private:
         pause(setup_.timing.stepDonePause);
 
         for (const int baud : kHandshakeRates) {
-            client_.setStep(kHandshake, DiagStepStatus::Running, withNumber("diag.baud_waiting", baud));
+            client_.setStep(kHandshake, DiagStepStatus::Running, formatNumberMessage("diag.baud_waiting", baud));
             const Handshake handshake = tryRate(port, baud);
             if (!handshake.answered) continue;
             port.close();

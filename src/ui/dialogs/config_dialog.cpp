@@ -21,14 +21,6 @@ const ImVec4 kSuccessText(0.05f, 0.55f, 0.3f, 1.0f);
 const ImVec4 kModifiedText(0.95f, 0.55f, 0.05f, 1.0f);
 const ImVec4 kProgressText(0.12f, 0.42f, 0.9f, 1.0f);
 
-// The translated text with the number in place of its "%d".
-std::string withNumber(const char* key, long number) {
-    std::string text = tr(key);
-    const std::size_t at = text.find("%d");
-    if (at != std::string::npos) text.replace(at, 2, std::to_string(number));
-    return text;
-}
-
 std::string popupLabel() { return std::string(tr("config.dialog_title")) + kPopupId; }
 
 void recordedText(const std::string& id, const std::string& text, const ImVec4& colour) {
@@ -173,7 +165,7 @@ void buttonRow(ConfigDialog& dialog, bool ready) {
         }
     }
 
-    const std::string writeQuestion = withNumber("config.write_confirm", static_cast<long>(dialog.pendingWrites.size()));
+    const std::string writeQuestion = formatNumberMessage("config.write_confirm", static_cast<long>(dialog.pendingWrites.size()));
     if (confirmation("ConfirmConfigWrite", writeQuestion, "config_write_cancel", "config_write_confirm")) {
         controller.startConfigWrite(dialog.pendingWrites);
     }
