@@ -8,6 +8,7 @@
 #include "consent/consent_dialog_gui.h"
 #include "consent/privacy_state.h"
 #include "serial/port_selection.h"
+#include "ui/dialogs/update_dialog.h"
 #include "ui/studio/studio_layout.h"
 #include "ui/file_dialog/file_dialog.h"
 
@@ -64,6 +65,7 @@ void MainLayout() {
         drawFileBrowser();
     } else {
         drawConsentDialog();
+        drawUpdateDialog();
     }
 
     ImGui::End();

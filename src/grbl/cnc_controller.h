@@ -252,6 +252,18 @@ public:
     std::vector<std::string> copyConsole(int first, int count) const;
     void clearConsole();
 
+    // Serial diagnosis (defined in serial_diagnosis.cpp). startDiagnosis returns at once while a run is
+    // in progress; otherwise it joins the last run's thread, resets the fields and starts a new run on
+    // its own thread with its own port object (never the client's port, never stateMutex).
+    void startDiagnosis();
+    DiagnosisSnapshot diagnosisSnapshot() const;
+    // Where the next runs look and how long they wait (tests point it at fake trees and short waits).
+    void setDiagnosisSetup(const DiagnosisSetup& setup);
+    // Used by the diagnosis worker: step `index` (0 to 3) gets the status and detail, and the extra
+    // unless it is empty; finishDiagnosis ends the run with its result.
+    void setStep(int index, DiagStepStatus status, const std::string& detail, const std::string& extra = "");
+    void finishDiagnosis(bool success, const std::string& summary, const std::string& port, int baud);
+
     // Loaded program (written by program loading).
     ProgramBounds programBounds;
 
@@ -338,7 +350,7 @@ public:
 
     // Serial diagnosis, guarded by diagMutex.
     std::thread diagThread;
-    std::mutex diagMutex;
+    mutable std::mutex diagMutex;
     bool diagRunning = false;
     bool diagFinished = false;
     bool diagSuccess = false;
@@ -346,6 +358,7 @@ public:
     std::string diagPort;
     int diagBaud = 0;
     std::array<DiagStep, 4> diagSteps{};
+    DiagnosisSetup diagSetup;
 
 private:
     // Worker cycle.

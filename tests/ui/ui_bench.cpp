@@ -141,6 +141,15 @@ void UiBench::rightClickAt(ImVec2 point) {
     step();
 }
 
+void UiBench::wheel(ImVec2 point, float lines) {
+    ImGui::SetCurrentContext(context_);
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = point;
+    io.MouseWheel = lines;
+    step();
+    io.MouseWheel = 0.0f;
+}
+
 void UiBench::click(const std::string& id) {
     step();  // a window that appeared in the last frame may still move into place
     const RecordedItem* item = find(id);
