@@ -70,7 +70,7 @@ TEST(TranslationTable, HasEveryGroupInOrderWithItsRowCount) {
         {"panel", 13},  {"label", 27},      {"workflow", 7}, {"preflight", 7}, {"preparation", 9},
         {"override", 3}, {"mdi", 3},        {"button", 33},  {"config", 28},   {"laser", 2},    {"toggle", 2},
         {"recent", 1},  {"table", 10},      {"combo", 1},    {"tooltip", 18},  {"probe", 20},   {"minimal", 20},
-        {"dialog", 1},  {"studio", 1},      {"diag", 24},    {"log", 48},      {"toolpath", 7},
+        {"dialog", 1},  {"studio", 1},      {"diag", 24},    {"log", 49},      {"toolpath", 7},
     };
     std::vector<std::pair<std::string, std::size_t>> runs;
     for (std::size_t i = 0; i < kTranslationRowCount; ++i) {
@@ -84,7 +84,7 @@ TEST(TranslationTable, HasEveryGroupInOrderWithItsRowCount) {
         EXPECT_EQ(runs[g].first, groups[g].first) << "group " << g;
         EXPECT_EQ(runs[g].second, groups[g].second) << groups[g].first;
     }
-    EXPECT_EQ(kTranslationRowCount, 339u);
+    EXPECT_EQ(kTranslationRowCount, 340u);
     EXPECT_STREQ(kTranslationTable[0].key, "job.completed_title");
     EXPECT_STREQ(kTranslationTable[kTranslationRowCount - 1].key, "toolpath.vertices");
 }
@@ -99,7 +99,7 @@ TEST(TranslationTable, KeysAreUniqueDottedLowerCase) {
             << key;
         EXPECT_EQ(key.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_."), std::string::npos) << key;
     }
-    EXPECT_EQ(seen.size(), 339u);
+    EXPECT_EQ(seen.size(), 340u);
 }
 
 TEST(TranslationTable, EveryCellIsNonEmptyValidUtf8) {
