@@ -14,23 +14,22 @@ target_link_libraries(imgui_backends PUBLIC PkgConfig::IMGUI PkgConfig::GLFW Ope
 # but reported by the bounds checker), so the third-party back ends are built without UBSan.
 target_compile_options(imgui_backends PRIVATE -w -fno-sanitize=undefined)
 
-# The OpenGL half of the 3D view, shared by the program and the tests and benchmarks that render it.
-file(GLOB preview_gl_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/preview/*_gui.cpp)
-add_library(brovane_preview_gl STATIC ${preview_gl_sources})
-target_link_libraries(brovane_preview_gl PUBLIC brovane_preview imgui_backends)
-
-file(GLOB gui_sources CONFIGURE_DEPENDS
-     ${CMAKE_SOURCE_DIR}/src/app/main.cpp
-     ${CMAKE_SOURCE_DIR}/src/*/*_gui.cpp
-     ${CMAKE_SOURCE_DIR}/src/ui/*.cpp)
-list(REMOVE_ITEM gui_sources ${preview_gl_sources})
+# Everything that draws, except the entry point, builds as one library so the UI test bench can run the
+# program's own drawing code in a headless interface context. The 3D view's maths and geometry are the
+# core library brovane_preview; its OpenGL half is src/preview/*_gui.cpp.
+file(GLOB_RECURSE gui_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/ui/*.cpp)
+file(GLOB gui_part_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*/*_gui.cpp)
 set(icon_source ${CMAKE_BINARY_DIR}/generated/app_icon_png.cpp)
 add_custom_command(OUTPUT ${icon_source}
                    COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_SOURCE_DIR}/assets/brovane-control.png
                            -DOUTPUT=${icon_source} -DSYMBOL=kAppIconPng -P ${CMAKE_SOURCE_DIR}/cmake/embed_file.cmake
                    DEPENDS ${CMAKE_SOURCE_DIR}/assets/brovane-control.png ${CMAKE_SOURCE_DIR}/cmake/embed_file.cmake)
-add_executable(brovane-control ${gui_sources} ${icon_source})
-target_link_libraries(brovane-control PRIVATE brovane_core brovane_preview_gl imgui_backends X11::X11)
+list(APPEND gui_sources ${gui_part_sources} ${icon_source})
+add_library(brovane_gui STATIC ${gui_sources})
+target_link_libraries(brovane_gui PUBLIC brovane_core imgui_backends X11::X11)
+
+add_executable(brovane-control ${CMAKE_SOURCE_DIR}/src/app/main.cpp)
+target_link_libraries(brovane-control PRIVATE brovane_gui)
 install(TARGETS brovane-control RUNTIME DESTINATION bin)
 install(FILES ${CMAKE_SOURCE_DIR}/assets/brovane-control.desktop DESTINATION share/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/assets/brovane-control.png DESTINATION share/icons/hicolor/64x64/apps)

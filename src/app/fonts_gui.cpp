@@ -31,6 +31,7 @@ const ImWchar* interfaceGlyphRanges() {
         for (const auto codepoint : codepointsOfTranslations()) {
             if (codepoint <= IM_UNICODE_CODEPOINT_MAX) builder.AddChar(static_cast<ImWchar>(codepoint));
         }
+        addTextGlyphs(builder, "\u25CF\u00B7");  // the status line's state dot and separator
         for (std::size_t i = 0; i < kGrblSettingCount; ++i) {
             const GrblSetting& setting = kGrblSettings[i];
             for (const char* text : {setting.nameZh, setting.unitZh, setting.descriptionZh}) addTextGlyphs(builder, text);

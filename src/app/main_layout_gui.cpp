@@ -8,6 +8,7 @@
 #include "consent/consent_dialog_gui.h"
 #include "consent/privacy_state.h"
 #include "serial/port_selection.h"
+#include "ui/studio/studio_layout.h"
 
 namespace {
 
@@ -56,7 +57,9 @@ void MainLayout() {
         const ImGuiWindowFlags workspaceFlags = ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
         ImGui::BeginChild("Workspace", ImVec2(0.0f, 0.0f), false, workspaceFlags);
         ImGui::SetWindowFontScale(uiScale);
+        drawStudioLayout();
         ImGui::EndChild();
+        drawStudioDialogs();
     } else {
         drawConsentDialog();
     }

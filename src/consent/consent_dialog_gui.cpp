@@ -8,16 +8,15 @@
 #include "app/i18n.h"
 #include "app/ui_globals.h"
 #include "consent/consent_actions.h"
+#include "ui/widget_kit.h"
 
 namespace {
 
-const ImVec4 kFocusBlue(0.05f, 0.42f, 0.96f, 1.0f);
-const ImVec4 kFocusBlueHovered(0.03f, 0.36f, 0.88f, 1.0f);
+const ImVec4 kAgreeBlue(0.05f, 0.42f, 0.96f, 1.0f);
+const ImVec4 kAgreeBlueHovered(0.03f, 0.36f, 0.88f, 1.0f);
 const ImVec4 kSafetyText(0.55f, 0.36f, 0.04f, 1.0f);
 
 int consentPage = 0;  // 0 summary, 1 user agreement, 2 privacy details
-
-std::string label(const char* key, const char* id) { return std::string(tr(key)) + "###" + id; }
 
 void paragraph(const char* key) { ImGui::TextWrapped("%s", tr(key)); }
 
@@ -32,9 +31,10 @@ bool textLink(const char* key, const char* id) {
     const ImVec2 at = ImGui::GetCursorScreenPos();
     ImGui::PushID(id);
     const bool pressed = ImGui::InvisibleButton("##link", size);
+    recordItem(id, ItemKind::Other, text);
     ImGui::PopID();
     const bool hovered = ImGui::IsItemHovered();
-    const ImU32 color = ImGui::GetColorU32(hovered ? kFocusBlueHovered : kFocusBlue);
+    const ImU32 color = ImGui::GetColorU32(hovered ? kAgreeBlueHovered : kAgreeBlue);
     ImDrawList* drawList = ImGui::GetWindowDrawList();
     drawList->AddText(at, color, text);
     if (hovered) {
@@ -48,11 +48,15 @@ void languageRow() {
     ImGui::TextDisabled("%s", tr("app.language_label"));
     ImGui::SameLine();
     ImGui::SetNextItemWidth(S(230.0f));
-    if (ImGui::BeginCombo("##PrivacyLanguage", currentLanguageName())) {
+    const bool open = ImGui::BeginCombo("##PrivacyLanguage", currentLanguageName());
+    if (!open) recordItem("##PrivacyLanguage", ItemKind::Combo, currentLanguageName());
+    if (open) {
         for (int i = 0; i < languageCount(); ++i) {
             const Language language = languageAt(i);
             const bool selected = language == getLanguage();
-            if (ImGui::Selectable(languageName(language), selected)) changeConsentLanguage(language);
+            const bool chosen = ImGui::Selectable(languageName(language), selected);
+            recordItem(languageName(language), ItemKind::ComboItem);
+            if (chosen) changeConsentLanguage(language);
             if (selected) ImGui::SetItemDefaultFocus();
         }
         ImGui::EndCombo();
@@ -116,16 +120,14 @@ void detailsPage() {
 void summaryActions() {
     if (!ImGui::BeginTable("PrivacyActionRow", 2, ImGuiTableFlags_SizingStretchSame)) return;
     ImGui::TableNextColumn();
-    ImGui::PushStyleColor(ImGuiCol_Button, kFocusBlue);
-    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, kFocusBlueHovered);
-    ImGui::PushStyleColor(ImGuiCol_ButtonActive, kFocusBlueHovered);
+    ImGui::PushStyleColor(ImGuiCol_Button, kAgreeBlue);
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, kAgreeBlueHovered);
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, kAgreeBlueHovered);
     ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1.0f, 1.0f, 1.0f, 1.0f));
-    const bool agreed = ImGui::Button(label("privacy.agree", "privacy_agree").c_str(), ImVec2(-1.0f, S(40.0f)));
+    const bool agreed = labelledButton("privacy.agree", "privacy_agree", ImVec2(-1.0f, S(40.0f)), FocusBlue);
     ImGui::PopStyleColor(4);
     ImGui::TableNextColumn();
-    if (ImGui::Button(label("privacy.exit", "privacy_exit").c_str(), ImVec2(-1.0f, S(40.0f)))) {
-        quitRequested = true;
-    }
+    if (labelledButton("privacy.exit", "privacy_exit", ImVec2(-1.0f, S(40.0f)), FocusBlue)) quitRequested = true;
     ImGui::EndTable();
     if (agreed) {
         agreeAndContinue();
@@ -134,15 +136,13 @@ void summaryActions() {
 }
 
 void backAction() {
-    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(kFocusBlue.x, kFocusBlue.y, kFocusBlue.z, 0.18f));
-    if (ImGui::Button(label("common.back", "privacy_back").c_str(), ImVec2(S(130.0f), S(40.0f)))) consentPage = 0;
-    ImGui::PopStyleColor();
+    if (labelledButton("common.back", "privacy_back", S(130.0f, 40.0f), FocusBlue)) consentPage = 0;
 }
 
 }  // namespace
 
 void drawConsentDialog() {
-    const std::string title = label("privacy.title", "RequiredPrivacyAgreement");
+    const std::string title = makeLabel("privacy.title", "RequiredPrivacyAgreement");
     if (!ImGui::IsPopupOpen(title.c_str())) ImGui::OpenPopup(title.c_str());
 
     const ImGuiViewport* viewport = ImGui::GetMainViewport();

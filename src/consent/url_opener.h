@@ -14,6 +14,9 @@ bool isOpenableUrl(const std::string& text);
 // fails. Never shows an error.
 bool openUrl(const std::string& text);
 
+// The product website, opened by the Studio header's brand link.
+inline constexpr const char* kProductWebsiteUrl = "https://www.brovane.com/";
+
 // Replaces the opener (tests install a fake one) and returns the previous one.
 UrlOpener setUrlOpener(UrlOpener opener);
 

@@ -1,6 +1,8 @@
 // Locked getters: each takes the state lock for a short copy.
 #include "grbl/cnc_controller.h"
 
+#include <algorithm>
+
 #include "gcode/time_estimate.h"
 
 std::string CncController::getStateText() const {
@@ -51,6 +53,14 @@ std::uint64_t CncController::getProgramGeneration() const {
 std::vector<ProgramLine> CncController::copyProgramLines() const {
     std::lock_guard<std::mutex> lock(stateMutex);
     return programLines;
+}
+
+std::vector<ProgramLine> CncController::copyProgramLines(int first, int count) const {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    const int size = static_cast<int>(programLines.size());
+    const int begin = std::clamp(first, 0, size);
+    const int end = std::clamp(first + std::max(count, 0), begin, size);
+    return std::vector<ProgramLine>(programLines.begin() + begin, programLines.begin() + end);
 }
 
 ProgramBounds CncController::getProgramBounds() const {

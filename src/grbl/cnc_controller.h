@@ -112,6 +112,8 @@ public:
     double remainingSeconds() const;
     int programLineCount() const;
     std::vector<ProgramLine> copyProgramLines() const;
+    // Lines [first, first + count) clipped to the program, for views that show only the rows in sight.
+    std::vector<ProgramLine> copyProgramLines(int first, int count) const;
     // Counts the loads that replaced the program (an empty one included), so a reader can tell a new
     // program from the one it has seen.
     std::uint64_t getProgramGeneration() const;
@@ -176,6 +178,9 @@ public:
     void logSent(const std::string& text);      // lock held
     void logReceived(const std::string& text);  // lock held
     std::vector<std::string> copyConsole() const;
+    int consoleSize() const;
+    // Entries [first, first + count) clipped to the console.
+    std::vector<std::string> copyConsole(int first, int count) const;
     void clearConsole();
 
     // Loaded program (written by program loading).

@@ -1,0 +1,92 @@
+// Step 2 of the workflow rail: the loaded file, open or change it, and the recent files.
+#include <imgui.h>
+
+#include <string>
+
+#include "app/application_controller.h"
+#include "app/i18n.h"
+#include "grbl/program_document.h"
+#include "ui/studio/program_chooser.h"
+#include "ui/studio/studio_parts.h"
+#include "ui/studio/studio_state.h"
+#include "ui/widget_kit.h"
+
+namespace {
+
+void fileSummary() {
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0.985f, 0.99f, 1.0f, 1.0f));
+    ImGui::BeginChild("StudioFileSummary", ImVec2(0.0f, S(64.0f)), true,
+                      ImGuiWindowFlags_AlwaysUseWindowPadding | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+    if (currentProgramPath.empty()) {
+        ImGui::TextWrapped("%s", tr("common.not_selected"));
+        recordItem("StudioFileName", ItemKind::Other, tr("common.not_selected"));
+    } else {
+        const std::string name = fileNameOf(currentProgramPath);
+        ImGui::TextWrapped("%s", name.c_str());
+        recordItem("StudioFileName", ItemKind::Other, name.c_str());
+        ImGui::TextDisabled("%s%s", tr("label.size_compact"), programSizeText.c_str());
+        recordItem("StudioFileSize", ItemKind::Other, programSizeText.c_str());
+    }
+    ImGui::EndChild();
+    ImGui::PopStyleColor();
+}
+
+void recentFilesPopup() {
+    if (!ImGui::BeginPopup("StudioRecentFilesPopup")) return;
+    recentFiles().load();
+    const std::vector<std::string>& files = recentFiles().paths();
+    if (files.empty()) ImGui::TextDisabled("%s", tr("recent.no_files"));
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        ImGui::PushID(static_cast<int>(i));
+        const std::string path = files[i];
+        const bool chosen = ImGui::Selectable(path.c_str());
+        recordItem(path.c_str(), ItemKind::Selectable);
+        ImGui::PopID();
+        if (chosen) {
+            ImGui::CloseCurrentPopup();
+            openProgramFile(controller, path, recentFiles());
+            break;
+        }
+    }
+    ImGui::EndPopup();
+}
+
+}  // namespace
+
+void drawFileCard(float height) {
+    beginCard("StudioFile", "", ImVec2(0.0f, height));
+    const bool loaded = !currentProgramPath.empty();
+    stepHeader(2, tr("workflow.file"), loaded);
+    ImGui::Dummy(ImVec2(0.0f, S(4.0f)));
+    fileSummary();
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + S(4.0f));
+
+    if (const std::optional<std::string> chosen = takeChosenProgramFile(); chosen && !chosen->empty()) {
+        openProgramFile(controller, *chosen, recentFiles());
+    }
+    ImGui::BeginDisabled(!controller.canLoadProgram());
+    if (ImGui::BeginTable("StudioFileCommandRow", 2, ImGuiTableFlags_SizingStretchSame)) {
+        ImGui::TableNextColumn();
+        ImGui::PushStyleColor(ImGuiCol_Button, AccentBlue);
+        ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0.10f, 0.49f, 1.0f, 1.0f));
+        ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImVec4(0.03f, 0.34f, 0.82f, 1.0f));
+        ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1.0f, 1.0f, 1.0f, 1.0f));
+        if (labelledButton(loaded ? "button.change_file" : "button.open_file", "studio_open_gcode",
+                           ImVec2(-FLT_MIN, S(40.0f)), FocusBlue)) {
+            requestProgramFile();
+        }
+        ImGui::PopStyleColor(4);
+        ImGui::TableNextColumn();
+        if (labelledButton("button.recent_files", "studio_recent_files", ImVec2(-FLT_MIN, S(40.0f)), FocusBlue)) {
+            ImGui::OpenPopup("StudioRecentFilesPopup");
+        }
+        if (lastItemHovered()) showTooltip(tr("tooltip.recent_files"));
+        recentFilesPopup();
+        ImGui::EndTable();
+    }
+    ImGui::EndDisabled();
+    endCard();
+
+    // A new connection starts with the origin steps open again.
+    if (!controller.isConnected()) studioState().marks = WorkflowMarks{};
+}

@@ -1,0 +1,57 @@
+// The Start button's action and the pre-machining reminder it shows when checks are missing.
+#include <imgui.h>
+
+#include <string>
+#include <vector>
+
+#include "app/application_controller.h"
+#include "app/i18n.h"
+#include "app/ui_preferences.h"
+#include "ui/studio/studio_parts.h"
+#include "ui/studio/studio_state.h"
+#include "ui/widget_kit.h"
+
+namespace {
+
+std::vector<const char*> missingItems() {
+    return missingPreflightItems(studioState().marks, controller.getProbeNotice(), controller.getFrameState());
+}
+
+}  // namespace
+
+void startButtonAction() {
+    loadUiPreferences();
+    if (uiPreferences().preflightWarning && !missingItems().empty()) {
+        studioState().preflightRequested = true;
+        return;
+    }
+    controller.startJob();
+}
+
+void drawPreflightDialog() {
+    const std::string title = makeLabel("preflight.title", "start_preflight_dialog");
+    StudioState& state = studioState();
+    if (state.preflightRequested) {
+        ImGui::OpenPopup(title.c_str());
+        state.preflightRequested = false;
+    }
+    ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+    if (!ImGui::BeginPopupModal(title.c_str(), nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove)) return;
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + S(460.0f));
+    ImGui::TextUnformatted(tr("preflight.message"));
+    ImGui::Spacing();
+    for (const char* key : missingItems()) {
+        ImGui::Bullet();
+        ImGui::TextColored(AccentAmber, "%s", tr(key));
+        recordItem(key, ItemKind::Other, tr(key));
+    }
+    ImGui::PopTextWrapPos();
+    ImGui::Spacing();
+    if (labelledButton("preflight.review", "preflight_review", S(200.0f, 36.0f), FocusBlue)) ImGui::CloseCurrentPopup();
+    ImGui::SameLine();
+    if (labelledButton("preflight.continue", "preflight_continue", S(200.0f, 36.0f), AccentGreen)) {
+        ImGui::CloseCurrentPopup();
+        controller.startJob();
+    }
+    ImGui::EndPopup();
+}

@@ -1,0 +1,31 @@
+// The parts the Studio layout is made of, one file each.
+#pragma once
+
+#include "ui/studio/studio_metrics.h"
+
+void drawStudioHeader(float height);
+void drawWorkflowRail(float railHeight);
+void drawPreviewCard(float height);
+void drawCentreSplitter(const StudioMetrics& metrics);
+void drawCommandTabs(float height);
+void drawDeviceCard(float height);
+void drawJogCard(float height);
+void drawPreparationCard(float height);
+
+// Tabs of the command card.
+void drawCommandQueueTab();
+void drawConsoleTab();
+void drawMdiLine();
+
+// Workflow pieces.
+void stepHeader(int number, const char* title, bool done);
+void zeroAction(const char* axes);
+// The probe panel of step 4; true when its Z-zero button was clicked in this frame.
+bool drawProbePanel(bool enabled, bool withZeroButton);
+// What the Start button does: the reminder when checks are missing and it is switched on, else start.
+void startButtonAction();
+
+// Dialogs.
+void drawProbeDialog();
+void drawPreflightDialog();
+void drawJobCompletionDialog();

@@ -1,0 +1,43 @@
+// What the Studio screen shows and allows, computed without drawing: state colours and labels, the
+// workflow marks, the preparation count and the preflight reminder's missing items.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class StateColour { Red, Blue, Amber, Green, Grey };
+
+// The dot colour of a state; Grey while disconnected or for states without a colour of their own.
+StateColour stateColourOf(const std::string& stateText, bool connected);
+// The translated state word ("Idle" -> tr("minimal.status_idle_value")); unknown states whole.
+std::string stateLabelOf(const std::string& stateText);
+
+// "12.5% (25 / 200)"; 0.0% (0 / 0) without a program.
+std::string progressOverlay(int sent, int total);
+float progressFraction(int sent, int total);
+// "%02lld:%02lld:%02lld" of the whole seconds; negative values as 0.
+std::string durationText(double seconds);
+// The text after the last "/" or "\" of a path.
+std::string fileNameOf(const std::string& path);
+
+// Steps 3 and 4 of the workflow: which axes got a work zero in this connection.
+struct WorkflowMarks {
+    bool xZeroed = false;
+    bool yZeroed = false;
+    bool zZeroed = false;
+};
+// Marks X for "X", Y for "Y", Z for "Z", X and Y for "XY", all three for "ALL".
+void markZeroed(WorkflowMarks& marks, const std::string& axes);
+
+enum class CheckStatus { Pending, Running, Complete, Failed };
+struct PreparationChecks {
+    CheckStatus xyOrigin = CheckStatus::Pending;
+    CheckStatus zProbe = CheckStatus::Pending;
+    CheckStatus frame = CheckStatus::Pending;
+    int done = 0;  // of 3
+};
+// A Z zero set by hand does not count: only the probe does.
+PreparationChecks preparationChecks(const WorkflowMarks& marks, bool probeNotice, int frameState);
+
+// The translation keys of the preparation items the start reminder lists as missing.
+std::vector<const char*> missingPreflightItems(const WorkflowMarks& marks, bool probeNotice, int frameState);

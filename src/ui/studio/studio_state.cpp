@@ -1,0 +1,6 @@
+#include "ui/studio/studio_state.h"
+
+StudioState& studioState() {
+    static StudioState state;
+    return state;
+}

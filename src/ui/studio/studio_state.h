@@ -1,0 +1,22 @@
+// The Studio screen's UI-only values: splitter, following, laser test, jog presets, workflow marks and
+// the dialogs it asks for. Nothing here is saved between runs.
+#pragma once
+
+#include "machine/jog_settings.h"
+#include "ui/studio/studio_rules.h"
+
+struct StudioState {
+    float centreSplitRatio = 0.56f;  // preview height as a share of the centre column
+    bool followQueue = true;         // the command queue follows the last sent line
+    int lastSentCount = 0;           // sent lines seen in the previous frame
+    bool consoleAutoScroll = true;   // the console sticks to its bottom
+    int laserPower = 10;             // 0 to 1000
+    bool laserConfirmed = false;     // the laser safety question was answered once in this run
+    JogSettings jog;
+    WorkflowMarks marks;
+
+    bool preflightRequested = false;    // the start reminder opens in the next frame
+    bool probeDialogRequested = false;  // the probe dialog opens in the next frame
+};
+
+StudioState& studioState();

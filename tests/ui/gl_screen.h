@@ -1,0 +1,30 @@
+// Renders a bench frame through the program's real OpenGL back end (under Xvfb) and saves it as PNG.
+#pragma once
+
+#include <string>
+
+struct GLFWwindow;
+
+namespace uitest {
+
+class GlScreen {
+public:
+    // A 1920 x 1080 window with an OpenGL 3.0 context and the back end bound to the current
+    // interface context. ok() is false when no display or no OpenGL 3.0 is available.
+    GlScreen();
+    ~GlScreen();
+    GlScreen(const GlScreen&) = delete;
+    GlScreen& operator=(const GlScreen&) = delete;
+
+    bool ok() const { return window_ != nullptr; }
+    // Draws the last rendered frame and writes its pixels to the file (folders are created).
+    bool save(const std::string& path);
+
+private:
+    GLFWwindow* window_ = nullptr;
+};
+
+// <build folder>/screenshots/<name>.png
+std::string screenshotPath(const std::string& name);
+
+}  // namespace uitest

@@ -1,0 +1,107 @@
+// A Studio screen under test: the agreement accepted, per-user files in a fresh folder, a virtual
+// controller registered in the port list, and the bench drawing the program's main layout.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "app/application_controller.h"
+#include "app/i18n.h"
+#include "app/main_layout_gui.h"
+#include "consent/privacy_state.h"
+#include "grbl/program_document.h"
+#include "machine/mdi_input.h"
+#include "serial/port_selection.h"
+#include "support/scoped_env.h"
+#include "support/wait_until.h"
+#include "ui/studio/studio_state.h"
+#include "ui_bench.h"
+#include "virtual_grbl/port_registration.h"
+#include "virtual_grbl/virtual_grbl.h"
+
+namespace uitest {
+
+inline vgrbl::Options studioMachine(double timeScale = 50.0) {
+    vgrbl::Options options;
+    options.timeScale = timeScale;
+    options.bootDelay = std::chrono::milliseconds(5);
+    return options;
+}
+
+inline std::filesystem::path madeFolder(const std::filesystem::path& path) {
+    std::filesystem::create_directories(path);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
+}
+
+class StudioTest : public ::testing::Test {
+protected:
+    explicit StudioTest(vgrbl::Options options = studioMachine()) : grbl(std::move(options)) {
+        registration = std::make_unique<vgrbl::PortRegistration>((runtime / "brovane-control" / "ports").string(),
+                                                                  grbl.devicePath());
+        setLanguage(1);
+        privacyState() = PrivacyState{};
+        privacyState().accepted = true;
+        privacyState().agreementVersion = CURRENT_AGREEMENT_VERSION;
+        studioState() = StudioState{};
+        mdiLine() = MdiLine{};
+        recentFiles() = RecentFiles();
+        currentProgramPath.clear();
+        programLineCount = 0;
+        programSizeText.clear();
+        refreshPortList(false);
+        selectedPort = portIndex(grbl.devicePath());
+        bench.frames(2);
+    }
+
+    ~StudioTest() override {
+        controller.disconnect();
+        controller.clearConsole();
+        setLanguage(1);
+        privacyState() = PrivacyState{};
+    }
+
+    static int portIndex(const std::string& path) {
+        for (std::size_t i = 0; i < portNames.size(); ++i) {
+            if (portNames[i] == path) return static_cast<int>(i);
+        }
+        return -1;
+    }
+
+    // Connects through the Connect button and waits until the controller has greeted and reports Idle.
+    bool connectThroughScreen() {
+        bench.click("studio_connect");
+        return bench.framesUntil([&] {
+            return controller.isReadyIdle() && controller.getFirmwareInfo().optionsSeen && grbl.clientConnected();
+        });
+    }
+
+    std::string writeProgram(const std::string& name, const std::string& text) const {
+        const std::filesystem::path path = temp.path() / "jobs" / name;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path) << text;
+        return path.string();
+    }
+
+    std::vector<std::string> receivedLines() const {
+        std::vector<std::string> lines = grbl.receivedLines();
+        lines.erase(std::remove(lines.begin(), lines.end(), "$I"), lines.end());
+        return lines;
+    }
+
+    testsupport::TempDir temp;
+    std::filesystem::path runtime = madeFolder(temp.path() / "run");
+    std::filesystem::path work = madeFolder(temp.path() / "work");
+    testsupport::ScopedEnv appData{"APPDATA", (temp.path() / "appdata").string()};
+    testsupport::ScopedEnv runtimeDir{"XDG_RUNTIME_DIR", runtime.string()};
+    testsupport::ScopedWorkingDirectory cwd{work};
+    vgrbl::VirtualGrbl grbl;
+    std::unique_ptr<vgrbl::PortRegistration> registration;
+    UiBench bench{MainLayout};
+};
+
+}  // namespace uitest

@@ -1,0 +1,207 @@
+#include "ui_bench.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+
+#include "app/fonts_gui.h"
+#include "app/theme_gui.h"
+#include "app/ui_globals.h"
+#include "ui/click_pulse.h"
+
+namespace uitest {
+
+namespace {
+
+constexpr float kStep = 1.0f / 60.0f;
+
+// The program's fonts at their real sizes, so text widths are those a user sees. Built once: the
+// CJK atlas takes a moment, and every bench context shares it.
+ImFontAtlas& sharedFonts() {
+    static ImFontAtlas* atlas = [] {
+        auto* fonts = new ImFontAtlas();
+        ImGuiContext* context = ImGui::CreateContext(fonts);
+        loadFonts();
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        fonts->GetTexDataAsAlpha8(&pixels, &width, &height);
+        ImGui::DestroyContext(context);
+        return fonts;
+    }();
+    return *atlas;
+}
+
+}  // namespace
+
+UiBench::UiBench(std::function<void()> draw) : draw_(std::move(draw)) {
+    ImFontAtlas& fonts = sharedFonts();
+    context_ = ImGui::CreateContext(&fonts);
+    ImGui::SetCurrentContext(context_);
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(1920.0f, 1080.0f);
+    io.DeltaTime = kStep;
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    for (int i = 0; i < ImGuiKey_COUNT; ++i) io.KeyMap[i] = i;
+    io.MousePos = ImVec2(-1.0f, -1.0f);
+    applyLightTheme();
+    applyFirstFrameStyle();
+    pulseList.clear();
+    itemRecord().enabled = true;
+    itemRecord().clear();
+    quitRequested = false;
+}
+
+UiBench::~UiBench() {
+    itemRecord().clear();
+    itemRecord().enabled = false;
+    pulseList.clear();
+    ImGui::DestroyContext(context_);
+}
+
+void UiBench::step() {
+    ImGui::SetCurrentContext(context_);
+    itemRecord().clear();
+    ImGui::NewFrame();
+    uiScale = 1.0f;
+    if (draw_) draw_();
+    ImGui::Render();
+    ImGuiIO& io = ImGui::GetIO();
+    for (bool& down : io.KeysDown) down = false;
+}
+
+void UiBench::frame() { step(); }
+
+void UiBench::frames(int count) {
+    for (int i = 0; i < count; ++i) step();
+}
+
+bool UiBench::framesUntil(const std::function<bool()>& condition, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        step();
+        if (condition()) return true;
+    }
+    return condition();
+}
+
+const RecordedItem* UiBench::find(const std::string& id) const {
+    for (const RecordedItem& item : items()) {
+        if (item.id == id) return &item;
+    }
+    return nullptr;
+}
+
+const RecordedItem* UiBench::findLabel(const std::string& label) const {
+    for (const RecordedItem& item : items()) {
+        if (item.label == label) return &item;
+    }
+    return nullptr;
+}
+
+void UiBench::hoverAt(ImVec2 point) {
+    ImGui::SetCurrentContext(context_);
+    ImGui::GetIO().MousePos = point;
+    step();
+}
+
+void UiBench::hover(const std::string& id) {
+    const RecordedItem* item = find(id);
+    if (item == nullptr) {
+        ADD_FAILURE() << "no item \"" << id << "\" in the last frame";
+        return;
+    }
+    hoverAt(centreOf(*item));
+}
+
+void UiBench::press() {
+    ImGui::SetCurrentContext(context_);
+    ImGui::GetIO().MouseDown[0] = true;
+    step();
+}
+
+void UiBench::release() {
+    ImGui::SetCurrentContext(context_);
+    ImGui::GetIO().MouseDown[0] = false;
+    step();
+}
+
+void UiBench::clickAt(ImVec2 point) {
+    hoverAt(point);
+    press();
+    release();
+}
+
+void UiBench::rightClickAt(ImVec2 point) {
+    hoverAt(point);
+    ImGui::GetIO().MouseDown[1] = true;
+    step();
+    ImGui::GetIO().MouseDown[1] = false;
+    step();
+}
+
+void UiBench::click(const std::string& id) {
+    const RecordedItem* item = find(id);
+    if (item == nullptr) {
+        ADD_FAILURE() << "no item \"" << id << "\" to click in the last frame";
+        return;
+    }
+    clickAt(centreOf(*item));
+}
+
+void UiBench::clickLabel(const std::string& label) {
+    const RecordedItem* item = findLabel(label);
+    if (item == nullptr) {
+        ADD_FAILURE() << "no item labelled \"" << label << "\" to click in the last frame";
+        return;
+    }
+    clickAt(centreOf(*item));
+}
+
+void UiBench::pickCombo(const std::string& comboId, const std::string& entry) {
+    click(comboId);
+    step();
+    clickLabel(entry);
+    step();
+}
+
+void UiBench::type(const std::string& text) {
+    ImGui::SetCurrentContext(context_);
+    ImGui::GetIO().AddInputCharactersUTF8(text.c_str());
+    step();
+}
+
+void UiBench::key(ImGuiKey key) {
+    ImGui::SetCurrentContext(context_);
+    ImGui::GetIO().KeysDown[key] = true;
+    step();
+    step();
+}
+
+std::vector<std::string> layoutProblems(const std::vector<RecordedItem>& items) {
+    std::vector<std::string> problems;
+    std::map<std::pair<std::string, ImGuiID>, std::string> seen;
+    for (const RecordedItem& item : items) {
+        if (item.kind == ItemKind::Button && !item.label.empty()) {
+            const float room = item.max.x - item.min.x - 2.0f * item.framePaddingX;
+            if (item.labelWidth > room + 0.5f) {
+                problems.push_back("\"" + item.label + "\" (" + item.id + ") is " + std::to_string(item.labelWidth) +
+                                   " px wide in a button with room for " + std::to_string(room));
+            }
+        }
+        const bool labelled = item.kind == ItemKind::Button || item.kind == ItemKind::Checkbox || item.kind == ItemKind::Tab ||
+                              (item.kind == ItemKind::Other && !item.label.empty());
+        if (labelled && item.clipRight > 0.0f && item.max.x > item.clipRight + 1.0f) {
+            problems.push_back("\"" + item.label + "\" (" + item.id + ") is cut off at x " + std::to_string(item.clipRight) +
+                               ", it ends at " + std::to_string(item.max.x));
+        }
+        if (item.imguiId == 0) continue;
+        const auto key = std::make_pair(item.window, item.imguiId);
+        const auto [at, inserted] = seen.emplace(key, item.id);
+        if (!inserted) problems.push_back("\"" + item.id + "\" and \"" + at->second + "\" share an id in " + item.window);
+    }
+    return problems;
+}
+
+}  // namespace uitest

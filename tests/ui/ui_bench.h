@@ -1,0 +1,76 @@
+// The UI test bench: the program's own drawing code run in a headless interface context, driven like
+// a person would (mouse, keys, text) and inspected through the kit's per-frame item record.
+#pragma once
+
+#include <imgui.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/item_record.h"
+
+namespace uitest {
+
+class UiBench {
+public:
+    // A fresh interface context over the program's fonts (built once per process) and theme, a
+    // 1920 x 1080 display and a fixed 1/60 s step. `draw` is called inside every frame.
+    explicit UiBench(std::function<void()> draw);
+    ~UiBench();
+    UiBench(const UiBench&) = delete;
+    UiBench& operator=(const UiBench&) = delete;
+
+    void setDraw(std::function<void()> draw) { draw_ = std::move(draw); }
+
+    // Steps one frame (or n) with the current input.
+    void frame();
+    void frames(int count);
+    // Steps frames until the condition holds or the deadline passes (real time; the worker of a
+    // client runs on its own thread). Returns whether it held.
+    bool framesUntil(const std::function<bool()>& condition, double seconds = 5.0);
+
+    // Items of the last frame.
+    const std::vector<RecordedItem>& items() const { return itemRecord().items; }
+    const std::vector<std::string>& tooltips() const { return itemRecord().tooltips; }
+    const RecordedItem* find(const std::string& id) const;
+    // Like find, but only items whose visible label is the text (combo entries, selectables).
+    const RecordedItem* findLabel(const std::string& label) const;
+    bool has(const std::string& id) const { return find(id) != nullptr; }
+
+    // Mouse: move over an item (one frame), then press and release across frames.
+    void hover(const std::string& id);
+    void hoverAt(ImVec2 point);
+    void press();
+    void release();
+    // Hover, press, release: the click lands in the releasing frame. Fails the test when the item is missing.
+    void click(const std::string& id);
+    void clickLabel(const std::string& label);
+    void clickAt(ImVec2 point);
+    void rightClickAt(ImVec2 point);
+    // Opens a combo, then clicks the entry with the visible text.
+    void pickCombo(const std::string& comboId, const std::string& entry);
+
+    // Keyboard: text into the active field, and single keys.
+    void type(const std::string& text);
+    void key(ImGuiKey key);
+
+    ImGuiContext* context() const { return context_; }
+
+private:
+    void step();
+
+    std::function<void()> draw_;
+    ImGuiContext* context_ = nullptr;
+};
+
+// Problems of the last frame that every screen must be free of: a labelled button whose text does not
+// fit it, a labelled item cut off by its window or table cell, and two items of one window sharing an id. Empty when there are none.
+std::vector<std::string> layoutProblems(const std::vector<RecordedItem>& items);
+
+// The items' centre.
+inline ImVec2 centreOf(const RecordedItem& item) {
+    return ImVec2((item.min.x + item.max.x) * 0.5f, (item.min.y + item.max.y) * 0.5f);
+}
+
+}  // namespace uitest
