@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "preview/matrix4.h"
+#include "preview/scene_stamp.h"
 #include "preview/shader_drawable.h"
 #include "preview/view_camera.h"
 
@@ -21,7 +22,9 @@ public:
     // placeholder instead.
     bool render(float width, float height);
     // The offscreen half of render: the scene into a w x h target, with `now` for the preset transition.
-    // True without drawing for a target under 8 pixels.
+    // True without drawing for a target under 8 pixels. The target keeps its picture: a scene that
+    // looks the same as when it was last drawn (same matrices, switches and drawables, nothing to
+    // upload) is not drawn again.
     bool renderTarget(int width, int height, double now);
 
     void addDrawable(ShaderDrawable* drawable) { drawables.push_back(drawable); }
@@ -57,7 +60,10 @@ public:
 private:
     bool ensureProgram();
     bool ensureFramebuffer(int width, int height);
-    void drawScene(int width, int height, double now);
+    void drawScene(int width, int height);
+
+    SceneStamp drawnStamp_;
+    bool drawn_ = false;  // the target holds a picture of drawnStamp_
 };
 
 }  // namespace preview

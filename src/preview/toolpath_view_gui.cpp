@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "preview/gl_api_gui.h"
 #include "preview/shader_sources.h"
@@ -84,6 +85,7 @@ bool ToolpathView::ensureFramebuffer(int width, int height) {
     const GlApi* gl = glApi();
     if (!gl) return false;
     if (framebuffer && width == targetWidth && height == targetHeight) return true;
+    drawn_ = false;
     if (colourTexture) glDeleteTextures(1, &colourTexture);
     if (depthBuffer) gl->deleteRenderbuffers(1, &depthBuffer);
     colourTexture = depthBuffer = 0;
@@ -112,12 +114,8 @@ bool ToolpathView::ensureFramebuffer(int width, int height) {
     return status == GL_FRAMEBUFFER_COMPLETE;
 }
 
-void ToolpathView::drawScene(int width, int height, double now) {
+void ToolpathView::drawScene(int width, int height) {
     const GlApi& gl = *glApi();
-    camera.advance(now);
-    projection = camera.projection(width, height);
-    view = camera.view();
-
     glViewport(0, 0, width, height);
     glClearColor(clearColour[0], clearColour[1], clearColour[2], 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -159,12 +157,22 @@ bool ToolpathView::renderTarget(int width, int height, double now) {
     if (softwareMode || shaderFailed) return false;
     if (width < kSmallestTarget || height < kSmallestTarget) return true;
     if (!ensureProgram() || !ensureFramebuffer(width, height)) return false;
+    camera.advance(now);
+    projection = camera.projection(width, height);
+    view = camera.view();
+    SceneStamp stamp = sceneStamp(projection, view, clearColour, antialiasing, depthTest, drawables);
+    bool unchanged = drawn_ && stamp == drawnStamp_;
+    for (const ShaderDrawable* drawable : drawables) unchanged = unchanged && !drawable->needsUpload;
+    if (unchanged) return true;
+
     const GlApi& gl = *glApi();
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
     gl.bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    drawScene(width, height, now);
+    drawScene(width, height);
     gl.bindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+    drawnStamp_ = std::move(stamp);
+    drawn_ = true;
     return true;
 }
 
@@ -230,6 +238,7 @@ void ToolpathView::release() {
     if (gl && depthBuffer) gl->deleteRenderbuffers(1, &depthBuffer);
     program = framebuffer = colourTexture = depthBuffer = 0;
     targetWidth = targetHeight = 0;
+    drawn_ = false;
 }
 
 }  // namespace preview

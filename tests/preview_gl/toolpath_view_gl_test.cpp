@@ -264,4 +264,26 @@ TEST_F(ToolpathViewGl, ResizingRemakesTheTargetInTheSameFrame) {
     EXPECT_EQ(scene.view.targetWidth, 300);
 }
 
+// The target keeps its picture while nothing changes; a moved tool or camera draws it again.
+TEST_F(ToolpathViewGl, AnUnchangedSceneIsNotDrawnAgain) {
+    render();
+    auto paintRed = [&] {
+        preview::glApi()->bindFramebuffer(GL_FRAMEBUFFER, scene.view.framebuffer);
+        glClearColor(1, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        preview::glApi()->bindFramebuffer(GL_FRAMEBUFFER, 0);
+    };
+    auto cornerIsRed = [](const Image& image) { return image.at(0, 0)[0] == 255 && image.at(0, 0)[1] == 0; };
+    paintRed();
+    EXPECT_TRUE(cornerIsRed(render()));
+    scene.toolDrawer.setPosition({1, 1, 0});
+    EXPECT_FALSE(cornerIsRed(render()));
+    paintRed();
+    scene.view.camera.azimuth = 10;
+    EXPECT_FALSE(cornerIsRed(render()));
+    paintRed();
+    scene.originDrawer.visible = false;
+    EXPECT_FALSE(cornerIsRed(render()));
+}
+
 }  // namespace
