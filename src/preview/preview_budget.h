@@ -14,10 +14,11 @@ struct PreviewBudget {
     // Largest distance of an arc chord from its arc, in mm: a hundredth of a millimetre is below a pixel
     // at the highest zoom on any job wider than a few centimetres. Chords stay at least 0.1 mm long.
     double sagitta = 0.01;
-    // Most segments one build keeps: with the program, the vertices and the driver's copy of them, a
-    // 1,000,000-line job stays within about 1 GB. Moves are never dropped, so a program with more
-    // moves than this keeps one segment per move.
-    size_t segmentCap = 4000000;
+    // Most segments one build keeps: about 64 bytes each in the toolpath and up to 80 in the vertices
+    // and again in the driver's copy, so a 1,000,000-line job with its preview stays well within 1 GB,
+    // and a software renderer draws it in seconds rather than minutes. Moves are never dropped: a
+    // program with more moves than this keeps one segment per move.
+    size_t segmentCap = 2000000;
 };
 
 struct PreviewBuild {

@@ -2,6 +2,19 @@
 
 namespace preview {
 
+namespace {
+
+constexpr double kSlowDrawSeconds = 0.05;
+constexpr double kSlowDrawSpacing = 3;
+
+}  // namespace
+
+bool redrawDue(bool viewChanged, bool contentChanged, double secondsSinceLastDraw, double lastDrawSeconds) {
+    if (viewChanged) return true;
+    if (!contentChanged) return false;
+    return lastDrawSeconds <= kSlowDrawSeconds || secondsSinceLastDraw >= kSlowDrawSpacing * lastDrawSeconds;
+}
+
 SceneStamp sceneStamp(const Mat4& projection, const Mat4& view, const float clearColour[3], bool antialiasing,
                       bool depthTest, const std::vector<ShaderDrawable*>& drawables) {
     SceneStamp stamp;

@@ -30,4 +30,10 @@ SceneStamp sceneStamp(const Mat4& projection, const Mat4& view, const float clea
 bool operator==(const SceneStamp& a, const SceneStamp& b);
 inline bool operator!=(const SceneStamp& a, const SceneStamp& b) { return !(a == b); }
 
+// Whether to draw the picture again. A changed view (camera, size, switches, drawables) is drawn at
+// once; new content alone (progress colours, the tool marker) too, unless the last draw was slow (over
+// 50 ms, as a million lines are in a software renderer): then it waits until three times that draw's
+// duration has passed since it, so the rest of the interface keeps most of the time while a job streams.
+bool redrawDue(bool viewChanged, bool contentChanged, double secondsSinceLastDraw, double lastDrawSeconds);
+
 }  // namespace preview

@@ -24,7 +24,7 @@ public:
     // The offscreen half of render: the scene into a w x h target, with `now` for the preset transition.
     // True without drawing for a target under 8 pixels. The target keeps its picture: a scene that
     // looks the same as when it was last drawn (same matrices, switches and drawables, nothing to
-    // upload) is not drawn again.
+    // upload) is not drawn again, and new content waits while drawing is slow (see redrawDue).
     bool renderTarget(int width, int height, double now);
 
     void addDrawable(ShaderDrawable* drawable) { drawables.push_back(drawable); }
@@ -64,6 +64,8 @@ private:
 
     SceneStamp drawnStamp_;
     bool drawn_ = false;  // the target holds a picture of drawnStamp_
+    double lastDrawStart_ = 0;    // seconds on the steady clock
+    double lastDrawSeconds_ = 0;  // how long that draw took, the renderer's work included
 };
 
 }  // namespace preview

@@ -3,6 +3,7 @@
 
 #include <imgui.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -16,6 +17,10 @@ namespace preview {
 namespace {
 
 constexpr int kSmallestTarget = 8;
+
+double steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 // Compiles one shader; 0 (with the log printed) when it does not compile.
 GLuint compileShader(const GlApi& gl, GLenum kind, const char* source) {
@@ -161,18 +166,23 @@ bool ToolpathView::renderTarget(int width, int height, double now) {
     projection = camera.projection(width, height);
     view = camera.view();
     SceneStamp stamp = sceneStamp(projection, view, clearColour, antialiasing, depthTest, drawables);
-    bool unchanged = drawn_ && stamp == drawnStamp_;
-    for (const ShaderDrawable* drawable : drawables) unchanged = unchanged && !drawable->needsUpload;
-    if (unchanged) return true;
+    const bool viewChanged = !drawn_ || stamp != drawnStamp_;
+    bool contentChanged = false;
+    for (const ShaderDrawable* drawable : drawables) contentChanged = contentChanged || drawable->needsUpload;
+    const double start = steadySeconds();
+    if (!redrawDue(viewChanged, contentChanged, start - lastDrawStart_, lastDrawSeconds_)) return true;
 
     const GlApi& gl = *glApi();
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
     gl.bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     drawScene(width, height);
+    glFinish();  // the draw's whole cost, for pacing the next one
     gl.bindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
     drawnStamp_ = std::move(stamp);
     drawn_ = true;
+    lastDrawStart_ = start;
+    lastDrawSeconds_ = steadySeconds() - start;
     return true;
 }
 

@@ -36,4 +36,22 @@ TEST(SceneStamp, AnyMatrixSwitchOrDrawableChangeMakesADifferentPicture) {
     EXPECT_NE(base, sceneStamp(projection, view, white, true, false, {&tool, &origin}));
 }
 
+TEST(SceneStamp, NewContentWaitsOnlyWhileDrawingIsSlow) {
+    const struct {
+        bool viewChanged, contentChanged;
+        double since, lastDraw;
+        bool due;
+    } cases[] = {
+        {false, false, 10, 0.01, false},  // nothing new: the picture stays
+        {true, false, 0, 5, true},        // a turned view is drawn at once, however slow
+        {false, true, 0.001, 0.05, true}, // quick draws: every new colour at once
+        {false, true, 1.0, 0.5, false},   // slow draws: progress waits three draw times
+        {false, true, 1.5, 0.5, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(preview::redrawDue(c.viewChanged, c.contentChanged, c.since, c.lastDraw), c.due)
+            << c.viewChanged << c.contentChanged << " " << c.since << " " << c.lastDraw;
+    }
+}
+
 }  // namespace

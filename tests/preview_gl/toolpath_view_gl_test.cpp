@@ -276,8 +276,9 @@ TEST_F(ToolpathViewGl, AnUnchangedSceneIsNotDrawnAgain) {
     auto cornerIsRed = [](const Image& image) { return image.at(0, 0)[0] == 255 && image.at(0, 0)[1] == 0; };
     paintRed();
     EXPECT_TRUE(cornerIsRed(render()));
+    // New content is drawn at once, or a few draw times later when drawing is slow.
     scene.toolDrawer.setPosition({1, 1, 0});
-    EXPECT_FALSE(cornerIsRed(render()));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !cornerIsRed(render()); }));
     paintRed();
     scene.view.camera.azimuth = 10;
     EXPECT_FALSE(cornerIsRed(render()));
