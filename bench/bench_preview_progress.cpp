@@ -41,11 +41,16 @@ StreamingRaster& raster() {
     return job;
 }
 
-// One frame: the walk from the last position and the drawer's colour update of what it passed.
+// One frame as the preview card runs it: the walk from the last position, and the drawer's colour update
+// of what it passed when there is any.
 void colourFrame(StreamingRaster& job, preview::ProgressWalk& walk, int acked) {
     const std::vector<int32_t> changed = walk.update(job.toolpath, 1, acked, job.lineEnd[size_t(acked - 1)]);
     job.drawer.addColourChanges(changed);
-    job.drawer.updateData();
+    job.drawer.flagIfChanged();
+    if (job.drawer.needsUpload) {
+        job.drawer.updateData();
+        job.drawer.needsUpload = false;
+    }
     benchmark::DoNotOptimize(job.drawer.dirtyEnd());
 }
 
