@@ -17,10 +17,9 @@ target_link_libraries(imgui_backends PUBLIC PkgConfig::IMGUI PkgConfig::GLFW Ope
 target_compile_options(imgui_backends PRIVATE -w -fno-sanitize=undefined)
 
 # Everything that draws, except the entry point, builds as one library so the UI test bench can run the
-# program's own drawing code in a headless interface context.
-file(GLOB_RECURSE gui_sources CONFIGURE_DEPENDS
-     ${CMAKE_SOURCE_DIR}/src/ui/*.cpp
-     ${CMAKE_SOURCE_DIR}/src/preview/*.cpp)
+# program's own drawing code in a headless interface context. The 3D view's maths and geometry are the
+# core library brovane_preview; its OpenGL half is src/preview/*_gui.cpp.
+file(GLOB_RECURSE gui_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/ui/*.cpp)
 file(GLOB gui_part_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*/*_gui.cpp)
 set(icon_source ${CMAKE_BINARY_DIR}/generated/app_icon_png.cpp)
 add_custom_command(OUTPUT ${icon_source}

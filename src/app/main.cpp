@@ -19,6 +19,7 @@
 #include "consent/background_tasks.h"
 #include "consent/environment_report.h"
 #include "consent/privacy_state.h"
+#include "preview/toolpath_scene.h"
 
 // Built before the entry runs and destroyed after it returns: its worker thread runs for the whole
 // program, and its destructor stops the worker and closes the port without sending anything.
@@ -85,6 +86,9 @@ int main() {
     context.window = window;
     installRenderCallbacks(context);
 
+    // The 3D view's scene; its OpenGL objects are made on its first frame.
+    preview::createToolpathScene(context.softwareMode);
+
     setRendererInfo("OpenGL", contextVersionText(window), false);
     privacyState() = loadPrivacyState();
     refreshEnvironment();
@@ -112,6 +116,7 @@ int main() {
 
     controller.setChangeListener(nullptr);
     waitForBackgroundTasks();
+    preview::destroyToolpathScene();  // while the OpenGL context still exists
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplGlfw_Shutdown();
     ImGui::DestroyContext();

@@ -14,10 +14,8 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 2 * kPi;
 constexpr double kMmPerInch = 25.4;
 constexpr double kDefaultSegmentLength = 0.1;
-constexpr double kRotaryStepDegrees = 5;
 constexpr double kSplineStartStep = 0.1;
 constexpr double kSplineMinStep = 0.001;
-constexpr double kSplineTolerance = 0.1;
 constexpr int kSplineMaxPoints = 1000;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr double kNaNd = std::numeric_limits<double>::quiet_NaN();
@@ -136,12 +134,16 @@ std::string_view lineText(const ProgramLine& line) { return line.text; }
 ToolpathBox::ToolpathBox() : min{kNaN, kNaN, kNaN}, max{kNaN, kNaN, kNaN} {}
 
 // Turns lines into motion commands and each command at once into segments. A command only needs its
-// predecessor to be expanded, so no command list is kept.
+// predecessor to be expanded, so no command list is kept. Once the segment limit is reached, commands
+// are only counted.
 class Toolpath::Builder {
 public:
-    Builder(Toolpath& toolpath, double segmentLength, ToolpathSegmentSink* sink)
-        : tp_(toolpath), segmentLength_(segmentLength > 0 ? segmentLength : kDefaultSegmentLength),
-          sink_(sink) {}
+    Builder(Toolpath& toolpath, const ToolpathDetail& detail, size_t segmentLimit, ToolpathSegmentSink* sink)
+        : tp_(toolpath), detail_(detail), segmentLimit_(segmentLimit), sink_(sink) {
+        if (!(detail_.chordLength > 0)) detail_.chordLength = kDefaultSegmentLength;
+    }
+
+    const ToolpathCount& count() const { return count_; }
 
     void parseLine(std::string_view text, int32_t lineIndex) {
         readWords(withoutComments(text));
@@ -339,6 +341,10 @@ private:
     void expand(const MotionCommand& command) {
         const double rotaryChange =
             std::isnan(command.rotary.x) ? 0.0 : zeroIfNaN(previous_.rotary.x) - command.rotary.x;
+        if (count_.segments >= segmentLimit_ && !sink_) {
+            countOnly(command, rotaryChange);
+            return;
+        }
         if (!command.isArc && !command.isSpline) {
             expandStraight(command, rotaryChange);
             return;
@@ -353,6 +359,28 @@ private:
         for (const Vec3f& point : points_) addPolylinePoint(command, point);
     }
 
+    // The segments the command would make, without making them.
+    void countOnly(const MotionCommand& command, double rotaryChange) {
+        size_t pieces = 1;
+        if (command.isArc) {
+            double r = 0, sweep = 0;
+            if (!arcGeometry(command, r, sweep)) return;
+            pieces = size_t(arcPieces(r, sweep));
+        } else if (command.isSpline) {
+            points_.clear();
+            splinePoints(command);
+            pieces = points_.size();
+        } else {
+            pieces = size_t(straightPieces(rotaryChange));
+            if (pieces == 1) {
+                ++count_.segments;
+                return;
+            }
+        }
+        count_.segments += pieces;
+        count_.cutSegments += pieces;
+    }
+
     // Arcs and splines: theta grows by an equal step from each polyline point to the next; a point
     // equal to the previous one makes no segment and no step.
     void beginPolyline(double rotaryChange, size_t pointCount) {
@@ -364,20 +392,26 @@ private:
         if (samePoint(point, polylineLast_)) return;
         const Vec3f start = rotatedAboutX(polylineLast_, theta_);
         theta_ += polylineThetaStep_;
-        addSegment(command, start, rotatedAboutX(point, theta_), point, nextIndex_++);
+        addSegment(command, start, rotatedAboutX(point, theta_), point, nextIndex_++, true);
         polylineLast_ = point;
+    }
+
+    // A straight move is cut into one piece per rotaryStepDegrees of its rotary change, when that
+    // makes at least two.
+    int straightPieces(double rotaryChange) const {
+        const double steps = std::floor(std::fabs(rotaryChange) / detail_.rotaryStepDegrees);
+        return steps >= 2 ? int(std::min(steps, double(kMaxPiecesPerMove))) : 1;
     }
 
     void expandStraight(const MotionCommand& command, double rotaryChange) {
         const Vec3f& from = previous_.target;
-        const double steps = std::floor(std::fabs(rotaryChange) / kRotaryStepDegrees);
-        const int pieces = steps >= 2 ? int(std::min(steps, double(kMaxPiecesPerMove))) : 1;
+        const int pieces = straightPieces(rotaryChange);
         const int32_t index = nextIndex_++;
         if (pieces == 1) {
             const Vec3f start = rotatedAboutX(from, theta_);
             theta_ += rotaryChange;
             noteStraightLength(distance(from, command.target));
-            addSegment(command, start, rotatedAboutX(command.target, theta_), command.target, index);
+            addSegment(command, start, rotatedAboutX(command.target, theta_), command.target, index, false);
             return;
         }
         const double step = rotaryChange / pieces;
@@ -387,7 +421,7 @@ private:
             const Vec3f start = rotatedAboutX(pieceStart, theta_);
             theta_ += step;
             noteStraightLength(distance(pieceStart, pieceEnd));
-            addSegment(command, start, rotatedAboutX(pieceEnd, theta_), pieceEnd, index);
+            addSegment(command, start, rotatedAboutX(pieceEnd, theta_), pieceEnd, index, true);
             pieceStart = pieceEnd;
         }
     }
@@ -396,20 +430,18 @@ private:
         if (length > 0 && !(tp_.shortestSegment <= length)) tp_.shortestSegment = length;
     }
 
-    // Chords of at most segmentLength along the arc (fewer, longer ones past kMaxPiecesPerMove),
-    // ending exactly on the target. An arc without centre or radius makes nothing.
-    void expandArc(const MotionCommand& command, double rotaryChange) {
+    // The arc's radius, start angle and sweep in its plane; false for an arc without centre or radius.
+    bool arcGeometry(const MotionCommand& command, double& r, double& sweep, double* startAngle = nullptr) const {
         const int plane = command.plane;
         const PlanePoint a = toPlane(previous_.target, plane);
         const PlanePoint b = toPlane(command.target, plane);
         const PlanePoint c = toPlane(command.center, plane);
-        double r = command.radius;
-        if (std::isnan(r) || std::isnan(c.u) || std::isnan(c.v)) return;
+        r = command.radius;
+        if (std::isnan(r) || std::isnan(c.u) || std::isnan(c.v)) return false;
         if (r == 0) r = std::max(std::hypot(a.u - c.u, a.v - c.v), std::hypot(b.u - c.u, b.v - c.v));
 
         const double a0 = angleInTurn(a.v - c.v, a.u - c.u);
         const double a1 = angleInTurn(b.v - c.v, b.u - c.u);
-        double sweep;
         if (a0 == a1) {
             sweep = kTwoPi;
         } else {
@@ -418,9 +450,32 @@ private:
             else sweep = a0 > e ? kTwoPi - a0 + e : std::fabs(e - a0);
         }
         if (command.turns > 1) sweep += (double(command.turns) - 1) * kTwoPi;
+        if (startAngle) *startAngle = a0;
+        return true;
+    }
 
-        const double pieces = std::ceil(r * sweep / segmentLength_);
-        const int n = pieces >= 2 ? int(std::min(pieces, double(kMaxPiecesPerMove))) : 1;
+    // Chords of at most chordLength along the arc or, with a sagitta, as long as that deviation allows
+    // (at least chordLength, at most a quarter turn); never more than kMaxPiecesPerMove.
+    int arcPieces(double r, double sweep) const {
+        double pieces = std::ceil(r * sweep / detail_.chordLength);
+        if (detail_.sagitta > 0) {
+            const double deviationStep = 2 * std::acos(1 - std::min(detail_.sagitta / r, 1.0));
+            const double step = std::min(std::max(deviationStep, detail_.chordLength / r), kPi / 2);
+            pieces = std::ceil(sweep / step);
+        }
+        return pieces >= 2 ? int(std::min(pieces, double(kMaxPiecesPerMove))) : 1;
+    }
+
+    // Chords of the arc ending exactly on the target. An arc without centre or radius makes nothing.
+    void expandArc(const MotionCommand& command, double rotaryChange) {
+        const int plane = command.plane;
+        const PlanePoint a = toPlane(previous_.target, plane);
+        const PlanePoint b = toPlane(command.target, plane);
+        const PlanePoint c = toPlane(command.center, plane);
+        double r = 0, sweep = 0, a0 = 0;
+        if (!arcGeometry(command, r, sweep, &a0)) return;
+
+        const int n = arcPieces(r, sweep);
         beginPolyline(rotaryChange, size_t(n));
         if (n > 1) {
             // Walk the circle by rotating the unit vector one step at a time; over at most
@@ -470,7 +525,7 @@ private:
             curve(t1, x1, y1);
             curve((t + t1) / 2, xm, ym);
             const double off = std::hypot(xm - (x0 + x1) / 2, ym - (y0 + y1) / 2);
-            if (off >= kSplineTolerance) {
+            if (off >= detail_.splineTolerance) {
                 if (dt / 2 >= kSplineMinStep) {
                     dt /= 2;
                     continue;
@@ -491,7 +546,10 @@ private:
     }
 
     void addSegment(const MotionCommand& command, const Vec3f& start, const Vec3f& end, const Vec3f& rawEnd,
-                    int32_t index) {
+                    int32_t index, bool cut) {
+        ++count_.segments;
+        if (cut) ++count_.cutSegments;
+        if (!sink_ && count_.segments > segmentLimit_) return;
         ToolpathSegment segment;
         segment.feedRate = command.feedRate;
         segment.spindleSpeed = command.spindleSpeed;
@@ -517,8 +575,10 @@ private:
     }
 
     Toolpath& tp_;
-    const double segmentLength_;
+    ToolpathDetail detail_;
+    const size_t segmentLimit_;
     ToolpathSegmentSink* const sink_;
+    ToolpathCount count_;
     MotionCommand previous_;  // starts as the origin record
     double theta_ = 0;        // rotary view angle in degrees
     int32_t nextIndex_ = 0;
@@ -537,24 +597,48 @@ void Toolpath::reset() {
     rapidRate = keptRapidRate;
 }
 
+namespace {
+
+ToolpathDetail chordDetail(double segmentLength) {
+    ToolpathDetail detail;
+    detail.chordLength = segmentLength;
+    return detail;
+}
+
+constexpr size_t kNoLimit = std::numeric_limits<size_t>::max();
+
+}  // namespace
+
 template <class Lines>
-void Toolpath::buildLines(const Lines& lines, double segmentLength, ToolpathSegmentSink* sink) {
-    Builder builder(*this, segmentLength, sink);
+ToolpathCount Toolpath::buildLines(const Lines& lines, const ToolpathDetail& detail, size_t segmentLimit,
+                                   ToolpathSegmentSink* sink) {
+    Builder builder(*this, detail, segmentLimit, sink);
     lineCommandCount.resize(lines.size());
     for (size_t i = 0; i < lines.size(); ++i) {
         builder.parseLine(lineText(lines[i]), int32_t(i));
         lineCommandCount[i] = commandCount;
     }
+    return builder.count();
 }
 
 void Toolpath::build(const std::vector<std::string>& lines, double segmentLength) {
-    buildLines(lines, segmentLength, nullptr);
+    buildLines(lines, chordDetail(segmentLength), kNoLimit, nullptr);
 }
 
 void Toolpath::build(const std::vector<ProgramLine>& lines, double segmentLength) {
-    buildLines(lines, segmentLength, nullptr);
+    buildLines(lines, chordDetail(segmentLength), kNoLimit, nullptr);
 }
 
 void Toolpath::build(const std::vector<ProgramLine>& lines, double segmentLength, ToolpathSegmentSink& sink) {
-    buildLines(lines, segmentLength, &sink);
+    buildLines(lines, chordDetail(segmentLength), kNoLimit, &sink);
+}
+
+ToolpathCount Toolpath::build(const std::vector<std::string>& lines, const ToolpathDetail& detail,
+                              size_t segmentLimit) {
+    return buildLines(lines, detail, segmentLimit, nullptr);
+}
+
+ToolpathCount Toolpath::build(const std::vector<ProgramLine>& lines, const ToolpathDetail& detail,
+                              size_t segmentLimit) {
+    return buildLines(lines, detail, segmentLimit, nullptr);
 }

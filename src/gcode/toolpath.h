@@ -1,6 +1,7 @@
 // G-code interpreter for the preview and the time estimate: program lines to straight 3D segments.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -42,6 +43,23 @@ protected:
 // rotary moves up to 160000 degrees; longer moves get longer pieces.
 constexpr int kMaxPiecesPerMove = 32768;
 
+// How finely arcs, splines and rotary moves are cut into straight pieces. The defaults are the
+// interpreter's own (0.1 mm arc chords), which the time estimate uses.
+struct ToolpathDetail {
+    double chordLength = 0.1;       // arc chords of at most this length along the arc; 0 or less: 0.1
+    double sagitta = 0;             // above 0: arc chords as long as this deviation from the arc allows,
+                                    // never shorter than chordLength and never over a quarter turn
+    double rotaryStepDegrees = 5;   // one piece of a rotary move per this many degrees
+    double splineTolerance = 0.1;   // largest distance of a spline chord's middle from the curve
+};
+
+// What a build makes: all segments, and those that come from cutting arcs, splines and rotary moves
+// into pieces (the part a coarser detail makes smaller).
+struct ToolpathCount {
+    size_t segments = 0;
+    size_t cutSegments = 0;
+};
+
 class Toolpath {
 public:
     // Modal state, carried from line to line and from one build to the next.
@@ -77,8 +95,17 @@ public:
     // Interprets the lines like build() but hands each segment to the sink instead of keeping it.
     void build(const std::vector<ProgramLine>& lines, double segmentLength, ToolpathSegmentSink& sink);
 
+    // Appends the toolpath of the lines cut as finely as `detail` says, keeping at most segmentLimit
+    // segments. Past the limit the rest of the program is only counted (arcs by their chord count,
+    // without computing their points), so the toolpath then holds the program's beginning only and the
+    // bounds cover what it holds. Returns what the whole build makes; a counted arc chord that repeats
+    // its predecessor's point is counted although storing would drop it.
+    ToolpathCount build(const std::vector<std::string>& lines, const ToolpathDetail& detail, size_t segmentLimit);
+    ToolpathCount build(const std::vector<ProgramLine>& lines, const ToolpathDetail& detail, size_t segmentLimit);
+
 private:
     class Builder;
     template <class Lines>
-    void buildLines(const Lines& lines, double segmentLength, ToolpathSegmentSink* sink);
+    ToolpathCount buildLines(const Lines& lines, const ToolpathDetail& detail, size_t segmentLimit,
+                             ToolpathSegmentSink* sink);
 };

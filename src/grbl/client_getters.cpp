@@ -45,6 +45,11 @@ int CncController::programLineCount() const {
     return static_cast<int>(programLines.size());
 }
 
+std::uint64_t CncController::getProgramGeneration() const {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    return programGeneration;
+}
+
 std::vector<ProgramLine> CncController::copyProgramLines() const {
     std::lock_guard<std::mutex> lock(stateMutex);
     return programLines;

@@ -118,6 +118,16 @@ public:
     std::vector<ProgramLine> copyProgramLines() const;
     // Lines [first, first + count) clipped to the program, for views that show only the rows in sight.
     std::vector<ProgramLine> copyProgramLines(int first, int count) const;
+    // Counts the loads that replaced the program (an empty one included), so a reader can tell a new
+    // program from the one it has seen.
+    std::uint64_t getProgramGeneration() const;
+    // Calls read(programLines) with stateMutex held: for readers that must not copy a large program.
+    // The reader must not call the client.
+    template <typename Read>
+    void readProgramLines(Read&& read) const {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        read(static_cast<const std::vector<ProgramLine>&>(programLines));
+    }
     ProgramBounds getProgramBounds() const;
     ProbeSnapshot probeSnapshot() const;
     bool getProbeNotice() const;
@@ -287,6 +297,7 @@ public:
 
     std::deque<std::string> console;
     std::vector<ProgramLine> programLines;
+    std::uint64_t programGeneration = 0;
     std::deque<std::string> streamQueue;
     std::deque<std::string> exclusiveQueue;
     std::deque<PendingCommand> inFlight;

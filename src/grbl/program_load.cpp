@@ -12,6 +12,7 @@ bool CncController::loadProgram(const std::string& path) {
     }
 
     programLines.clear();
+    ++programGeneration;
     nextLine = 0;
     clearQueues();
     linesSent = 0;

@@ -70,7 +70,7 @@ TEST(TranslationTable, HasEveryGroupInOrderWithItsRowCount) {
         {"panel", 13},  {"label", 27},      {"workflow", 7}, {"preflight", 7}, {"preparation", 9},
         {"override", 7}, {"mdi", 3},        {"button", 35},  {"config", 28},   {"laser", 2},    {"toggle", 2},
         {"recent", 1},  {"table", 10},      {"combo", 1},    {"tooltip", 18},  {"probe", 20},   {"minimal", 20},
-        {"dialog", 1},  {"studio", 1},      {"diag", 28},    {"log", 58},      {"toolpath", 7},
+        {"dialog", 1},  {"studio", 1},      {"diag", 28},    {"log", 59},      {"toolpath", 7},
         {"file_dialog", 20}, {"resume", 14},  {"dry_run", 10},     {"grbl_error", 37},
     };
     std::vector<std::pair<std::string, std::size_t>> runs;
@@ -85,7 +85,7 @@ TEST(TranslationTable, HasEveryGroupInOrderWithItsRowCount) {
         EXPECT_EQ(runs[g].first, groups[g].first) << "group " << g;
         EXPECT_EQ(runs[g].second, groups[g].second) << groups[g].first;
     }
-    EXPECT_EQ(kTranslationRowCount, 440u);
+    EXPECT_EQ(kTranslationRowCount, 441u);
     EXPECT_STREQ(kTranslationTable[0].key, "job.completed_title");
     EXPECT_STREQ(kTranslationTable[kTranslationRowCount - 1].key, "grbl_error.unknown");
 }
@@ -100,7 +100,7 @@ TEST(TranslationTable, KeysAreUniqueDottedLowerCase) {
             << key;
         EXPECT_EQ(key.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_."), std::string::npos) << key;
     }
-    EXPECT_EQ(seen.size(), 440u);
+    EXPECT_EQ(seen.size(), 441u);
 }
 
 TEST(TranslationTable, EveryCellIsNonEmptyValidUtf8) {

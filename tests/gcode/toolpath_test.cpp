@@ -393,4 +393,94 @@ TEST(ToolpathRotary, ArcRotatesPointByPoint) {
     expectPoint(toolpath.segments.back().end, 10, 0, -10);
 }
 
+// Detail and segment limit (the preview's budget) ----------------------------------------------
+
+ToolpathDetail sagittaDetail(double sagitta) {
+    ToolpathDetail detail;
+    detail.sagitta = sagitta;
+    return detail;
+}
+
+// Largest distance of a chord's middle from the circle of the given centre and radius.
+double largestDeviation(const Toolpath& toolpath, double cx, double cy, double r) {
+    double largest = 0;
+    for (const ToolpathSegment& s : toolpath.segments) {
+        const double mx = (s.start.x + s.end.x) / 2.0 - cx, my = (s.start.y + s.end.y) / 2.0 - cy;
+        largest = std::max(largest, r - std::hypot(mx, my));
+    }
+    return largest;
+}
+
+TEST(ToolpathDetail, SagittaChordsFollowTheDeviationWithinTheirBounds) {
+    struct Case {
+        const char* name;
+        std::string arc;  // from the origin, centre (r, 0)
+        double r;
+        double sagitta;
+        size_t pieces;
+    };
+    const Case cases[] = {
+        // 2 acos(1 - 0.01 / 5) = 0.12653 rad: ceil(pi / 0.12653) chords of 1.26 mm instead of 158.
+        {"half circle, r 5", "G2 X10 Y0 I5", 5, 0.01, 25},
+        // A large radius gets long chords: 2 acos(1 - 0.01 / 500) per chord over a full turn.
+        {"full circle, r 500", "G2 X0 Y0 I500", 500, 0.01, 497},
+        // A tiny radius keeps chords of at least 0.1 mm (1 rad each here): ceil(pi / 1).
+        {"half circle, r 0.1", "G2 X0.2 Y0 I0.1", 0.1, 0.01, 4},
+        // A tolerance beyond the radius still makes a quarter turn per chord.
+        {"full circle, huge tolerance", "G2 X0 Y0 I5", 5, 50, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Toolpath toolpath;
+        const ToolpathCount count = toolpath.build(std::vector<std::string>{c.arc}, sagittaDetail(c.sagitta), 1000000);
+        EXPECT_EQ(toolpath.segments.size(), c.pieces);
+        EXPECT_EQ(count.segments, c.pieces);
+        EXPECT_EQ(count.cutSegments, c.pieces);
+        if (c.r >= 1) {
+            EXPECT_LE(largestDeviation(toolpath, c.r, 0, c.r), c.sagitta + 1e-4);  // float coordinates
+        }
+        EXPECT_EQ(toolpath.segments.back().end.x, float(c.arc.find("X0 ") != std::string::npos ? 0 : 2 * c.r));
+    }
+}
+
+// A coarser rotary step and spline tolerance make fewer pieces; straight moves stay one segment.
+TEST(ToolpathDetail, RotaryStepAndSplineToleranceAreTheCallers) {
+    const std::vector<std::string> lines = {"G0 Y10", "G1 A90", "G5 X20 Y0 I5 J20 P-5 Q20", "G1 X30"};
+    Toolpath fine, coarse;
+    const ToolpathCount fineCount = fine.build(lines, ToolpathDetail(), 1000000);
+    ToolpathDetail coarser;
+    coarser.rotaryStepDegrees = 30;
+    coarser.splineTolerance = 1.6;
+    const ToolpathCount coarseCount = coarse.build(lines, coarser, 1000000);
+    EXPECT_EQ(fineCount.segments, fine.segments.size());
+    EXPECT_EQ(coarseCount.segments, coarse.segments.size());
+    EXPECT_EQ(fineCount.segments - fineCount.cutSegments, 2u);  // the rapid and the last line
+    EXPECT_EQ(coarseCount.segments - coarseCount.cutSegments, 2u);
+    size_t rotaryPieces = 0;
+    for (const ToolpathSegment& s : coarse.segments) rotaryPieces += s.lineIndex == 1;
+    EXPECT_EQ(rotaryPieces, 3u);
+    EXPECT_LT(coarseCount.cutSegments * 2, fineCount.cutSegments);
+    expectPoint(coarse.segments.back().end, 30, 0, 0);
+}
+
+// Past the limit nothing more is kept, but the count is the whole program's, arcs and splines
+// included; the line bookkeeping covers every line.
+TEST(ToolpathDetail, LimitKeepsTheBeginningAndCountsTheRest) {
+    const std::vector<std::string> lines = {"G1 X10 F500", "G2 X0 Y0 I5 J0", "G1 A90",
+                                            "G5 X20 Y0 I5 J20 P-5 Q20", "G0 X0", "G3 X10 Y0 R5"};
+    Toolpath whole;
+    const ToolpathCount wholeCount = whole.build(lines, sagittaDetail(0.01), 1000000);
+    ASSERT_EQ(wholeCount.segments, whole.segments.size());
+    for (const size_t limit : {size_t(0), size_t(1), size_t(30), wholeCount.segments - 1}) {
+        SCOPED_TRACE(limit);
+        Toolpath limited;
+        const ToolpathCount count = limited.build(lines, sagittaDetail(0.01), limit);
+        EXPECT_EQ(count.segments, wholeCount.segments);
+        EXPECT_EQ(count.cutSegments, wholeCount.cutSegments);
+        EXPECT_EQ(limited.segments.size(), limit);
+        EXPECT_EQ(limited.lineCommandCount, whole.lineCommandCount);
+        for (size_t i = 0; i < limit; ++i) EXPECT_EQ(limited.segments[i].end.x, whole.segments[i].end.x);
+    }
+}
+
 }  // namespace

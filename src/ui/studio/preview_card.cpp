@@ -1,16 +1,139 @@
-// The toolpath preview card's frame with the placeholder shown while no toolpath is drawn.
+// The toolpath preview card: the 3D view with its toolbar and overlay, following the loaded program,
+// the tool position and the job's progress; a placeholder while no view can be drawn.
 #include <imgui.h>
 
+#include <cstdio>
+#include <string>
+
+#include "app/application_controller.h"
 #include "app/i18n.h"
+#include "grbl/program_document.h"
+#include "preview/overlay_text.h"
+#include "preview/toolpath_scene.h"
 #include "ui/studio/studio_parts.h"
+#include "ui/studio/studio_rules.h"
 #include "ui/widget_kit.h"
 
-void drawPreviewCard(float height) {
-    beginCard("StudioPreview", "", ImVec2(0.0f, height));
-    const char* text = tr("label.no_toolpath");
-    const ImVec2 avail = ImGui::GetContentRegionAvail();
+namespace {
+
+constexpr float kPlaceholderGrey = 0.47f;
+
+struct ViewRect {
+    ImVec2 min, max;
+    float width() const { return max.x - min.x; }
+    float height() const { return max.y - min.y; }
+};
+
+ImU32 colour(float r, float g, float b, float a = 1.0f) { return ImGui::GetColorU32(ImVec4(r, g, b, a)); }
+
+void centredText(const ViewRect& rect, const char* text, float alpha) {
     const ImVec2 size = ImGui::CalcTextSize(text);
-    ImGui::SetCursorPos(ImVec2(ImGui::GetCursorPosX() + (avail.x - size.x) * 0.5f, ImGui::GetCursorPosY() + (avail.y - size.y) * 0.5f));
-    ImGui::TextDisabled("%s", text);
+    const ImVec2 at(rect.min.x + (rect.width() - size.x) * 0.5f, rect.min.y + (rect.height() - size.y) * 0.5f);
+    ImGui::GetWindowDrawList()->AddText(at, colour(kPlaceholderGrey, kPlaceholderGrey, kPlaceholderGrey, alpha), text);
+}
+
+void drawPlaceholder(const ViewRect& rect, const ImVec2& avail) {
+    ImDrawList* drawList = ImGui::GetWindowDrawList();
+    drawList->AddRectFilled(rect.min, rect.max, colour(1, 1, 1), S(6.0f));
+    drawList->AddRect(rect.min, rect.max, colour(0.784f, 0.784f, 0.784f), S(6.0f), 0, S(1.0f));
+    centredText(rect, tr("label.no_toolpath"), 0.78f);
+    ImGui::Dummy(avail);
+}
+
+void drawToolbar(const ViewRect& rect, preview::ToolpathScene& scene) {
+    ImGui::SetNextWindowPos(ImVec2(rect.max.x - S(72.0f), rect.min.y));
+    ImGui::SetNextWindowSize(S(72.0f, 104.0f));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, S(8.0f, 8.0f));
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, S(8.0f, 8.0f));
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                                   ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
+                                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBackground |
+                                   ImGuiWindowFlags_NoSavedSettings;
+    if (ImGui::Begin("##ToolpathViewToolbar", nullptr, flags)) {
+        preview::ToolpathView& view = scene.view;
+        if (toolbarIconButton(IconId::ViewTop, tr("toolpath.view_top"), false, "top")) view.showTop();
+        ImGui::SameLine();
+        if (toolbarIconButton(IconId::ViewIso, tr("toolpath.view_isometric"), false, "iso")) view.showIsometric();
+        if (toolbarIconButton(IconId::ViewFront, tr("toolpath.view_front"), false, "front")) view.showFront();
+        ImGui::SameLine();
+        if (toolbarIconButton(IconId::ViewLeft, tr("toolpath.view_left"), false, "left")) view.showLeft();
+        const bool perspective = view.camera.perspective;
+        if (toolbarIconButton(IconId::ViewPersp, tr("toolpath.view_perspective"), perspective, "persp")) {
+            view.setPerspective(!perspective);
+        }
+        ImGui::SameLine();
+        if (toolbarIconButton(IconId::ViewFit, tr("toolpath.view_fit"), false, "fit")) view.fitTo(&scene.gcodeDrawer);
+    }
+    ImGui::End();
+    ImGui::PopStyleVar(2);
+}
+
+void drawOverlay(const ViewRect& rect, const preview::ToolpathScene* scene) {
+    static preview::FrameRateCounter frameRate;
+    frameRate.frame(ImGui::GetTime());
+    ImDrawList* drawList = ImGui::GetWindowDrawList();
+    const ImU32 black = colour(0, 0, 0);
+    const float lineStep = ImGui::GetFontSize();
+    const float margin = S(10.0f);
+    const float bottom = rect.max.y - S(8.0f);
+
+    const preview::ExtentLines extents = preview::extentLines(scene ? &scene->toolpath : nullptr);
+    const std::string* left[] = {&extents.x, &extents.y, &extents.z, &extents.sizes};
+    for (int i = 0; i < 4; ++i) {
+        drawList->AddText(ImVec2(rect.min.x + margin, bottom - float(4 - i) * lineStep), black, left[i]->c_str());
+    }
+
+    char rxText[96], verticesText[96], fpsText[32];
+    std::snprintf(rxText, sizeof rxText, tr("label.rx_buffer"), controller.getRxBytesInFlight());
+    std::snprintf(verticesText, sizeof verticesText, "%s: %d", tr("toolpath.vertices"),
+                  scene ? scene->view.vertexCount : 0);
+    std::snprintf(fpsText, sizeof fpsText, "FPS: %d", frameRate.value());
+    const std::string clock =
+        preview::clockText(controller.getElapsedSeconds()) + " / " + preview::clockText(controller.remainingSeconds());
+    const char* right[] = {clock.c_str(), rxText, verticesText, fpsText};
+    for (int i = 0; i < 4; ++i) {
+        const float width = ImGui::CalcTextSize(right[i]).x;
+        drawList->AddText(ImVec2(rect.max.x - margin - width, bottom - float(4 - i) * lineStep), black, right[i]);
+    }
+
+    const StatusReport status = controller.statusSnapshot();
+    const std::string state = stateLabelOf(status.stateText);
+    float top = rect.min.y + S(6.0f);
+    if (!state.empty()) {
+        drawList->AddText(ImVec2(rect.min.x + margin, top), black, state.c_str());
+        top += lineStep;
+    }
+    char feedText[64];
+    std::snprintf(feedText, sizeof feedText, "F: %d  S: %d", status.feedRate, status.spindleSpeed);
+    drawList->AddText(ImVec2(rect.min.x + margin, top), black, feedText);
+}
+
+}  // namespace
+
+void drawPreviewCard(float height) {
+    beginCard("StudioToolpathPreview", tr("panel.toolpath_preview"), ImVec2(0.0f, height));
+    const ImVec2 avail = ImGui::GetContentRegionAvail();
+    preview::ToolpathScene* scene = preview::toolpathScene();
+    if (scene) preview::followClient(*scene, controller);
+    const bool loaded = !currentProgramPath.empty();
+
+    ViewRect rect;
+    rect.min = ImGui::GetCursorScreenPos();
+    rect.max = ImVec2(rect.min.x + avail.x, rect.min.y + avail.y);
+    const bool drawn = scene && avail.x > 8 && avail.y > 8 && scene->view.render(avail.x, avail.y);
+    if (drawn) {
+        rect.min = ImGui::GetItemRectMin();
+        rect.max = ImGui::GetItemRectMax();
+        if (!loaded) {
+            ImGui::GetWindowDrawList()->AddRectFilled(rect.min, rect.max, colour(1, 1, 1));
+            centredText(rect, tr("label.no_toolpath"), 0.82f);
+        }
+    } else {
+        drawPlaceholder(rect, avail);
+    }
+    if (loaded) {
+        if (scene && rect.width() >= 60 && rect.height() >= 60) drawToolbar(rect, *scene);
+        if (avail.x > 60 && avail.y > 60) drawOverlay(rect, scene);
+    }
     endCard();
 }

@@ -1,0 +1,143 @@
+#include "preview/gcode_drawer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace preview {
+
+namespace {
+
+int kindOf(const ToolpathSegment& segment) {
+    return ((segment.flags & SegmentZOnly) ? 2 : 0) + ((segment.flags & SegmentRapid) ? 1 : 0);
+}
+
+double lengthOf(const ToolpathSegment& segment) {
+    const double dx = double(segment.end.x) - segment.start.x;
+    const double dy = double(segment.end.y) - segment.start.y;
+    const double dz = double(segment.end.z) - segment.start.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+Vec3f drawnPoint(Vec3f point) {
+    if (std::isnan(point.z)) point.z = 0;
+    return point;
+}
+
+}  // namespace
+
+Vec3f GcodeDrawer::boundsMin() const { return toolpath ? toolpath->bounds.min : Vec3f(); }
+Vec3f GcodeDrawer::boundsMax() const { return toolpath ? toolpath->bounds.max : Vec3f(); }
+Vec3f GcodeDrawer::rawBoundsMin() const { return toolpath ? toolpath->rawBounds.min : Vec3f(); }
+Vec3f GcodeDrawer::rawBoundsMax() const { return toolpath ? toolpath->rawBounds.max : Vec3f(); }
+
+void GcodeDrawer::requestRebuild() {
+    pendingChanges.clear();
+    rebuildPending_ = true;
+    needsUpload = true;
+}
+
+void GcodeDrawer::addColourChanges(const std::vector<int32_t>& indices) {
+    pendingChanges.insert(pendingChanges.end(), indices.begin(), indices.end());
+}
+
+void GcodeDrawer::flagIfChanged() {
+    if (!pendingChanges.empty()) needsUpload = true;
+}
+
+Rgb GcodeDrawer::colourFor(const ToolpathSegment& segment) const {
+    if (segment.flags & kSegmentPassed) return passedColour;
+    if (!(segment.flags & SegmentRapid) && (segment.flags & SegmentZOnly)) return zOnlyColour;
+    return normalColour;
+}
+
+bool GcodeDrawer::updateData() {
+    if (rebuildPending_ || pendingChanges.empty()) {
+        rebuild();
+        return true;
+    }
+    updateColours();
+    return vertexBuffer == 0;
+}
+
+size_t GcodeDrawer::runEnd(size_t first) const {
+    const ToolpathSegments& segments = toolpath->segments;
+    const size_t n = segments.size();
+    if (!simplify || first + 1 >= n) return first;
+    const ToolpathSegment& start = segments[first];
+    const int kind = kindOf(start);
+    double length = lengthOf(start);
+    size_t last = first;
+    for (size_t j = first + 1; j < n; ++j) {
+        const ToolpathSegment& next = segments[j];
+        if (kindOf(next) != kind) break;
+        length += lengthOf(next);
+        if (!(length <= simplifyLength)) break;
+        last = j;
+    }
+    return last;
+}
+
+// Drawing starts after the first segment whose end has numeric X and Y: that segment and the ones
+// before it only set where the path begins.
+void GcodeDrawer::rebuild() {
+    rebuildPending_ = false;
+    pendingChanges.clear();
+    clearDirty();
+    lines = std::vector<Vertex>();
+    points.clear();
+    triangles.clear();
+    if (!toolpath) return;
+    ToolpathSegments& segments = toolpath->segments;
+    const size_t n = segments.size();
+    size_t first = 0;
+    while (first < n && (std::isnan(segments[first].end.x) || std::isnan(segments[first].end.y))) {
+        segments[first].vertexIndex = -1;
+        ++first;
+    }
+    if (first < n) segments[first].vertexIndex = -1;
+
+    size_t runs = 0;
+    for (size_t i = first + 1; i < n; i = runEnd(i) + 1) ++runs;
+    lines.reserve(runs * 2);
+
+    for (size_t i = first + 1; i < n;) {
+        const size_t last = runEnd(i);
+        const int32_t vertexIndex = int32_t(lines.size());
+        for (size_t j = i; j <= last; ++j) segments[j].vertexIndex = vertexIndex;
+        const ToolpathSegment& start = segments[i];
+        const ToolpathSegment& end = segments[last];
+        const Rgb colour = colourFor(end);
+        const bool rapid = start.flags & SegmentRapid;
+        const VertexType type = rapid ? VertexDash : VertexLine;
+        const Vec3f data = rapid ? start.start : Vec3f();
+        lines.push_back(makeVertex(drawnPoint(start.start), colour, type, data));
+        lines.push_back(makeVertex(drawnPoint(end.end), colour, type, data));
+        i = last + 1;
+    }
+}
+
+// Rewrites the colour of the changed segments' vertex pairs in place; the changed vertices are left
+// for a partial upload. A merged run shows the colour of its last changed member.
+void GcodeDrawer::updateColours() {
+    std::sort(pendingChanges.begin(), pendingChanges.end());
+    pendingChanges.erase(std::unique(pendingChanges.begin(), pendingChanges.end()), pendingChanges.end());
+    const size_t n = toolpath ? toolpath->segments.size() : 0;
+    size_t lowest = SIZE_MAX, highest = 0;
+    for (const int32_t index : pendingChanges) {
+        if (index < 0 || size_t(index) >= n) continue;
+        const ToolpathSegment& segment = toolpath->segments[size_t(index)];
+        if (segment.vertexIndex < 0 || size_t(segment.vertexIndex) + 1 >= lines.size()) continue;
+        const Rgb colour = colourFor(segment);
+        for (size_t v = size_t(segment.vertexIndex); v <= size_t(segment.vertexIndex) + 1; ++v) {
+            lines[v].colour[0] = colour.r;
+            lines[v].colour[1] = colour.g;
+            lines[v].colour[2] = colour.b;
+        }
+        lowest = std::min(lowest, size_t(segment.vertexIndex));
+        highest = std::max(highest, size_t(segment.vertexIndex));
+    }
+    pendingChanges.clear();
+    if (lowest <= highest) markDirty(lowest, highest + 2);
+}
+
+}  // namespace preview

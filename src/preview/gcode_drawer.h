@@ -1,0 +1,49 @@
+// The toolpath drawable: the program's segments as lines (rapids dashed), recoloured as a job passes them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "gcode/toolpath.h"
+#include "preview/shader_drawable.h"
+
+namespace preview {
+
+// Segment flag bit left to the viewer: the tool has passed the segment.
+constexpr uint16_t kSegmentPassed = 1u << 3;
+
+class GcodeDrawer : public ShaderDrawable {
+public:
+    Vec3f boundsMin() const override;
+    Vec3f boundsMax() const override;
+    Vec3f rawBoundsMin() const override;
+    Vec3f rawBoundsMax() const override;
+
+    // A full rebuild when one was requested, else the colour update of the pending segments.
+    bool updateData() override;
+
+    // The toolpath changed: the next updateData rebuilds everything (pending colour changes included).
+    void requestRebuild();
+    void addColourChanges(const std::vector<int32_t>& indices);
+    // Asks for an upload when colour changes are pending.
+    void flagIfChanged();
+
+    Rgb colourFor(const ToolpathSegment& segment) const;
+
+    Toolpath* toolpath = nullptr;  // not owned
+    bool simplify = true;
+    double simplifyLength = 0.5;   // mm, longest merged run
+    Rgb normalColour{0, 0, 0};
+    Rgb passedColour{0.851f, 0.851f, 0.851f};
+    Rgb zOnlyColour{1, 0, 0};
+    std::vector<int32_t> pendingChanges;
+
+private:
+    void rebuild();
+    void updateColours();
+    size_t runEnd(size_t first) const;  // index of the last segment merged into the run starting at first
+
+    bool rebuildPending_ = true;
+};
+
+}  // namespace preview

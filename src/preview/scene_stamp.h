@@ -1,0 +1,39 @@
+// What a drawn picture of the 3D view depends on, so an unchanged scene is not drawn again.
+#pragma once
+
+#include <vector>
+
+#include "preview/matrix4.h"
+#include "preview/shader_drawable.h"
+
+namespace preview {
+
+struct DrawableStamp {
+    const ShaderDrawable* drawable = nullptr;
+    bool visible = false;
+    Mat4 model;
+};
+
+// The matrices, the drawing switches and each drawable's visibility and model matrix. Changed
+// geometry or colours are seen through the drawables' needsUpload, not through the stamp.
+struct SceneStamp {
+    Mat4 projection;
+    Mat4 view;
+    float clearColour[3] = {0, 0, 0};
+    bool antialiasing = false;
+    bool depthTest = false;
+    std::vector<DrawableStamp> drawables;
+};
+
+SceneStamp sceneStamp(const Mat4& projection, const Mat4& view, const float clearColour[3], bool antialiasing,
+                      bool depthTest, const std::vector<ShaderDrawable*>& drawables);
+bool operator==(const SceneStamp& a, const SceneStamp& b);
+inline bool operator!=(const SceneStamp& a, const SceneStamp& b) { return !(a == b); }
+
+// Whether to draw the picture again. A changed view (camera, size, switches, drawables) is drawn at
+// once; new content alone (progress colours, the tool marker) too, unless the last draw was slow (over
+// 50 ms, as a million lines are in a software renderer): then it waits until three times that draw's
+// duration has passed since it, so the rest of the interface keeps most of the time while a job streams.
+bool redrawDue(bool viewChanged, bool contentChanged, double secondsSinceLastDraw, double lastDrawSeconds);
+
+}  // namespace preview

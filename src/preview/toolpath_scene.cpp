@@ -1,0 +1,28 @@
+#include "preview/toolpath_scene.h"
+
+#include "grbl/cnc_controller.h"
+
+namespace preview {
+
+ToolpathScene::ToolpathScene() {
+    gcodeDrawer.toolpath = &toolpath;
+    view.addDrawable(&originDrawer);
+    view.addDrawable(&gcodeDrawer);
+    view.addDrawable(&toolDrawer);
+}
+
+void followClient(ToolpathScene& scene, CncController& client) {
+    if (scene.program.refresh(client, scene.toolpath)) {
+        scene.gcodeDrawer.requestRebuild();
+        scene.view.fitTo(&scene.gcodeDrawer);
+    }
+    const StatusReport status = client.statusSnapshot();
+    const Vec3f tool{status.workPos[0], status.workPos[1], status.workPos[2]};
+    scene.toolDrawer.setPosition(tool);
+    const std::vector<int32_t> changed =
+        scene.progress.update(scene.toolpath, scene.program.generation(), client.getLinesAcked(), tool);
+    scene.gcodeDrawer.addColourChanges(changed);
+    scene.gcodeDrawer.flagIfChanged();
+}
+
+}  // namespace preview

@@ -1,0 +1,41 @@
+// The 3D view's scene for the run: the viewer's toolpath, its drawables, the view, and what follows the
+// client from frame to frame (a newly loaded program, the tool position, the job's progress).
+#pragma once
+
+#include "gcode/toolpath.h"
+#include "preview/gcode_drawer.h"
+#include "preview/origin_drawer.h"
+#include "preview/progress_walk.h"
+#include "preview/tool_drawer.h"
+#include "preview/toolpath_view.h"
+#include "preview/viewer_program.h"
+
+class CncController;
+
+namespace preview {
+
+struct ToolpathScene {
+    // The drawer reads the toolpath; the view draws origin, toolpath and tool in that order.
+    ToolpathScene();
+
+    Toolpath toolpath;
+    GcodeDrawer gcodeDrawer;
+    OriginDrawer originDrawer;
+    ToolDrawer toolDrawer;
+    ToolpathView view;
+    ViewerProgram program;
+    ProgressWalk progress;
+};
+
+// One frame of following the client: a newly loaded program is rebuilt into the viewer's toolpath,
+// the drawer asked for a full rebuild and the view fitted to it; the tool marker moves to the work
+// position; the segments passed since the last frame are handed to the drawer's colour update.
+void followClient(ToolpathScene& scene, CncController& client);
+
+// The scene of the run, made by createToolpathScene at start-up (before the first frame) and freed by
+// destroyToolpathScene at shutdown (while the OpenGL context still exists); nullptr otherwise.
+ToolpathScene* toolpathScene();
+void createToolpathScene(bool softwareMode);
+void destroyToolpathScene();
+
+}  // namespace preview

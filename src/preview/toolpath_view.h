@@ -1,0 +1,71 @@
+// The one 3D view of the run: its camera, shader program and offscreen target, and the drawables it
+// draws into that target before showing it as an image on the canvas.
+#pragma once
+
+#include <vector>
+
+#include "preview/matrix4.h"
+#include "preview/scene_stamp.h"
+#include "preview/shader_drawable.h"
+#include "preview/view_camera.h"
+
+namespace preview {
+
+class ToolpathView {
+public:
+    ToolpathView() = default;
+    ToolpathView(const ToolpathView&) = delete;
+    ToolpathView& operator=(const ToolpathView&) = delete;
+
+    // Draws the scene into the offscreen target and submits the canvas widget of that size at the
+    // cursor (mouse handling included). False when the view cannot render: the caller shows a
+    // placeholder instead.
+    bool render(float width, float height);
+    // The offscreen half of render: the scene into a w x h target, with `now` for the preset transition.
+    // True without drawing for a target under 8 pixels. The target keeps its picture: a scene that
+    // looks the same as when it was last drawn (same matrices, switches and drawables, nothing to
+    // upload) is not drawn again, and new content waits while drawing is slow (see redrawDue).
+    bool renderTarget(int width, int height, double now);
+
+    void addDrawable(ShaderDrawable* drawable) { drawables.push_back(drawable); }
+    void fitTo(const ShaderDrawable* drawer) { camera.fitTo(drawer, targetWidth, targetHeight); }
+    void showTop();
+    void showFront();
+    void showLeft();
+    void showIsometric();
+    void setPerspective(bool on) { camera.setPerspective(on); }
+    // Deletes the GL objects of the drawables and of the view and forgets the drawables.
+    void release();
+
+    ViewCamera camera;
+    bool softwareMode = false;  // no OpenGL context: never render
+    bool antialiasing = true;
+    bool depthTest = false;
+    int vertexCount = 0;
+    float clearColour[3] = {1, 1, 1};
+    unsigned int program = 0;
+    int uniformProjection = -1;
+    int uniformView = -1;
+    int uniformModel = -1;
+    bool shaderFailed = false;
+    std::vector<ShaderDrawable*> drawables;  // not owned, drawn in order
+    unsigned int framebuffer = 0;
+    unsigned int colourTexture = 0;
+    unsigned int depthBuffer = 0;
+    int targetWidth = 0;
+    int targetHeight = 0;
+    Mat4 projection;
+    Mat4 view;
+
+private:
+    bool ensureProgram();
+    bool ensureFramebuffer(int width, int height);
+    void drawScene(int width, int height);
+
+    SceneStamp drawnStamp_;
+    bool drawn_ = false;  // the target holds a picture of drawnStamp_
+    double lastDrawStart_ = 0;    // seconds on the steady clock
+    double lastDrawSeconds_ = 0;  // how long that draw took, the renderer's work included
+};
+
+}  // namespace preview

@@ -1,0 +1,254 @@
+// The OpenGL and ImGui half of the 3D view: shader program, offscreen target, scene and canvas.
+#include "preview/toolpath_view.h"
+
+#include <imgui.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "preview/gl_api_gui.h"
+#include "preview/shader_sources.h"
+
+namespace preview {
+
+namespace {
+
+constexpr int kSmallestTarget = 8;
+
+double steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Compiles one shader; 0 (with the log printed) when it does not compile.
+GLuint compileShader(const GlApi& gl, GLenum kind, const char* source) {
+    const GLuint shader = gl.createShader(kind);
+    gl.shaderSource(shader, 1, &source, nullptr);
+    gl.compileShader(shader);
+    GLint compiled = GL_FALSE;
+    gl.getShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    if (compiled == GL_TRUE) return shader;
+    GLchar log[1024] = {0};
+    gl.getShaderInfoLog(shader, sizeof log, nullptr, log);
+    std::printf("Shader compile error: %s\n", log);
+    gl.deleteShader(shader);
+    return 0;
+}
+
+void loadMatrix(const GlApi& gl, int location, const Mat4& matrix) {
+    if (location >= 0) gl.uniformMatrix4fv(location, 1, GL_FALSE, matrix.m.data());
+}
+
+}  // namespace
+
+bool ToolpathView::ensureProgram() {
+    if (program) return true;
+    if (shaderFailed) return false;
+    const GlApi* gl = glApi();
+    if (!gl) {
+        shaderFailed = true;
+        return false;
+    }
+    const GLuint vertexShader = compileShader(*gl, GL_VERTEX_SHADER, kVertexShaderSource);
+    const GLuint fragmentShader = compileShader(*gl, GL_FRAGMENT_SHADER, kFragmentShaderSource);
+    if (!vertexShader || !fragmentShader) {
+        if (vertexShader) gl->deleteShader(vertexShader);
+        if (fragmentShader) gl->deleteShader(fragmentShader);
+        shaderFailed = true;
+        return false;
+    }
+    const GLuint linked = gl->createProgram();
+    gl->attachShader(linked, vertexShader);
+    gl->attachShader(linked, fragmentShader);
+    gl->linkProgram(linked);
+    gl->deleteShader(vertexShader);
+    gl->deleteShader(fragmentShader);
+    GLint status = GL_FALSE;
+    gl->getProgramiv(linked, GL_LINK_STATUS, &status);
+    if (status != GL_TRUE) {
+        GLchar log[1024] = {0};
+        gl->getProgramInfoLog(linked, sizeof log, nullptr, log);
+        std::printf("Shader link error: %s\n", log);
+        gl->deleteProgram(linked);
+        shaderFailed = true;
+        return false;
+    }
+    program = linked;
+    uniformProjection = gl->getUniformLocation(program, "p_matrix");
+    uniformView = gl->getUniformLocation(program, "v_matrix");
+    uniformModel = gl->getUniformLocation(program, "m_matrix");
+    attributeLocations.position = gl->getAttribLocation(program, "a_position");
+    attributeLocations.colour = gl->getAttribLocation(program, "a_color");
+    attributeLocations.data = gl->getAttribLocation(program, "a_data");
+    attributeLocations.type = gl->getAttribLocation(program, "a_type");
+    return true;
+}
+
+bool ToolpathView::ensureFramebuffer(int width, int height) {
+    const GlApi* gl = glApi();
+    if (!gl) return false;
+    if (framebuffer && width == targetWidth && height == targetHeight) return true;
+    drawn_ = false;
+    if (colourTexture) glDeleteTextures(1, &colourTexture);
+    if (depthBuffer) gl->deleteRenderbuffers(1, &depthBuffer);
+    colourTexture = depthBuffer = 0;
+    if (!framebuffer) gl->genFramebuffers(1, &framebuffer);
+    gl->bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+
+    glGenTextures(1, &colourTexture);
+    glBindTexture(GL_TEXTURE_2D, colourTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    gl->genRenderbuffers(1, &depthBuffer);
+    gl->bindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
+    gl->renderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    gl->bindRenderbuffer(GL_RENDERBUFFER, 0);
+
+    gl->framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colourTexture, 0);
+    gl->framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthBuffer);
+    const GLenum status = gl->checkFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE) std::printf("FBO check failed, status: 0x%X\n", status);
+    gl->bindFramebuffer(GL_FRAMEBUFFER, 0);
+    targetWidth = width;
+    targetHeight = height;
+    return status == GL_FRAMEBUFFER_COMPLETE;
+}
+
+void ToolpathView::drawScene(int width, int height) {
+    const GlApi& gl = *glApi();
+    glViewport(0, 0, width, height);
+    glClearColor(clearColour[0], clearColour[1], clearColour[2], 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_PROGRAM_POINT_SIZE);
+    if (antialiasing) {
+        glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+        glHint(GL_POINT_SMOOTH_HINT, GL_NICEST);
+        glEnable(GL_LINE_SMOOTH);
+        glEnable(GL_POINT_SMOOTH);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    }
+    if (depthTest) glEnable(GL_DEPTH_TEST);
+
+    size_t drawn = 0;
+    if (program) {
+        gl.useProgram(program);
+        loadMatrix(gl, uniformProjection, projection);
+        loadMatrix(gl, uniformView, view);
+        for (ShaderDrawable* drawable : drawables) {
+            if (drawable->needsUpload) drawable->upload();
+        }
+        for (ShaderDrawable* drawable : drawables) {
+            if (!drawable->visible) continue;
+            loadMatrix(gl, uniformModel, drawable->modelMatrix);
+            drawable->draw();
+            drawn += drawable->vertexCount();
+        }
+        gl.useProgram(0);
+    }
+    glDisable(GL_LINE_SMOOTH);
+    glDisable(GL_POINT_SMOOTH);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    vertexCount = int(drawn);
+}
+
+bool ToolpathView::renderTarget(int width, int height, double now) {
+    if (softwareMode || shaderFailed) return false;
+    if (width < kSmallestTarget || height < kSmallestTarget) return true;
+    if (!ensureProgram() || !ensureFramebuffer(width, height)) return false;
+    camera.advance(now);
+    projection = camera.projection(width, height);
+    view = camera.view();
+    SceneStamp stamp = sceneStamp(projection, view, clearColour, antialiasing, depthTest, drawables);
+    const bool viewChanged = !drawn_ || stamp != drawnStamp_;
+    bool contentChanged = false;
+    for (const ShaderDrawable* drawable : drawables) contentChanged = contentChanged || drawable->needsUpload;
+    const double start = steadySeconds();
+    if (!redrawDue(viewChanged, contentChanged, start - lastDrawStart_, lastDrawSeconds_)) return true;
+
+    const GlApi& gl = *glApi();
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    gl.bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    drawScene(width, height);
+    glFinish();  // the draw's whole cost, for pacing the next one
+    gl.bindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+    drawnStamp_ = std::move(stamp);
+    drawn_ = true;
+    lastDrawStart_ = start;
+    lastDrawSeconds_ = steadySeconds() - start;
+    return true;
+}
+
+bool ToolpathView::render(float width, float height) {
+    if (softwareMode || shaderFailed) return false;
+    if (width < kSmallestTarget || height < kSmallestTarget) return true;
+    if (!renderTarget(int(width), int(height), ImGui::GetTime())) return false;
+
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    const ImVec2 size(width, height);
+    ImGui::InvisibleButton("##toolpath3d_canvas", size,
+                           ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight |
+                               ImGuiButtonFlags_MouseButtonMiddle);
+    const ImGuiIO& io = ImGui::GetIO();
+    CanvasMouse mouse;
+    mouse.activated = ImGui::IsItemActivated();
+    mouse.active = ImGui::IsItemActive();
+    mouse.hovered = ImGui::IsItemHovered();
+    mouse.leftDown = ImGui::IsMouseDown(ImGuiMouseButton_Left);
+    mouse.rightDown = ImGui::IsMouseDown(ImGuiMouseButton_Right);
+    mouse.middleDown = ImGui::IsMouseDown(ImGuiMouseButton_Middle);
+    mouse.shift = io.KeyShift;
+    const ImVec2 left = ImGui::GetMouseDragDelta(ImGuiMouseButton_Left, 0.0f);
+    const ImVec2 right = ImGui::GetMouseDragDelta(ImGuiMouseButton_Right, 0.0f);
+    const ImVec2 middle = ImGui::GetMouseDragDelta(ImGuiMouseButton_Middle, 0.0f);
+    mouse.dragLeft[0] = left.x;
+    mouse.dragLeft[1] = left.y;
+    mouse.dragRight[0] = right.x;
+    mouse.dragRight[1] = right.y;
+    mouse.dragMiddle[0] = middle.x;
+    mouse.dragMiddle[1] = middle.y;
+    mouse.wheel = io.MouseWheel;
+    mouse.wheelH = io.MouseWheelH;
+    mouse.mouse[0] = io.MousePos.x;
+    mouse.mouse[1] = io.MousePos.y;
+    mouse.canvasMin[0] = origin.x;
+    mouse.canvasMin[1] = origin.y;
+    mouse.canvasSize[0] = width;
+    mouse.canvasSize[1] = height;
+    camera.handleMouse(mouse);
+
+    // The offscreen image is upside down in memory.
+    ImDrawList* drawList = ImGui::GetWindowDrawList();
+    const ImVec2 end(origin.x + width, origin.y + height);
+    drawList->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(colourTexture)), origin, end,
+                       ImVec2(0, 1), ImVec2(1, 0), IM_COL32_WHITE);
+    drawList->AddRect(origin, end, ImGui::GetColorU32(ImVec4(0.784f, 0.784f, 0.784f, 1.0f)), 0.0f, 0, 1.0f);
+    return true;
+}
+
+void ToolpathView::showTop() { camera.showTop(ImGui::GetTime()); }
+void ToolpathView::showFront() { camera.showFront(ImGui::GetTime()); }
+void ToolpathView::showLeft() { camera.showLeft(ImGui::GetTime()); }
+void ToolpathView::showIsometric() { camera.showIsometric(ImGui::GetTime()); }
+
+void ToolpathView::release() {
+    for (ShaderDrawable* drawable : drawables) drawable->releaseBuffers();
+    drawables.clear();
+    const GlApi* gl = glApi();
+    if (gl && program) gl->deleteProgram(program);
+    if (gl && framebuffer) gl->deleteFramebuffers(1, &framebuffer);
+    if (colourTexture) glDeleteTextures(1, &colourTexture);
+    if (gl && depthBuffer) gl->deleteRenderbuffers(1, &depthBuffer);
+    program = framebuffer = colourTexture = depthBuffer = 0;
+    targetWidth = targetHeight = 0;
+    drawn_ = false;
+}
+
+}  // namespace preview
