@@ -11,9 +11,23 @@ namespace {
 constexpr double kMmPerInch = 25.4;
 
 // Modal groups and value words as bits, to find repeats within one block as GRBL does.
-enum Group { kMotionGroup, kNonModalGroup, kPlaneGroup, kDistanceGroup, kArcDistanceGroup, kFeedModeGroup,
-             kUnitsGroup, kCutterGroup, kToolLengthGroup, kCoordinateGroup, kPathGroup, kStopGroup,
-             kSpindleGroup, kCoolantGroup, kOverrideGroup };
+enum Group {
+    kMotionGroup,
+    kNonModalGroup,
+    kPlaneGroup,
+    kDistanceGroup,
+    kArcDistanceGroup,
+    kFeedModeGroup,
+    kUnitsGroup,
+    kCutterGroup,
+    kToolLengthGroup,
+    kCoordinateGroup,
+    kPathGroup,
+    kStopGroup,
+    kSpindleGroup,
+    kCoolantGroup,
+    kOverrideGroup,
+};
 
 constexpr unsigned bit(int n) { return 1u << n; }
 
@@ -51,7 +65,11 @@ bool readBlock(const std::vector<GcodeWord>& words, Block& block) {
         if (word.letter == 'G') {
             int group = -1;
             switch (code) {
-            case 0: case 1: case 2: case 3: case 80:
+            case 0:
+            case 1:
+            case 2:
+            case 3:
+            case 80:
                 if (mantissa != 0) return false;
                 group = kMotionGroup;
                 block.modal.motion = code;
@@ -63,12 +81,16 @@ bool readBlock(const std::vector<GcodeWord>& words, Block& block) {
                 block.modal.motion = 380 + mantissa / 10;
                 block.motionWord = true;
                 break;
-            case 4: case 53:
+            case 4:
+            case 53:
                 if (mantissa != 0) return false;
                 group = kNonModalGroup;
                 block.nonModal = code == 4 ? kDwell : kMachineCoordinates;
                 break;
-            case 10: case 28: case 30: case 92:
+            case 10:
+            case 28:
+            case 30:
+            case 92:
                 if (mantissa != 0 && (code == 10 || mantissa != 10)) return false;
                 group = kNonModalGroup;
                 if (code == 10) block.nonModal = kSetCoordinates;
@@ -76,12 +98,15 @@ bool readBlock(const std::vector<GcodeWord>& words, Block& block) {
                 else block.nonModal = mantissa == 0 ? kGoHome : kSetHome;
                 block.axisCommandNonModal = mantissa == 0;
                 break;
-            case 17: case 18: case 19:
+            case 17:
+            case 18:
+            case 19:
                 if (mantissa != 0) return false;
                 group = kPlaneGroup;
                 block.modal.plane = code;
                 break;
-            case 90: case 91:
+            case 90:
+            case 91:
                 if (mantissa == 0) {
                     group = kDistanceGroup;
                     block.modal.incremental = code == 91;
@@ -91,12 +116,14 @@ bool readBlock(const std::vector<GcodeWord>& words, Block& block) {
                     return false;
                 }
                 break;
-            case 93: case 94:
+            case 93:
+            case 94:
                 if (mantissa != 0) return false;
                 group = kFeedModeGroup;
                 block.modal.inverseTime = code == 93;
                 break;
-            case 20: case 21:
+            case 20:
+            case 21:
                 if (mantissa != 0) return false;
                 group = kUnitsGroup;
                 block.modal.inches = code == 20;
@@ -105,13 +132,19 @@ bool readBlock(const std::vector<GcodeWord>& words, Block& block) {
                 if (mantissa != 0) return false;
                 group = kCutterGroup;
                 break;
-            case 43: case 49:
+            case 43:
+            case 49:
                 if ((code == 43 && mantissa != 10) || (code == 49 && mantissa != 0)) return false;
                 group = kToolLengthGroup;
                 block.toolLengthCommand = true;
                 block.dynamicToolLength = code == 43;
                 break;
-            case 54: case 55: case 56: case 57: case 58: case 59:
+            case 54:
+            case 55:
+            case 56:
+            case 57:
+            case 58:
+            case 59:
                 if (mantissa != 0) return false;
                 group = kCoordinateGroup;
                 block.modal.coordinateSystem = code;
@@ -127,15 +160,22 @@ bool readBlock(const std::vector<GcodeWord>& words, Block& block) {
             if (mantissa != 0) return false;
             int group = -1;
             switch (code) {
-            case 0: case 1: case 2: case 30:
+            case 0:
+            case 1:
+            case 2:
+            case 30:
                 group = kStopGroup;
                 block.programEnd = code == 2 || code == 30;
                 break;
-            case 3: case 4: case 5:
+            case 3:
+            case 4:
+            case 5:
                 group = kSpindleGroup;
                 block.modal.spindle = code;
                 break;
-            case 7: case 8: case 9:
+            case 7:
+            case 8:
+            case 9:
                 group = kCoolantGroup;
                 if (code == 7) block.modal.mist = true;
                 else if (code == 8) block.modal.flood = true;
