@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "grbl/gcode_words.h"
 
@@ -186,9 +187,9 @@ bool readBlock(const std::vector<GcodeWord>& words, Block& block) {
             }
             if (!claim(group)) return false;
         } else {
-            if (std::string("FIJKLNPRSTXYZ").find(word.letter) == std::string::npos) return false;
+            if (std::string_view("FIJKLNPRSTXYZ").find(word.letter) == std::string_view::npos) return false;
             if (has(block, word.letter)) return false;
-            if (word.value < 0 && std::string("FNPST").find(word.letter) != std::string::npos) return false;
+            if (word.value < 0 && std::string_view("FNPST").find(word.letter) != std::string_view::npos) return false;
             if (word.letter == 'T' && word.value > 255) return false;
             block.valueWords |= bit(word.letter - 'A');
             switch (word.letter) {
@@ -219,7 +220,6 @@ public:
 
     // Applies one line as GRBL would, or nothing when GRBL would refuse it.
     void execute(const std::string& text) {
-        std::vector<GcodeWord> words;
         if (!readGcodeWords(text, words) || words.empty()) return;
         Block block;
         block.modal = state;
@@ -362,6 +362,8 @@ private:
         }
         if (position[2]) highestZ = highestZ ? std::max(*highestZ, *position[2]) : *position[2];
     }
+
+    std::vector<GcodeWord> words;  // reused from line to line
 
     // M2 and M30 put back the modes GRBL resets at a program's end.
     void endProgram() {
