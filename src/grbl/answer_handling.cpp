@@ -141,7 +141,6 @@ void CncController::handleAlarm(const std::string& line) {
 }
 
 void CncController::handleWelcome(const std::string& line) {
-    dryRunSeesWelcome();
     failRunningProbe(tr("log.probe_controller_reset"));
     failRunningFrame();
     clearQueues();
@@ -152,6 +151,7 @@ void CncController::handleWelcome(const std::string& line) {
     endJob(false);
     jobCompleted = false;
     logReceived(line);
+    dryRunSeesWelcome();
 }
 
 void CncController::handleOtherLine(const std::string& line) {
