@@ -139,7 +139,7 @@ void GrblLineModel::endArc(const Vec3& target) {
     position_ = target;
     for (size_t axis = 0; axis < 3; ++axis) {
         const double exact = target[axis] * stepsPerMm_[axis];
-        if (std::fabs(exact) < kMaxSteps) steps_[axis] = std::llround(exact);
+        if (std::fabs(exact) < kMaxSteps) steps_[axis] = roundToSteps(exact);
     }
 }
 

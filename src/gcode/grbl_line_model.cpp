@@ -1,6 +1,6 @@
 #include "gcode/grbl_line_model.h"
 
-#include "gcode/decimal_number.h"
+#include "gcode/grbl_words.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,33 +39,12 @@ void GrblLineModel::apply(std::string_view text) {
     if (readWords(text, words)) execute(words);
 }
 
-// GRBL drops blanks, comments and the block-delete mark, upper-cases letters, and refuses a line with an
-// unknown letter, a letter without a number or a command it does not have.
+// GRBL refuses a line with an unknown letter or a command it does not have. A "$" line is a system
+// command: it moves nothing.
 bool GrblLineModel::readWords(std::string_view text, Words& words) {
-    buffer_.clear();
-    bool comment = false;
-    for (const char c : text) {
-        if (comment) {
-            if (c == ')') comment = false;
-        } else if (c == '(') {
-            comment = true;
-        } else if (c == ';') {
-            break;
-        } else if (c > ' ' && c != '/') {
-            buffer_.push_back((c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c);
-        }
-    }
-    if (!buffer_.empty() && buffer_[0] == '$') return false;  // a system command moves nothing
-
-    const char* p = buffer_.data();
-    const char* const end = p + buffer_.size();
-    while (p < end) {
-        const char letter = *p++;
-        if (letter < 'A' || letter > 'Z') return false;
-        const DecimalNumber number = readWordNumber(p, end);
-        if (!number.read) return false;
-        p = number.end;
-        const double value = number.value;
+    grblwords::Reader first(text);
+    if (first.peek() == '$') return false;
+    return grblwords::readWords(text, [&](char letter, double value) {
         const double whole = std::trunc(value);
         const int code = (whole >= 0 && whole < 1000) ? int(whole) : -1;
         const int mantissa = int(std::lround(100 * (value - whole)));
@@ -128,8 +107,8 @@ bool GrblLineModel::readWords(std::string_view text, Words& words) {
             default: return false;
             }
         }
-    }
-    return true;
+        return true;
+    });
 }
 
 void GrblLineModel::sync() { planner_.drain(idleDelay_); }
@@ -343,7 +322,7 @@ void GrblLineModel::straightMove(const Vec3& target, bool rapid, double feed) {
     for (int axis = 0; axis < 3; ++axis) {
         const double exact = target[axis] * stepsPerMm_[axis];
         if (!(std::fabs(exact) < kMaxSteps)) return;  // out of any machine's reach, or not a number
-        steps[axis] = std::llround(exact);
+        steps[axis] = roundToSteps(exact);
         delta[axis] = double(steps[axis] - steps_[axis]) / stepsPerMm_[axis];
         length += delta[axis] * delta[axis];
     }

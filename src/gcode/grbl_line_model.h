@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "gcode/grbl_planner.h"
@@ -30,6 +29,11 @@ private:
     static constexpr double kStraightJunction = 1e38;
     static constexpr double kMmPerInch = 25.4;
     static constexpr double kMaxSteps = 9e15;  // rounded positions stay exact in a double and fit 64 bits
+
+    // Nearest whole number of steps, halves away from zero (|steps| below kMaxSteps).
+    static int64_t roundToSteps(double steps) {
+        return steps >= 0 ? int64_t(steps + 0.5) : -int64_t(0.5 - steps);
+    }
 
     // The words of one line as GRBL reads them, with each G and M command sorted into its group.
     struct Words {
@@ -100,5 +104,4 @@ private:
     Vec3 previousUnit_{};
     double previousNominal_ = 0;
     bool ended_ = false;
-    std::string buffer_;
 };
