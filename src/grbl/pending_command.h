@@ -14,4 +14,5 @@ struct PendingCommand {
     bool isSettingsDump = false;             // the "$$" of a configuration read
     bool isSettingsWrite = false;            // one setting line of a configuration write
     bool isFrameStep = false;                // a stream line sent while the frame was running
+    bool isQuietSettingsRead = false;        // the "$$" the client sends for itself, kept off the console
 };

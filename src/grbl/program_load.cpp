@@ -24,7 +24,8 @@ bool CncController::loadProgram(const std::string& path) {
     resetFrame();
     programBounds = ProgramBounds();
 
-    LoadedProgram loaded = loadProgramFile(path);
+    programGeneration++;
+    LoadedProgram loaded = loadProgramFile(path, motionSettings);
     if (!loaded.opened) {
         logReceived(formatMessage("log.open_file_failed", path));
         return false;

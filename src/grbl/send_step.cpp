@@ -22,6 +22,7 @@ void CncController::sendStep() {
         buildInfoRequested = true;
         queueExclusive("$I\n");
     }
+    requestMotionSettingsIfDue();
     if (exclusiveQueue.empty()) streamLines();
     else if (!jobRunning) sendExclusiveLine();
 }
