@@ -32,17 +32,26 @@ PlaneAxes planeAxes(int plane) {
 
 }  // namespace
 
+// A direction from the centre, as the cosine and sine of its angle.
+struct GrblLineModel::ArcTurn {
+    double c, s;
+    ArcTurn rotated(double byCos, double bySin) const { return {c * byCos - s * bySin, s * byCos + c * bySin}; }
+};
+
 // One arc's segments: all of one length, the direction turning by `step` from each to the next.
 struct GrblLineModel::ArcPath {
     PlaneAxes axes;
     int64_t count = 0;
-    double startAngle = 0;    // of the start point about the centre
     double step = 0;          // signed angle per segment
     double length = 0;        // of each segment
     double planar = 0;        // share of a segment's direction in the plane, signed with the turn
     double lift = 0;          // share along the linear axis
     double cornerFactor = 0;  // the junction rule between two segments, per unit of acceleration
     double speed = 0;         // programmed speed, mm/s
+    double halfCos = 1, halfSin = 0;  // half a segment's turn
+
+    ArcTurn halfStepOn(const ArcTurn& turn) const { return turn.rotated(halfCos, halfSin); }
+    ArcTurn halfStepBack(const ArcTurn& turn) const { return turn.rotated(halfCos, -halfSin); }
 
     // Direction of the segment whose middle is at the angle with this cosine and sine about the centre.
     Vec3 unit(double cosine, double sine) const {
@@ -103,14 +112,15 @@ void GrblLineModel::arcMove(const Words& w, const Vec3& target, bool clockwise, 
     arc.axes = axes;
     arc.count = count;
     arc.step = travel / double(count);
-    const double chord = 2 * radius * std::fabs(std::sin(0.5 * arc.step));
+    const double chord = 2 * radius * std::fabs(std::sin(0.5 * arc.step));  // before the turn is kept
     const double rise = (target[size_t(axes.linear)] - position_[size_t(axes.linear)]) / double(count);
     arc.length = std::hypot(chord, rise);
     if (count <= 1 || !(arc.length > 0) || !std::isfinite(arc.length)) {
         straightMove(target, false, feed);
         return;
     }
-    arc.startAngle = std::atan2(start1, start0);
+    arc.halfCos = std::cos(0.5 * arc.step);
+    arc.halfSin = std::sin(0.5 * arc.step);
     arc.planar = chord / arc.length * (arc.step < 0 ? -1.0 : 1.0);
     arc.lift = rise / arc.length;
     arc.speed = feedSpeed(feed, arc.length * double(count));
@@ -125,12 +135,19 @@ void GrblLineModel::arcMove(const Words& w, const Vec3& target, bool clockwise, 
         arc.cornerFactor = junctionDeviation_ * sinHalf / oneLess;
     }
 
+    const ArcTurn start{start0 / radius, start1 / radius};
     if (count < 2 * kEdgeSegments + kShortestRun) {
-        addArcSegments(arc, 0, count);
+        addArcSegments(arc, 0, count, start);
     } else {
-        addArcSegments(arc, 0, kEdgeSegments);
-        addArcRun(arc, kEdgeSegments, count - 2 * kEdgeSegments);
-        addArcSegments(arc, count - kEdgeSegments, kEdgeSegments);
+        // The corners that end the first edge and begin the last, from the start and end points.
+        const double edgeAngle = double(kEdgeSegments) * arc.step;
+        const double edgeCos = std::cos(edgeAngle), edgeSin = std::sin(edgeAngle);
+        const double endRadius = std::hypot(end0, end1);
+        const ArcTurn end{end0 / endRadius, end1 / endRadius};
+        const ArcTurn tail = end.rotated(edgeCos, -edgeSin);
+        addArcSegments(arc, 0, kEdgeSegments, start);
+        addArcRun(arc, count - 2 * kEdgeSegments, start.rotated(edgeCos, edgeSin), tail);
+        addArcSegments(arc, count - kEdgeSegments, kEdgeSegments, tail);
     }
     endArc(target);
 }
@@ -143,21 +160,20 @@ void GrblLineModel::endArc(const Vec3& target) {
     }
 }
 
-// Segments `first` to `first + count - 1`, each planned as the controller plans it.
-void GrblLineModel::addArcSegments(const ArcPath& arc, int64_t first, int64_t count) {
+// Segments `first` to `first + count - 1`, each planned as the controller plans it; `start` is where
+// the first of them begins.
+void GrblLineModel::addArcSegments(const ArcPath& arc, int64_t first, int64_t count, const ArcTurn& start) {
+    ArcTurn corner = start;
     const size_t a0 = size_t(arc.axes.first), a1 = size_t(arc.axes.second);
-    const double angle = arc.startAngle + double(first) * arc.step;
-    double c = std::cos(angle), s = std::sin(angle);  // at the corner that starts the segment
-    const double halfCos = std::cos(0.5 * arc.step), halfSin = std::sin(0.5 * arc.step);
     for (int64_t n = first; n < first + count; ++n) {
         double limit;
-        const double midCos = c * halfCos - s * halfSin, midSin = s * halfCos + c * halfSin;
-        const Vec3 unit = arc.unit(midCos, midSin);
+        const ArcTurn middle = arc.halfStepOn(corner);
+        const Vec3 unit = arc.unit(middle.c, middle.s);
         if (n == 0) {
             limit = junctionLimit(unit);
         } else {
-            const double inverseCorner =
-                std::max(std::fabs(c) * inverseAcceleration_[a0], std::fabs(s) * inverseAcceleration_[a1]);
+            const double inverseCorner = std::max(std::fabs(corner.c) * inverseAcceleration_[a0],
+                                                  std::fabs(corner.s) * inverseAcceleration_[a1]);
             limit = arc.cornerFactor / inverseCorner;
         }
         const double nominal = std::max(std::min(arc.speed, rapidRateAlong(unit)), kMinimumFeed);
@@ -170,20 +186,19 @@ void GrblLineModel::addArcSegments(const ArcPath& arc, int64_t first, int64_t co
         planner_.add(run);
         previousUnit_ = unit;
         previousNominal_ = nominal;
-        c = midCos * halfCos - midSin * halfSin;
-        s = midSin * halfCos + midCos * halfSin;
+        corner = arc.halfStepOn(middle);
     }
 }
 
-// Segments `first` to `first + count - 1` as one run. Their limits are sampled along the way, at most
-// 11.25 degrees apart: acceleration and corner limits averaged as inverse square roots and the speed as its
-// inverse, the way each adds up in time. Where different limits hold along the way, the time of a cruising
-// segment is averaged too, so that the middle of the run takes what those segments would.
-void GrblLineModel::addArcRun(const ArcPath& arc, int64_t first, int64_t count) {
+// `count` segments as one run, from the corner `begin` to the corner `end`. Their
+// limits are sampled along the way, at most 11.25 degrees apart: acceleration and corner limits averaged
+// as inverse square roots and the speed as its inverse, the way each adds up in time. Where different
+// limits hold along the way, the time of a cruising segment is averaged too, so that the middle of the run
+// takes what those segments would.
+void GrblLineModel::addArcRun(const ArcPath& arc, int64_t count, const ArcTurn& begin, const ArcTurn& end) {
     const size_t a0 = size_t(arc.axes.first), a1 = size_t(arc.axes.second), al = size_t(arc.axes.linear);
     const double sweep = double(count - 1) * arc.step;
     const int64_t spans = std::clamp<int64_t>(int64_t(std::ceil(std::fabs(sweep) / kSampleSpacing)), 1, count - 1);
-    const double startAngle = arc.startAngle + (double(first) + 0.5) * arc.step;
     const double spanCos = std::cos(sweep / double(spans)), spanSin = std::sin(sweep / double(spans));
     const double slowest = 1.0 / std::max(arc.speed, kMinimumFeed);
     const double lookaheadPerAcceleration = 2.0 * double(GrblPlanner::kBlocks - 1) * arc.length;
@@ -192,20 +207,20 @@ void GrblLineModel::addArcRun(const ArcPath& arc, int64_t first, int64_t count) 
     struct Sample {
         double inverseAcceleration, inverseCorner, inverseNominal;
     };
+    const ArcTurn firstMiddle = arc.halfStepOn(begin);
     auto forEachSample = [&](auto&& use) {
-        double c = std::cos(startAngle), s = std::sin(startAngle);
+        ArcTurn at = firstMiddle;
         for (int64_t n = 0; n <= spans; ++n) {
-            const double t0 = std::fabs(s * arc.planar), t1 = std::fabs(c * arc.planar);
+            const double t0 = std::fabs(at.s * arc.planar), t1 = std::fabs(at.c * arc.planar);
             Sample sample;
             sample.inverseAcceleration = std::max({t0 * inverseAcceleration_[a0], t1 * inverseAcceleration_[a1],
                                                    lift * inverseAcceleration_[al]});
-            sample.inverseCorner = std::max(std::fabs(c) * inverseAcceleration_[a0], std::fabs(s) * inverseAcceleration_[a1]);
+            sample.inverseCorner =
+                std::max(std::fabs(at.c) * inverseAcceleration_[a0], std::fabs(at.s) * inverseAcceleration_[a1]);
             sample.inverseNominal =
                 std::max({slowest, t0 * inverseRate_[a0], t1 * inverseRate_[a1], lift * inverseRate_[al]});
             use(sample, (n == 0 || n == spans) ? 0.5 : 1.0);
-            const double nextCos = c * spanCos - s * spanSin;
-            s = s * spanCos + c * spanSin;
-            c = nextCos;
+            at = at.rotated(spanCos, spanSin);
         }
     };
     double sumAcceleration = 0, sumCorner = 0, sumNominal = 0;
@@ -239,9 +254,8 @@ void GrblLineModel::addArcRun(const ArcPath& arc, int64_t first, int64_t count) 
     }
 
     // The corner into the run's first segment, where it is.
-    const double corner = arc.startAngle + double(first) * arc.step;
-    const double inverseCorner = std::max(std::fabs(std::cos(corner)) * inverseAcceleration_[a0],
-                                          std::fabs(std::sin(corner)) * inverseAcceleration_[a1]);
+    const double inverseCorner = std::max(std::fabs(begin.c) * inverseAcceleration_[a0],
+                                          std::fabs(begin.s) * inverseAcceleration_[a1]);
     PlannerRun run;
     run.count = count;
     run.length = arc.length;
@@ -251,7 +265,7 @@ void GrblLineModel::addArcRun(const ArcPath& arc, int64_t first, int64_t count) 
     run.innerEntryLimit = std::min(arc.cornerFactor / (meanCorner * meanCorner), nominal * nominal);
     run.cruiseSeconds = cruiseSeconds;
     planner_.add(run);
-    const double last = arc.startAngle + (double(first + count) - 0.5) * arc.step;
-    previousUnit_ = arc.unit(std::cos(last), std::sin(last));
+    const ArcTurn lastMiddle = arc.halfStepBack(end);
+    previousUnit_ = arc.unit(lastMiddle.c, lastMiddle.s);
     previousNominal_ = nominal;
 }

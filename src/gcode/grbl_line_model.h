@@ -22,6 +22,7 @@ public:
 private:
     using Vec3 = std::array<double, 3>;
     struct ArcPath;
+    struct ArcTurn;
 
     // GRBL's own limits: the slowest feed it plans (1 mm/min, in mm/s), and the "no limit" of a straight
     // junction.
@@ -63,8 +64,8 @@ private:
     Vec3 axisTarget(const Words& words, bool machineCoordinates, const Vec3& coordSystem) const;
     void straightMove(const Vec3& target, bool rapid, double feed);
     void arcMove(const Words& words, const Vec3& target, bool clockwise, double feed);
-    void addArcSegments(const ArcPath& arc, int64_t first, int64_t count);
-    void addArcRun(const ArcPath& arc, int64_t first, int64_t count);
+    void addArcSegments(const ArcPath& arc, int64_t first, int64_t count, const ArcTurn& start);
+    void addArcRun(const ArcPath& arc, int64_t count, const ArcTurn& begin, const ArcTurn& end);
     void endArc(const Vec3& target);
     double junctionLimit(const Vec3& unit) const;
     double accelerationAlong(const Vec3& unit) const;

@@ -28,8 +28,10 @@ double GrblPlanner::Run::seconds(double entry, double entrySquared, double exit,
     if (accelerating + decelerating <= length) {
         return (2 * nominal - entry - exit) * inverseAcceleration + (length - accelerating - decelerating) * inverseNominal;
     }
+    // The peak; a block that only speeds up or only slows down peaks at one of its ends.
     const double peakSquared = 0.5 * (entrySquared + exitSquared + twoAL);
-    const double peak = std::sqrt(std::max(peakSquared, std::max(entrySquared, exitSquared)));
+    const double peak = peakSquared <= std::max(entrySquared, exitSquared) * (1 + 1e-12) ? std::max(entry, exit)
+                                                                                           : std::sqrt(peakSquared);
     return (2 * peak - entry - exit) * inverseAcceleration;
 }
 
@@ -62,9 +64,9 @@ void GrblPlanner::drain(double idleDelay) {
     restTime_ = clock_;
     restBlock_ = added_;
     window_.clear();
-    candidateRun_ = nextCursor_ = endCursor_ = runsDropped_;
-    candidateSlot_ = 0;
-    prefixTotal_ = 0;
+    windowEnd_ = added_;
+    windowEndRun_ = runsDropped_;
+    windowEndPrefix_ = prefixTotal_ = 0;
     entrySquared_ = entrySpeed_ = 0;
 }
 
@@ -82,30 +84,32 @@ void GrblPlanner::answerLine(size_t line) {
     pending_.push_back({line, waitBlock});
 }
 
-double GrblPlanner::prefixAt(int64_t block, size_t& cursor) const {
-    if (block >= added_) return prefixTotal_;
-    cursor = std::max(cursor, runsDropped_);
-    while (runs_[cursor - runsDropped_].end() <= block) ++cursor;
-    const Run& run = runs_[cursor - runsDropped_];
-    return run.prefixFirst + double(block - run.first) * run.twoAL;
-}
-
-// Puts the entry limits of the blocks up to `lastBlock` into the look-ahead window. Within a run only its
-// first two blocks can hold the minimum: the later ones have the second one's limit at a larger prefix.
-void GrblPlanner::admitCandidates(int64_t lastBlock) {
-    candidateRun_ = std::max(candidateRun_, runsDropped_);
-    while (candidateRun_ < runsDropped_ + runs_.size()) {
-        const Run& run = runAt(candidateRun_);
-        const int64_t block = run.first + candidateSlot_;
-        if (block > lastBlock) return;
-        const double limit = candidateSlot_ == 0 ? run.blocks.firstEntryLimit : run.blocks.innerEntryLimit;
-        const double value = limit + run.prefixFirst + candidateSlot_ * run.twoAL;
-        while (!window_.empty() && window_.back().value >= value) window_.pop_back();
-        window_.push_back({block, value});
-        if (++candidateSlot_ == 2 || run.blocks.count < 2) {
-            ++candidateRun_;
-            candidateSlot_ = 0;
+// Moves the end of the look-ahead on to block `end` (excluded), adding the entry limits of the blocks it
+// passes. Within a run only its first two blocks can hold the minimum: the later ones have the second
+// one's limit at a larger prefix. Blocks already run are passed over.
+void GrblPlanner::extendWindow(int64_t end) {
+    if (windowEnd_ < executed_) {  // blocks run at once inside a run went past it
+        const Run& run = runs_.front();
+        windowEnd_ = executed_;
+        windowEndPrefix_ = run.prefixFirst + double(executed_ - run.first) * run.twoAL;
+        windowEndRun_ = runsDropped_;
+    }
+    while (windowEnd_ < end) {
+        const Run& run = runAt(windowEndRun_);
+        const int64_t offset = windowEnd_ - run.first;
+        int64_t step = std::min(end, run.end()) - windowEnd_;
+        if (offset < 2) {
+            step = 1;
+            if (windowEnd_ > executed_) {
+                const double limit = offset == 0 ? run.blocks.firstEntryLimit : run.blocks.innerEntryLimit;
+                const double value = limit + run.prefixFirst + double(offset) * run.twoAL;
+                while (!window_.empty() && window_.back().value >= value) window_.pop_back();
+                window_.push_back({windowEnd_, value});
+            }
         }
+        windowEnd_ += step;
+        windowEndPrefix_ = run.prefixFirst + double(windowEnd_ - run.first) * run.twoAL;
+        if (windowEnd_ == run.end()) ++windowEndRun_;
     }
 }
 
@@ -130,14 +134,12 @@ void GrblPlanner::runBlock(bool draining) {
     } else if (block + 1 >= added_) {
         exitSquared = 0;
     } else {
-        const int64_t last = draining ? std::min(block + kBlocks - 1, added_ - 1) : block + kBlocks - 1;
-        admitCandidates(last);
+        extendWindow(std::min(block + kBlocks, added_));
         while (!window_.empty() && window_.front().block <= block) window_.pop_front();
-        const double prefixNext = prefixAt(block + 1, nextCursor_);
-        double limit = prefixAt(last + 1, endCursor_) - prefixNext;
+        const double prefixNext = run.prefixFirst + double(block + 1 - run.first) * run.twoAL;
+        double limit = windowEndPrefix_ - prefixNext;
         if (!window_.empty()) limit = std::min(limit, window_.front().value - prefixNext);
-        const Run& next = runs_[nextCursor_ - runsDropped_];
-        if (block + 1 - next.first >= 2) limit = std::min(limit, next.blocks.innerEntryLimit);
+        if (block + 1 < run.end() && block + 1 - run.first >= 2) limit = std::min(limit, run.blocks.innerEntryLimit);
         exitSquared = std::max(0.0, std::min(entrySquared_ + run.twoAL, limit));
     }
     const double exitSpeed = std::sqrt(exitSquared);

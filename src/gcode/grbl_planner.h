@@ -74,8 +74,7 @@ private:
     int64_t lastBlockToRun(const Run& run, bool draining) const;
     void skipCruise(Run& run, bool draining);
     void accelerate(const Run& run, bool draining);
-    double prefixAt(int64_t block, size_t& cursor) const;
-    void admitCandidates(int64_t lastBlock);
+    void extendWindow(int64_t end);
     void finishBlocks(int64_t count, double blockTime);
     Run& runAt(size_t absolute) { return runs_[absolute - runsDropped_]; }
 
@@ -92,11 +91,12 @@ private:
     int64_t restBlock_ = 0;     // first block added after that
     bool movedSinceRest_ = false;
 
-    RingQueue<Candidate> window_;  // increasing block and value: front is the look-ahead minimum
-    size_t candidateRun_ = 0;        // next run whose candidates are not yet in the window
-    int candidateSlot_ = 0;          // 0: its first block, 1: its second
-    size_t nextCursor_ = 0;          // run holding the block after the one being run
-    size_t endCursor_ = 0;           // run holding the block after the look-ahead
+    // The look-ahead: blocks up to windowEnd_ (excluded) have their entry limits among the candidates, kept
+    // in increasing block and value so that the front is the minimum.
+    RingQueue<Candidate> window_;
+    int64_t windowEnd_ = 0;
+    double windowEndPrefix_ = 0;  // sum of 2 a L over the blocks before windowEnd_
+    size_t windowEndRun_ = 0;      // absolute number of the run holding block windowEnd_
     RingQueue<Pending> pending_;
 };
 
