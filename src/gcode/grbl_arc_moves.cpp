@@ -13,7 +13,7 @@ constexpr double kArcAngularEpsilon = 5e-7;  // GRBL's ARC_ANGULAR_TRAVEL_EPSILO
 constexpr int64_t kMaxArcSegments = 65535;    // GRBL counts them in 16 bits
 // A long arc's segments planned one by one at each of its ends, where the speed changes most; a run in
 // between needs the planner's whole look-ahead to be worth it.
-constexpr int64_t kEdgeSegments = 8;
+constexpr int64_t kEdgeSegments = 4;
 constexpr int64_t kShortestRun = GrblPlanner::kBlocks;
 constexpr double kSampleSpacing = kPi / 16;  // of the directions sampled along a run
 
@@ -229,12 +229,16 @@ void GrblLineModel::addArcRun(const ArcPath& arc, int64_t count, const ArcTurn& 
         sumAcceleration += weight * std::sqrt(sample.inverseAcceleration);
         sumCorner += weight * std::sqrt(sample.inverseCorner);
         sumNominal += weight * sample.inverseNominal;
-        const double lookahead = lookaheadPerAcceleration / sample.inverseAcceleration;
-        const double corner = arc.cornerFactor / sample.inverseCorner;
-        const double nominal = 1.0 / (sample.inverseNominal * sample.inverseNominal);
-        if (nominal <= std::min(lookahead, corner)) limitsSeen |= 4u;
-        else if (corner <= lookahead) limitsSeen |= 2u;
-        else limitsSeen |= (lookahead + arc.length / sample.inverseAcceleration > nominal) ? 8u : 1u;
+        // Which limit holds here (compared without dividing): the speed, the corners or the look-ahead.
+        const double ia = sample.inverseAcceleration, ic = sample.inverseCorner;
+        const double nominalInverse = sample.inverseNominal * sample.inverseNominal;
+        if (ia <= lookaheadPerAcceleration * nominalInverse && ic <= arc.cornerFactor * nominalInverse) {
+            limitsSeen |= 4u;
+        } else if (arc.cornerFactor * ia <= lookaheadPerAcceleration * ic) {
+            limitsSeen |= 2u;
+        } else {
+            limitsSeen |= (lookaheadPerAcceleration + arc.length) * nominalInverse > ia ? 8u : 1u;
+        }
     });
     const double meanAcceleration = sumAcceleration / double(spans), meanCorner = sumCorner / double(spans);
     const double nominal = std::max(double(spans) / sumNominal, kMinimumFeed);

@@ -45,9 +45,20 @@ bool GrblLineModel::readWords(std::string_view text, Words& words) {
     grblwords::Reader first(text);
     if (first.peek() == '$') return false;
     return grblwords::readWords(text, [&](char letter, double value) {
-        const double whole = std::trunc(value);
-        const int code = (whole >= 0 && whole < 1000) ? int(whole) : -1;
-        const int mantissa = int(std::lround(100 * (value - whole)));
+        if (letter != 'G' && letter != 'M') {
+            switch (letter) {
+            case 'F': case 'I': case 'J': case 'K': case 'L': case 'N': case 'P': case 'R': case 'S':
+            case 'T': case 'X': case 'Y': case 'Z':
+                words.present |= 1u << (letter - 'A');
+                words.values[letter - 'A'] = value;
+                return true;
+            default: return false;
+            }
+        }
+        // A command: its number and the hundredths after it (G38.2 has 20).
+        if (!(value >= 0 && value < 1000)) return false;
+        const int code = int(value);
+        const int mantissa = int(100 * (value - code) + 0.5);
         if (letter == 'G') {
             switch (code) {
             case 0: case 1: case 2: case 3: case 80:
@@ -84,7 +95,7 @@ bool GrblLineModel::readWords(std::string_view text, Words& words) {
             }
             if (code != 38 && code != 28 && code != 30 && code != 92 && code != 43 && code != 91 && mantissa != 0)
                 return false;
-        } else if (letter == 'M') {
+        } else {
             if (mantissa != 0) return false;
             switch (code) {
             case 0: words.flow = 0; break;
@@ -95,15 +106,6 @@ bool GrblLineModel::readWords(std::string_view text, Words& words) {
             case 8: words.coolant = std::max(words.coolant, 0) | 2; break;
             case 9: words.coolant = 0; break;
             case 56: break;
-            default: return false;
-            }
-        } else {
-            switch (letter) {
-            case 'F': case 'I': case 'J': case 'K': case 'L': case 'N': case 'P': case 'R': case 'S':
-            case 'T': case 'X': case 'Y': case 'Z':
-                words.present |= 1u << (letter - 'A');
-                words.values[letter - 'A'] = value;
-                break;
             default: return false;
             }
         }

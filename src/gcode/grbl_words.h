@@ -15,6 +15,16 @@ public:
 
     // The next significant character without taking it; 0 at the end of the line.
     char peek() {
+        if (p_ < end_ && !comment_) {
+            const char c = *p_;
+            if (c > ' ' && c != '/' && c != '(' && c != ';') return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+        }
+        return skipToSignificant();
+    }
+    void take() { ++p_; }
+
+private:
+    char skipToSignificant() {
         while (p_ < end_) {
             const char c = *p_;
             if (comment_) {
@@ -31,9 +41,7 @@ public:
         }
         return 0;
     }
-    void take() { ++p_; }
 
-private:
     const char* p_;
     const char* end_;
     bool comment_ = false;
@@ -51,20 +59,20 @@ inline bool readNumber(Reader& reader, double& value) {
         c = reader.peek();
     }
     uint64_t mantissa = 0;
-    int digits = 0, exponent = 0;
+    int exponent = 0;
     bool any = false, dot = false;
     for (;; c = reader.peek()) {
-        if (c == '.' && !dot) {
-            dot = true;
-        } else if (c >= '0' && c <= '9') {
+        const unsigned digit = unsigned(c - '0');
+        if (digit <= 9) {
             any = true;
             if (mantissa < 100000000000000000ull) {
-                mantissa = mantissa * 10 + uint64_t(c - '0');
-                if (mantissa != 0) ++digits;
-                if (dot) --exponent;
+                mantissa = mantissa * 10 + digit;
+                exponent -= dot;
             } else if (!dot) {
                 ++exponent;  // digits past the 17th only scale
             }
+        } else if (c == '.' && !dot) {
+            dot = true;
         } else {
             break;
         }
