@@ -1,0 +1,275 @@
+#include "app/software_raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+constexpr std::int64_t kSub = 256;  // positions are snapped to 1/256 pixel
+constexpr std::int64_t kHalf = kSub / 2;
+// Beyond this the edge arithmetic could overflow; no interface shape reaches it.
+constexpr double kMaxCoordinate = 1.0e6;
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) {  // b > 0
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+std::int64_t ceilDiv(std::int64_t a, std::int64_t b) { return -floorDiv(-a, b); }
+
+struct Point {
+    std::int64_t x, y;
+};
+
+bool snap(const RasterVertex& vertex, Point& point) {
+    const double x = vertex.x, y = vertex.y;
+    if (!(std::fabs(x) <= kMaxCoordinate && std::fabs(y) <= kMaxCoordinate)) return false;
+    point.x = static_cast<std::int64_t>(std::floor(x * kSub + 0.5));
+    point.y = static_cast<std::int64_t>(std::floor(y * kSub + 0.5));
+    return true;
+}
+
+// First and one-past-last pixel whose centre lies in [low, high) (snapped units).
+std::pair<int, int> centresWithin(std::int64_t low, std::int64_t high) {
+    return {static_cast<int>(ceilDiv(low - kHalf, kSub)), static_cast<int>(ceilDiv(high - kHalf, kSub))};
+}
+
+unsigned alphaOf(std::uint32_t color) { return color >> 24; }
+
+unsigned scaleAlpha(unsigned alpha, unsigned texel) { return (alpha * texel + 127) / 255; }
+
+int channel(float value) { return std::clamp(static_cast<int>(value + 0.5f), 0, 255); }
+
+struct Canvas {
+    const PixelTarget& target;
+    int x0, y0, x1, y1;  // the clip box inside the target
+    const SoftwareTexture* texture;
+
+    std::uint32_t* row(int y) const { return target.pixels + static_cast<std::size_t>(y) * target.width; }
+    unsigned texel(float u, float v) const {
+        if (texture == nullptr) return 255;
+        return texture->pixels[static_cast<std::size_t>(nearestTexel(v, texture->height)) * texture->width +
+                               nearestTexel(u, texture->width)];
+    }
+};
+
+void putPixel(std::uint32_t& pixel, std::uint32_t color, unsigned alpha) {
+    if (alpha == 255) pixel = color | 0xFF000000u;
+    else if (alpha != 0) pixel = blendOver(pixel, color, alpha);
+}
+
+void fillSpan(std::uint32_t* pixel, int count, std::uint32_t color, unsigned alpha) {
+    if (alpha == 255) {
+        std::fill(pixel, pixel + count, color | 0xFF000000u);
+    } else if (alpha != 0) {
+        for (int i = 0; i < count; ++i) pixel[i] = blendOver(pixel[i], color, alpha);
+    }
+}
+
+// A value across the triangle: f(x, y) = base + dx (x - originX) + dy (y - originY).
+struct Plane {
+    double base = 0.0, dx = 0.0, dy = 0.0;
+};
+
+struct Edge {
+    std::int64_t a, b, c;  // a x + b y + c > 0 inside
+    std::int64_t bias;     // 0 on a top or left edge, whose centres count as inside
+};
+
+void fillTriangle(const Canvas& canvas, const RasterVertex* v0, const RasterVertex* v1, const RasterVertex* v2) {
+    Point p[3];
+    const RasterVertex* vertex[3] = {v0, v1, v2};
+    for (int i = 0; i < 3; ++i) {
+        if (!snap(*vertex[i], p[i])) return;
+    }
+    std::int64_t area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y);
+    if (area == 0) return;
+    if (area < 0) {
+        std::swap(p[1], p[2]);
+        std::swap(vertex[1], vertex[2]);
+        area = -area;
+    }
+    Edge edge[3];
+    for (int i = 0; i < 3; ++i) {
+        const Point& from = p[i];
+        const Point& to = p[(i + 1) % 3];
+        Edge& e = edge[i];
+        e.a = from.y - to.y;
+        e.b = to.x - from.x;
+        e.c = -(e.a * from.x + e.b * from.y);
+        e.bias = (e.a > 0 || (e.a == 0 && e.b > 0)) ? 0 : -1;
+    }
+    const auto [firstRow, endRow] = centresWithin(std::min({p[0].y, p[1].y, p[2].y}), std::max({p[0].y, p[1].y, p[2].y}) + 1);
+    const auto [firstColumn, endColumn] =
+        centresWithin(std::min({p[0].x, p[1].x, p[2].x}), std::max({p[0].x, p[1].x, p[2].x}) + 1);
+    const int rowFrom = std::max(firstRow, canvas.y0), rowTo = std::min(endRow, canvas.y1);
+    const int columnFrom = std::max(firstColumn, canvas.x0), columnTo = std::min(endColumn, canvas.x1);
+    if (rowFrom >= rowTo || columnFrom >= columnTo) return;
+
+    const std::uint32_t color0 = vertex[0]->color;
+    const bool flatColor = vertex[1]->color == color0 && vertex[2]->color == color0;
+    const bool flatTexel = canvas.texture == nullptr || (vertex[1]->u == vertex[0]->u && vertex[2]->u == vertex[0]->u &&
+                                                         vertex[1]->v == vertex[0]->v && vertex[2]->v == vertex[0]->v);
+
+    // Interpolation planes over pixel positions (snapped vertices, in pixels).
+    const double x0 = static_cast<double>(p[0].x) / kSub, y0 = static_cast<double>(p[0].y) / kSub;
+    const double ex1 = static_cast<double>(p[1].x) / kSub - x0, ey1 = static_cast<double>(p[1].y) / kSub - y0;
+    const double ex2 = static_cast<double>(p[2].x) / kSub - x0, ey2 = static_cast<double>(p[2].y) / kSub - y0;
+    const double det = ex1 * ey2 - ex2 * ey1;
+    const auto plane = [&](double f0, double f1, double f2) {
+        Plane result;
+        result.base = f0;
+        result.dx = ((f1 - f0) * ey2 - (f2 - f0) * ey1) / det;
+        result.dy = (ex1 * (f2 - f0) - ex2 * (f1 - f0)) / det;
+        return result;
+    };
+    const auto byteOf = [&](int i, int shift) { return static_cast<double>((vertex[i]->color >> shift) & 0xFF); };
+    Plane channels[4];  // R, G, B, A
+    if (!flatColor) {
+        for (int c = 0; c < 4; ++c) channels[c] = plane(byteOf(0, 8 * c), byteOf(1, 8 * c), byteOf(2, 8 * c));
+    }
+    Plane u, v;
+    if (!flatTexel) {
+        u = plane(vertex[0]->u, vertex[1]->u, vertex[2]->u);
+        v = plane(vertex[0]->v, vertex[1]->v, vertex[2]->v);
+    }
+    const unsigned flatTexelValue = flatTexel ? canvas.texel(vertex[0]->u, vertex[0]->v) : 0;
+    const unsigned flatAlpha = scaleAlpha(alphaOf(color0), flatTexelValue);
+    if (flatColor && flatTexel && flatAlpha == 0) return;
+
+    for (int row = rowFrom; row < rowTo; ++row) {
+        const std::int64_t centreY = row * kSub + kHalf;
+        std::int64_t low = columnFrom, high = columnTo - 1;
+        for (const Edge& e : edge) {
+            const std::int64_t k = e.b * centreY + e.c + e.bias;
+            if (e.a > 0) low = std::max(low, ceilDiv(-k - e.a * kHalf, e.a * kSub));
+            else if (e.a < 0) high = std::min(high, floorDiv(k + e.a * kHalf, -e.a * kSub));
+            else if (k < 0) high = low - 1;
+        }
+        if (low > high) continue;
+        std::uint32_t* pixels = canvas.row(row);
+        const int first = static_cast<int>(low), count = static_cast<int>(high - low + 1);
+        if (flatColor && flatTexel) {
+            fillSpan(pixels + first, count, color0, flatAlpha);
+            continue;
+        }
+        const double dxStart = first + 0.5 - x0, dyRow = row + 0.5 - y0;
+        const auto startOf = [&](const Plane& q) { return static_cast<float>(q.base + q.dx * dxStart + q.dy * dyRow); };
+        float value[4] = {0, 0, 0, 0}, step[4] = {0, 0, 0, 0};
+        if (!flatColor) {
+            for (int c = 0; c < 4; ++c) {
+                value[c] = startOf(channels[c]);
+                step[c] = static_cast<float>(channels[c].dx);
+            }
+        }
+        const float uStart = flatTexel ? 0.0f : startOf(u), vStart = flatTexel ? 0.0f : startOf(v);
+        const float uStep = static_cast<float>(u.dx), vStep = static_cast<float>(v.dx);
+        for (int i = 0; i < count; ++i) {
+            std::uint32_t color = color0;
+            if (!flatColor) {
+                color = static_cast<std::uint32_t>(channel(value[0] + step[0] * i)) |
+                        static_cast<std::uint32_t>(channel(value[1] + step[1] * i)) << 8 |
+                        static_cast<std::uint32_t>(channel(value[2] + step[2] * i)) << 16 |
+                        static_cast<std::uint32_t>(channel(value[3] + step[3] * i)) << 24;
+            }
+            const unsigned texel = flatTexel ? flatTexelValue : canvas.texel(uStart + uStep * i, vStart + vStep * i);
+            const unsigned alpha = scaleAlpha(alphaOf(color), texel);
+            putPixel(pixels[first + i], color, alpha);
+        }
+    }
+}
+
+// The four corners of two triangles (a, b, c) and (a, c, d) that form an axis-aligned quad of one colour
+// whose texture coordinates follow its axes, as the interface library writes rectangles and glyphs.
+bool isAxisQuad(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c, const RasterVertex& d) {
+    return a.y == b.y && b.x == c.x && c.y == d.y && d.x == a.x && a.x != b.x && a.y != d.y && a.color == b.color &&
+           a.color == c.color && a.color == d.color && a.v == b.v && b.u == c.u && c.v == d.v && d.u == a.u;
+}
+
+bool hasOneTexel(const RasterVertex& a, const RasterVertex& c) { return a.u == c.u && a.v == c.v; }
+
+// Fills the quad's pixel centres directly: the same pixels the two triangles cover under the fill rule.
+// Returns false when the quad has to go through the triangle path.
+bool fillQuad(const Canvas& canvas, const RasterVertex& a, const RasterVertex& b, const RasterVertex& d,
+              bool textured) {
+    Point pa, pb, pd;
+    if (!snap(a, pa) || !snap(b, pb) || !snap(d, pd)) return false;
+    const auto [firstColumn, endColumn] = centresWithin(std::min(pa.x, pb.x), std::max(pa.x, pb.x));
+    const auto [firstRow, endRow] = centresWithin(std::min(pa.y, pd.y), std::max(pa.y, pd.y));
+    const int columnFrom = std::max(firstColumn, canvas.x0), columnTo = std::min(endColumn, canvas.x1);
+    const int rowFrom = std::max(firstRow, canvas.y0), rowTo = std::min(endRow, canvas.y1);
+    if (columnFrom >= columnTo || rowFrom >= rowTo) return true;
+    const std::uint32_t color = a.color;
+    if (!textured) {
+        const unsigned alpha = scaleAlpha(alphaOf(color), canvas.texel(a.u, a.v));
+        for (int row = rowFrom; row < rowTo; ++row) fillSpan(canvas.row(row) + columnFrom, columnTo - columnFrom, color, alpha);
+        return true;
+    }
+    const SoftwareTexture& texture = *canvas.texture;
+    const double ax = static_cast<double>(pa.x) / kSub, ay = static_cast<double>(pa.y) / kSub;
+    const double dudx = (b.u - a.u) / (static_cast<double>(pb.x) / kSub - ax);
+    const double dvdy = (d.v - a.v) / (static_cast<double>(pd.y) / kSub - ay);
+    const unsigned colorAlpha = alphaOf(color);
+    for (int row = rowFrom; row < rowTo; ++row) {
+        const int texelRow = nearestTexel(static_cast<float>(a.v + dvdy * (row + 0.5 - ay)), texture.height);
+        const std::uint8_t* texels = texture.pixels + static_cast<std::size_t>(texelRow) * texture.width;
+        std::uint32_t* pixels = canvas.row(row);
+        const float uStart = static_cast<float>(a.u + dudx * (columnFrom + 0.5 - ax));
+        const float uStep = static_cast<float>(dudx);
+        for (int column = columnFrom; column < columnTo; ++column) {
+            const unsigned texel = texels[nearestTexel(uStart + uStep * (column - columnFrom), texture.width)];
+            if (texel != 0) putPixel(pixels[column], color, scaleAlpha(colorAlpha, texel));
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::uint32_t blendOver(std::uint32_t destination, std::uint32_t source, unsigned alpha) {
+    const std::uint32_t inverse = 255 - alpha;
+    // Two channels per 32-bit word, 16 bits each; (x + 1 + (x >> 8)) >> 8 is x / 255 for x <= 255 * 255.
+    std::uint32_t redBlue = (source & 0x00FF00FFu) * alpha + (destination & 0x00FF00FFu) * inverse;
+    std::uint32_t greenAlpha = (((source >> 8) & 0xFFu) | 0x00FF0000u) * alpha + ((destination >> 8) & 0x00FF00FFu) * inverse;
+    redBlue = ((redBlue + 0x00010001u + ((redBlue >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    greenAlpha = ((greenAlpha + 0x00010001u + ((greenAlpha >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    return redBlue | (greenAlpha << 8);
+}
+
+int nearestTexel(float coordinate, int size) {
+    const float position = coordinate * static_cast<float>(size - 1) + 0.5f;
+    if (!(position >= 0.0f)) return 0;  // NaN too
+    return std::min(static_cast<int>(position), size - 1);
+}
+
+void drawTriangles(const PixelTarget& target, const ClipBox& clip, const RasterVertex* vertices, int vertexCount,
+                   const std::uint16_t* indices, int indexCount, const SoftwareTexture* texture,
+                   const SoftwareOptions& options) {
+    const Canvas canvas{target,
+                        std::max(clip.x0, 0),
+                        std::max(clip.y0, 0),
+                        std::min(clip.x1, target.width),
+                        std::min(clip.y1, target.height),
+                        texture != nullptr && texture->pixels != nullptr && texture->width > 0 && texture->height > 0 ? texture
+                                                                                                                      : nullptr};
+    if (canvas.x0 >= canvas.x1 || canvas.y0 >= canvas.y1) return;
+    const int triangles = indexCount / 3;
+    for (int t = 0; t < triangles; ++t) {
+        const std::uint16_t* i = indices + 3 * t;
+        if (i[0] >= vertexCount || i[1] >= vertexCount || i[2] >= vertexCount) continue;
+        if (t + 1 < triangles && i[3] == i[0] && i[4] == i[2] && i[5] < vertexCount &&
+            (options.rectFastPath || options.textFastPath)) {
+            const RasterVertex &a = vertices[i[0]], &b = vertices[i[1]], &c = vertices[i[2]], &d = vertices[i[5]];
+            if (isAxisQuad(a, b, c, d)) {
+                const bool oneTexel = canvas.texture == nullptr || hasOneTexel(a, c);
+                if ((oneTexel && options.rectFastPath) || (!oneTexel && options.textFastPath)) {
+                    if (fillQuad(canvas, a, b, d, !oneTexel)) {
+                        ++t;
+                        continue;
+                    }
+                }
+            }
+        }
+        fillTriangle(canvas, &vertices[i[0]], &vertices[i[1]], &vertices[i[2]]);
+    }
+}
