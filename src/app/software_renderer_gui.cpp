@@ -23,6 +23,7 @@ namespace {
 std::vector<std::uint8_t> texturePixels;
 SoftwareTexture fontTexture;
 std::unique_ptr<X11Presenter> presenter;
+bool linesUsedTexture = true;
 
 std::uint32_t packColor(const float (&color)[4]) {
     std::uint32_t packed = 0;
@@ -55,11 +56,16 @@ void initSoftwareRenderer() {
     texturePixels.assign(pixels, pixels + static_cast<std::size_t>(width) * height);
     fontTexture = SoftwareTexture{texturePixels.data(), width, height};
     atlas.SetTexID(static_cast<ImTextureID>(&fontTexture));
+    // The atlas's baked thin lines are shaded by bilinear filtering, which nearest sampling does not do;
+    // thin lines are drawn as triangles with faded edges instead.
+    linesUsedTexture = ImGui::GetStyle().AntiAliasedLinesUseTex;
+    ImGui::GetStyle().AntiAliasedLinesUseTex = false;
 }
 
 void shutdownSoftwareRenderer() {
     presenter.reset();
     ImGui::GetIO().Fonts->SetTexID(nullptr);
+    ImGui::GetStyle().AntiAliasedLinesUseTex = linesUsedTexture;
     fontTexture = SoftwareTexture{};
     std::vector<std::uint8_t>().swap(texturePixels);
 }
