@@ -21,11 +21,18 @@ struct Point {
     std::int64_t x, y;
 };
 
+std::int64_t floorToInt(double value) {
+    const auto truncated = static_cast<std::int64_t>(value);
+    return static_cast<double>(truncated) > value ? truncated - 1 : truncated;
+}
+
+std::int64_t nearestSubpixel(double position) { return floorToInt(position * kSub + 0.5); }
+
 bool snap(const RasterVertex& vertex, Point& point) {
     const double x = vertex.x, y = vertex.y;
     if (!(std::fabs(x) <= kMaxCoordinate && std::fabs(y) <= kMaxCoordinate)) return false;
-    point.x = static_cast<std::int64_t>(std::floor(x * kSub + 0.5));
-    point.y = static_cast<std::int64_t>(std::floor(y * kSub + 0.5));
+    point.x = nearestSubpixel(x);
+    point.y = nearestSubpixel(y);
     return true;
 }
 
@@ -74,6 +81,29 @@ struct Plane {
 struct Edge {
     std::int64_t a, b, c;  // a x + b y + c > 0 inside
     std::int64_t bias;     // 0 on a top or left edge, whose centres count as inside
+    double inverse;        // 1 / (a x pixel size), to estimate where a row crosses the edge
+
+    // Whether the centre of pixel `column` is on the inner side, given k = b y + c + bias of its row.
+    bool inside(std::int64_t column, std::int64_t k) const { return a * (column * kSub + kHalf) + k >= 0; }
+
+    // On a row with k = b y + c + bias: narrows [low, high] to the pixels whose centres are on the inner side.
+    // The estimate is corrected by the exact test, so the result is exact.
+    void clip(std::int64_t k, std::int64_t& low, std::int64_t& high) const {
+        if (a == 0) {
+            if (k < 0) high = low - 1;
+            return;
+        }
+        std::int64_t column = floorToInt(static_cast<double>(-k - a * kHalf) * inverse);
+        if (a > 0) {  // inside from some column on
+            while (!inside(column, k)) ++column;
+            while (inside(column - 1, k)) --column;
+            low = std::max(low, column);
+        } else {  // inside up to some column
+            while (inside(column + 1, k)) ++column;
+            while (!inside(column, k)) --column;
+            high = std::min(high, column);
+        }
+    }
 };
 
 void fillTriangle(const Canvas& canvas, const RasterVertex* v0, const RasterVertex* v1, const RasterVertex* v2) {
@@ -98,6 +128,7 @@ void fillTriangle(const Canvas& canvas, const RasterVertex* v0, const RasterVert
         e.b = to.x - from.x;
         e.c = -(e.a * from.x + e.b * from.y);
         e.bias = (e.a > 0 || (e.a == 0 && e.b > 0)) ? 0 : -1;
+        e.inverse = e.a != 0 ? 1.0 / static_cast<double>(e.a * kSub) : 0.0;
     }
     const auto [firstRow, endRow] = centresWithin(std::min({p[0].y, p[1].y, p[2].y}), std::max({p[0].y, p[1].y, p[2].y}) + 1);
     const auto [firstColumn, endColumn] =
@@ -115,12 +146,12 @@ void fillTriangle(const Canvas& canvas, const RasterVertex* v0, const RasterVert
     const double x0 = static_cast<double>(p[0].x) / kSub, y0 = static_cast<double>(p[0].y) / kSub;
     const double ex1 = static_cast<double>(p[1].x) / kSub - x0, ey1 = static_cast<double>(p[1].y) / kSub - y0;
     const double ex2 = static_cast<double>(p[2].x) / kSub - x0, ey2 = static_cast<double>(p[2].y) / kSub - y0;
-    const double det = ex1 * ey2 - ex2 * ey1;
+    const double inverseDet = 1.0 / (ex1 * ey2 - ex2 * ey1);
     const auto plane = [&](double f0, double f1, double f2) {
         Plane result;
         result.base = f0;
-        result.dx = ((f1 - f0) * ey2 - (f2 - f0) * ey1) / det;
-        result.dy = (ex1 * (f2 - f0) - ex2 * (f1 - f0)) / det;
+        result.dx = ((f1 - f0) * ey2 - (f2 - f0) * ey1) * inverseDet;
+        result.dy = (ex1 * (f2 - f0) - ex2 * (f1 - f0)) * inverseDet;
         return result;
     };
     const auto byteOf = [&](int i, int shift) { return static_cast<double>((vertex[i]->color >> shift) & 0xFF); };
@@ -140,12 +171,7 @@ void fillTriangle(const Canvas& canvas, const RasterVertex* v0, const RasterVert
     for (int row = rowFrom; row < rowTo; ++row) {
         const std::int64_t centreY = row * kSub + kHalf;
         std::int64_t low = columnFrom, high = columnTo - 1;
-        for (const Edge& e : edge) {
-            const std::int64_t k = e.b * centreY + e.c + e.bias;
-            if (e.a > 0) low = std::max(low, ceilDiv(-k - e.a * kHalf, e.a * kSub));
-            else if (e.a < 0) high = std::min(high, floorDiv(k + e.a * kHalf, -e.a * kSub));
-            else if (k < 0) high = low - 1;
-        }
+        for (const Edge& e : edge) e.clip(e.b * centreY + e.c + e.bias, low, high);
         if (low > high) continue;
         std::uint32_t* pixels = canvas.row(row);
         const int first = static_cast<int>(low), count = static_cast<int>(high - low + 1);
