@@ -1,8 +1,8 @@
 // The software renderer's cost for one 1920 x 1080 Studio frame: building the interface (the program's own
 // drawing code, headless), painting it on the processor (clear + rasterise), and, when an X server is at
-// hand (DISPLAY), copying it to a window without a graphics API. Three screens: no program; a
-// 100,000-line program loaded on a connected, idle machine; that program streaming with the queue
-// following. Prints the median and the 95th percentile of the processor time in milliseconds (the copy
+// hand (DISPLAY), copying it to a window without a graphics API. Four screens: no program; a 100,000-line
+// program loaded; the same connected to an idle virtual controller; that program streaming with the
+// queue following. Prints the median and the 95th percentile of the processor time in milliseconds (the copy
 // counts only the program's side of it: the conversion and the request).
 #include <GLFW/glfw3.h>
 
@@ -76,7 +76,7 @@ void report(const char* screen, uitest::UiBench& bench, X11Presenter* presenter)
     for (int i = 0; i < kFrames / 4; ++i) {
         triangleOnly.push_back(millisecondsOf([] {
             std::fill(pixels.begin(), pixels.end(), kClearColor);
-            paintSoftware(*ImGui::GetDrawData(), pixels.data(), kWidth, kHeight, SoftwareOptions{false, false});
+            paintSoftware(*ImGui::GetDrawData(), pixels.data(), kWidth, kHeight, SoftwareOptions{false, false, false});
         }));
     }
     const Percentiles b = percentiles(build), p = percentiles(painting), t = percentiles(triangleOnly);
@@ -122,15 +122,19 @@ int main() {
     bench.frames(5);
     report("Studio, no program", bench, presenter.get());
 
+    const std::string job = writeJob(folder, 100000);
+    openProgramFile(controller, job, recentFiles());
+    bench.frames(5);
+    report("100,000-line program loaded", bench, presenter.get());
+
     vgrbl::Options options;
     options.timeScale = 1000.0;
     options.bootDelay = std::chrono::milliseconds(5);
     vgrbl::VirtualGrbl grbl(options);
     controller.connect(grbl.devicePath(), 115200);
     bench.framesUntil([] { return controller.isReadyIdle() && controller.getFirmwareInfo().optionsSeen; }, 10.0);
-    openProgramFile(controller, writeJob(folder, 100000), recentFiles());
     bench.frames(5);
-    report("100,000-line program loaded, idle", bench, presenter.get());
+    report("the same, connected, idle", bench, presenter.get());
 
     uiPreferences().preflightWarning = false;
     controller.startJob();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -78,30 +79,69 @@ struct Plane {
     double base = 0.0, dx = 0.0, dy = 0.0;
 };
 
-struct Edge {
-    std::int64_t a, b, c;  // a x + b y + c > 0 inside
-    std::int64_t bias;     // 0 on a top or left edge, whose centres count as inside
-    double inverse;        // 1 / (a x pixel size), to estimate where a row crosses the edge
+// floor(numerator / denominator) for a positive denominator, from a floating-point estimate corrected exactly.
+std::int64_t quotientFloor(std::int64_t numerator, std::int64_t denominator) {
+    std::int64_t q = floorToInt(static_cast<double>(numerator) / static_cast<double>(denominator));
+    while (q * denominator > numerator) --q;
+    while ((q + 1) * denominator <= numerator) ++q;
+    return q;
+}
 
-    // Whether the centre of pixel `column` is on the inner side, given k = b y + c + bias of its row.
-    bool inside(std::int64_t column, std::int64_t k) const { return a * (column * kSub + kHalf) + k >= 0; }
+// One edge a x + b y + c (inside where positive, or zero on a top or left edge) walked down the rows:
+// on each row, the first (a > 0) or last (a < 0) pixel column whose centre is inside, as the exact
+// quotient floor(m / d) of a numerator that changes by the same amount every row.
+struct EdgeWalk {
+    int side = 0;          // +1: the edge bounds the span on the left; -1: on the right; 0: horizontal
+    std::int64_t q = 0;    // the bounding column on the current row
+    std::int64_t r = 0;    // remainder, 0 <= r < d
+    std::int64_t d = 1;
+    std::int64_t stepQ = 0, stepR = 0;
+    std::int64_t k = 0, stepK = 0;  // horizontal edges: inside while k >= 0
 
-    // On a row with k = b y + c + bias: narrows [low, high] to the pixels whose centres are on the inner side.
-    // The estimate is corrected by the exact test, so the result is exact.
-    void clip(std::int64_t k, std::int64_t& low, std::int64_t& high) const {
-        if (a == 0) {
-            if (k < 0) high = low - 1;
+    EdgeWalk(const Point& from, const Point& to, int firstRow) {
+        const std::int64_t a = from.y - to.y, b = to.x - from.x;
+        const std::int64_t c = -(a * from.x + b * from.y);
+        const std::int64_t bias = (a > 0 || (a == 0 && b > 0)) ? 0 : -1;
+        // a (column * sub + half) + k >= 0 with k = b (row * sub + half) + c + bias.
+        const std::int64_t k0 = b * (firstRow * kSub + kHalf) + c + bias;
+        std::int64_t m = 0, step = 0;
+        if (a > 0) {  // column >= ceil((-k - a half) / (a sub))
+            side = 1;
+            d = a * kSub;
+            m = -k0 - a * kHalf + d - 1;
+            step = -b * kSub;
+        } else if (a < 0) {  // column <= floor((k + a half) / (-a sub))
+            side = -1;
+            d = -a * kSub;
+            m = k0 + a * kHalf;
+            step = b * kSub;
+        } else {
+            k = k0;
+            stepK = b * kSub;
             return;
         }
-        std::int64_t column = floorToInt(static_cast<double>(-k - a * kHalf) * inverse);
-        if (a > 0) {  // inside from some column on
-            while (!inside(column, k)) ++column;
-            while (inside(column - 1, k)) --column;
-            low = std::max(low, column);
-        } else {  // inside up to some column
-            while (inside(column + 1, k)) ++column;
-            while (!inside(column, k)) --column;
-            high = std::min(high, column);
+        q = quotientFloor(m, d);
+        r = m - q * d;
+        stepQ = quotientFloor(step, d);
+        stepR = step - stepQ * d;
+    }
+
+    void narrow(std::int64_t& low, std::int64_t& high) const {
+        if (side > 0) low = std::max(low, q);
+        else if (side < 0) high = std::min(high, q);
+        else if (k < 0) high = low - 1;
+    }
+
+    void nextRow() {
+        if (side == 0) {
+            k += stepK;
+            return;
+        }
+        q += stepQ;
+        r += stepR;
+        if (r >= d) {
+            r -= d;
+            ++q;
         }
     }
 };
@@ -119,17 +159,6 @@ void fillTriangle(const Canvas& canvas, const RasterVertex* v0, const RasterVert
         std::swap(vertex[1], vertex[2]);
         area = -area;
     }
-    Edge edge[3];
-    for (int i = 0; i < 3; ++i) {
-        const Point& from = p[i];
-        const Point& to = p[(i + 1) % 3];
-        Edge& e = edge[i];
-        e.a = from.y - to.y;
-        e.b = to.x - from.x;
-        e.c = -(e.a * from.x + e.b * from.y);
-        e.bias = (e.a > 0 || (e.a == 0 && e.b > 0)) ? 0 : -1;
-        e.inverse = e.a != 0 ? 1.0 / static_cast<double>(e.a * kSub) : 0.0;
-    }
     const auto [firstRow, endRow] = centresWithin(std::min({p[0].y, p[1].y, p[2].y}), std::max({p[0].y, p[1].y, p[2].y}) + 1);
     const auto [firstColumn, endColumn] =
         centresWithin(std::min({p[0].x, p[1].x, p[2].x}), std::max({p[0].x, p[1].x, p[2].x}) + 1);
@@ -139,6 +168,7 @@ void fillTriangle(const Canvas& canvas, const RasterVertex* v0, const RasterVert
 
     const std::uint32_t color0 = vertex[0]->color;
     const bool flatColor = vertex[1]->color == color0 && vertex[2]->color == color0;
+    const bool sameRgb = ((vertex[1]->color ^ color0) & 0x00FFFFFFu) == 0 && ((vertex[2]->color ^ color0) & 0x00FFFFFFu) == 0;
     const bool flatTexel = canvas.texture == nullptr || (vertex[1]->u == vertex[0]->u && vertex[2]->u == vertex[0]->u &&
                                                          vertex[1]->v == vertex[0]->v && vertex[2]->v == vertex[0]->v);
 
@@ -167,11 +197,15 @@ void fillTriangle(const Canvas& canvas, const RasterVertex* v0, const RasterVert
     const unsigned flatTexelValue = flatTexel ? canvas.texel(vertex[0]->u, vertex[0]->v) : 0;
     const unsigned flatAlpha = scaleAlpha(alphaOf(color0), flatTexelValue);
     if (flatColor && flatTexel && flatAlpha == 0) return;
+    const bool fadingOnly = !flatColor && sameRgb && flatTexel;
 
+    EdgeWalk edge[3] = {{p[0], p[1], rowFrom}, {p[1], p[2], rowFrom}, {p[2], p[0], rowFrom}};
     for (int row = rowFrom; row < rowTo; ++row) {
-        const std::int64_t centreY = row * kSub + kHalf;
         std::int64_t low = columnFrom, high = columnTo - 1;
-        for (const Edge& e : edge) e.clip(e.b * centreY + e.c + e.bias, low, high);
+        for (EdgeWalk& e : edge) {
+            e.narrow(low, high);
+            e.nextRow();
+        }
         if (low > high) continue;
         std::uint32_t* pixels = canvas.row(row);
         const int first = static_cast<int>(low), count = static_cast<int>(high - low + 1);
@@ -187,6 +221,15 @@ void fillTriangle(const Canvas& canvas, const RasterVertex* v0, const RasterVert
                 value[c] = startOf(channels[c]);
                 step[c] = static_cast<float>(channels[c].dx);
             }
+        }
+        if (fadingOnly) {
+            // The faded edge of a shape: one colour whose alpha changes. The other channels' planes are flat.
+            const std::uint32_t color = color0 & 0x00FFFFFFu;
+            for (int i = 0; i < count; ++i) {
+                const auto alpha = static_cast<unsigned>(channel(value[3] + step[3] * i));
+                putPixel(pixels[first + i], color, flatTexelValue == 255 ? alpha : scaleAlpha(alpha, flatTexelValue));
+            }
+            continue;
         }
         const float uStart = flatTexel ? 0.0f : startOf(u), vStart = flatTexel ? 0.0f : startOf(v);
         const float uStep = static_cast<float>(u.dx), vStep = static_cast<float>(v.dx);
@@ -250,6 +293,127 @@ bool fillQuad(const Canvas& canvas, const RasterVertex& a, const RasterVertex& b
     return true;
 }
 
+std::int64_t cross(const Point& o, const Point& a, const Point& b) {
+    return (a.x - o.x) * (b.y - o.y) - (b.x - o.x) * (a.y - o.y);
+}
+
+int signOf(std::int64_t value) { return (value > 0) - (value < 0); }
+
+// The triangles of a fan (p0, p1, p2), (p0, p2, p3), ... cover exactly the pixel centres of the polygon
+// p0 ... pn when it is convex and winds once: the edges inside the fan are shared by two triangles of
+// opposite direction, so the fill rule gives their pixels to one of them. Returns false when the
+// polygon is not such a one; `points` is then left for the triangle path.
+bool fillConvexPolygon(const Canvas& canvas, std::vector<Point>& points, std::uint32_t color, unsigned alpha) {
+    points.erase(std::unique(points.begin(), points.end(), [](const Point& a, const Point& b) { return a.x == b.x && a.y == b.y; }),
+                 points.end());
+    while (points.size() > 1 && points.back().x == points.front().x && points.back().y == points.front().y) points.pop_back();
+    const std::size_t n = points.size();
+    if (n < 3) return false;
+    // Every fan triangle and every corner turns the same way, and the outline rises and falls once.
+    int orientation = 0, ySwitches = 0, lastDy = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Point& previous = points[(i + n - 1) % n];
+        const Point& here = points[i];
+        const Point& next = points[(i + 1) % n];
+        const int turn = signOf(cross(previous, here, next));
+        const int fan = i + 1 < n ? signOf(cross(points[0], here, next)) : 0;
+        for (int sign : {turn, fan}) {
+            if (sign == 0) continue;
+            if (orientation == 0) orientation = sign;
+            else if (sign != orientation) return false;
+        }
+        const int dy = signOf(next.y - here.y);
+        if (dy != 0) {
+            ySwitches += lastDy != 0 && dy != lastDy;
+            lastDy = dy;
+        }
+    }
+    if (orientation == 0) return true;  // no area: nothing to draw
+    // Closing the outline: compare the last direction with the first one.
+    for (std::size_t i = 0; i < n; ++i) {
+        const int dy = signOf(points[(i + 1) % n].y - points[i].y);
+        if (dy != 0) {
+            ySwitches += dy != lastDy;
+            break;
+        }
+    }
+    if (ySwitches > 2) return false;
+    if (orientation < 0) std::reverse(points.begin(), points.end());
+
+    // Scan the rows; on each, only the edges that reach it bound the span (the others hold there anyway).
+    struct Rows {
+        int first, end;  // rows whose pixel centres lie within the edge's height, inside the canvas
+    };
+    thread_local std::vector<Rows> rows;
+    thread_local std::vector<EdgeWalk> active;
+    rows.clear();
+    int top = canvas.y1, bottom = canvas.y0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Point& a = points[i];
+        const Point& b = points[(i + 1) % n];
+        const auto [first, end] = centresWithin(std::min(a.y, b.y), std::max(a.y, b.y) + 1);
+        rows.push_back(Rows{std::max(first, canvas.y0), std::min(end, canvas.y1)});
+        if (rows.back().first < rows.back().end) {
+            top = std::min(top, rows.back().first);
+            bottom = std::max(bottom, rows.back().end);
+        }
+    }
+    for (int band = top; band < bottom;) {
+        // Rows [band, bandEnd) are reached by the same edges.
+        int bandEnd = bottom;
+        active.clear();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (rows[i].first >= rows[i].end) continue;
+            if (rows[i].first > band) {
+                bandEnd = std::min(bandEnd, rows[i].first);
+            } else if (rows[i].end > band) {
+                bandEnd = std::min(bandEnd, rows[i].end);
+                active.emplace_back(points[i], points[(i + 1) % n], band);
+            }
+        }
+        for (int row = band; row < bandEnd; ++row) {
+            std::int64_t low = canvas.x0, high = canvas.x1 - 1;
+            for (EdgeWalk& e : active) {
+                e.narrow(low, high);
+                e.nextRow();
+            }
+            if (low <= high) fillSpan(canvas.row(row) + low, static_cast<int>(high - low + 1), color, alpha);
+        }
+        band = bandEnd;
+    }
+    return true;
+}
+
+bool sameLook(const RasterVertex& a, const RasterVertex& b) { return a.color == b.color && a.u == b.u && a.v == b.v; }
+
+// The number of triangles from `first` on that form a fan (p0, p1, p2), (p0, p2, p3), ... of one colour
+// and one texture coordinate, as the interface library writes filled convex shapes.
+int flatFanLength(const std::uint16_t* indices, int first, int triangles, const RasterVertex* vertices, int vertexCount) {
+    const std::uint16_t* start = indices + 3 * first;
+    const RasterVertex& apex = vertices[start[0]];
+    if (!sameLook(apex, vertices[start[1]]) || !sameLook(apex, vertices[start[2]])) return 0;
+    int length = 1;
+    while (first + length < triangles) {
+        const std::uint16_t* next = indices + 3 * (first + length);
+        if (next[0] != start[0] || next[1] != next[-1] || next[2] >= vertexCount || !sameLook(apex, vertices[next[2]])) break;
+        ++length;
+    }
+    return length;
+}
+
+bool fillFan(const Canvas& canvas, const RasterVertex* vertices, const std::uint16_t* indices, int length) {
+    thread_local std::vector<Point> points;
+    points.resize(static_cast<std::size_t>(length) + 2);
+    const auto corner = [&](int k) { return k == 0 ? indices[0] : k == 1 ? indices[1] : indices[3 * (k - 2) + 2]; };
+    for (int k = 0; k < length + 2; ++k) {
+        if (!snap(vertices[corner(k)], points[k])) return false;
+    }
+    const RasterVertex& apex = vertices[indices[0]];
+    const unsigned alpha = scaleAlpha(alphaOf(apex.color), canvas.texel(apex.u, apex.v));
+    if (alpha == 0) return true;
+    return fillConvexPolygon(canvas, points, apex.color, alpha);
+}
+
 }  // namespace
 
 std::uint32_t blendOver(std::uint32_t destination, std::uint32_t source, unsigned alpha) {
@@ -294,6 +458,13 @@ void drawTriangles(const PixelTarget& target, const ClipBox& clip, const RasterV
                         continue;
                     }
                 }
+            }
+        }
+        if (options.polygonFastPath) {
+            const int length = flatFanLength(indices, t, triangles, vertices, vertexCount);
+            if (length >= 2 && fillFan(canvas, vertices, i, length)) {
+                t += length - 1;
+                continue;
             }
         }
         fillTriangle(canvas, &vertices[i[0]], &vertices[i[1]], &vertices[i[2]]);

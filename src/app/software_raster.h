@@ -1,6 +1,6 @@
 // Processor rasteriser for the interface's indexed triangles: flat and interpolated fills, an 8-bit alpha
-// texture sampled at the nearest texel, integer source-over blending into 32-bit pixels, and the
-// text and rectangle fast paths.
+// texture sampled at the nearest texel, integer source-over blending into 32-bit pixels, and fast paths
+// for text, rectangles and filled convex shapes.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,7 @@ struct SoftwareTexture {
 struct SoftwareOptions {
     bool textFastPath = true;  // axis-aligned textured quads of one colour (glyphs) copied directly
     bool rectFastPath = true;  // axis-aligned quads of one colour and one texel filled directly
+    bool polygonFastPath = true;  // fans of one colour and one texel that form a convex polygon filled row by row
 };
 
 // Row-major pixels, top row first; each pixel's bytes are R, G, B, A (0xAABBGGRR).

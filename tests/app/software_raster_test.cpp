@@ -2,9 +2,11 @@
 // sampling, the blending arithmetic, and fast paths that paint exactly what the triangle path paints.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "app/software_raster.h"
@@ -42,6 +44,14 @@ struct Canvas {
                                          {x0, y1, u0, v1, color}});
         for (int i : {0, 1, 2, 0, 2, 3}) indices.push_back(static_cast<std::uint16_t>(base + i));
     }
+    // As the interface library writes a filled convex shape: a fan from the first point.
+    void fan(const std::vector<std::pair<float, float>>& points, std::uint32_t color) {
+        const auto base = static_cast<std::uint16_t>(vertices.size());
+        for (const auto& [x, y] : points) vertices.push_back({x, y, 0.5f, 0.5f, color});
+        for (std::size_t k = 2; k < points.size(); ++k) {
+            indices.insert(indices.end(), {base, static_cast<std::uint16_t>(base + k - 1), static_cast<std::uint16_t>(base + k)});
+        }
+    }
     void draw(const SoftwareTexture* texture = nullptr, SoftwareOptions options = {}, ClipBox clip = {0, 0, 1 << 20, 1 << 20}) {
         drawTriangles(PixelTarget{pixels.data(), width, height}, clip, vertices.data(), static_cast<int>(vertices.size()),
                       indices.data(), static_cast<int>(indices.size()), texture, options);
@@ -53,7 +63,7 @@ struct Canvas {
     }
 };
 
-constexpr SoftwareOptions kTrianglesOnly{false, false};
+constexpr SoftwareOptions kTrianglesOnly{false, false, false};
 
 TEST(SoftwareRaster, BlendingIsTruncatedIntegerSourceOverOnEveryChannelAndKeepsAnOpaqueTargetOpaque) {
     for (unsigned alpha = 0; alpha <= 255; ++alpha) {
@@ -119,6 +129,39 @@ TEST(SoftwareRaster, TrianglesSharingAnEdgeBlendEachPixelOnceWhateverTheirWindin
         covered += p == once;
     }
     EXPECT_GT(covered, 100);
+}
+
+TEST(SoftwareRaster, AMeshOfTrianglesCoversEveryPixelExactlyOnce) {
+    // A 12 x 9 grid of jittered points over the target and beyond, two triangles per cell.
+    const std::uint32_t halfWhite = rgba(255, 255, 255, 128);
+    Canvas canvas(61, 43);
+    std::uint32_t seed = 12345;
+    const auto jitter = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24) * 3.0f - 1.5f;
+    };
+    std::vector<std::vector<std::pair<float, float>>> grid(10, std::vector<std::pair<float, float>>(13));
+    for (int row = 0; row < 10; ++row) {
+        for (int column = 0; column < 13; ++column) {
+            const bool border = row == 0 || row == 9 || column == 0 || column == 12;
+            grid[row][column] = {column * 6.0f - 6.0f + (border ? 0 : jitter()), row * 6.0f - 6.0f + (border ? 0 : jitter())};
+        }
+    }
+    for (int row = 0; row < 9; ++row) {
+        for (int column = 0; column < 12; ++column) {
+            const auto [ax, ay] = grid[row][column];
+            const auto [bx, by] = grid[row][column + 1];
+            const auto [cx, cy] = grid[row + 1][column + 1];
+            const auto [dx, dy] = grid[row + 1][column];
+            canvas.triangle({ax, ay, 0, 0, halfWhite}, {bx, by, 0, 0, halfWhite}, {cx, cy, 0, 0, halfWhite});
+            canvas.triangle({ax, ay, 0, 0, halfWhite}, {dx, dy, 0, 0, halfWhite}, {cx, cy, 0, 0, halfWhite});
+        }
+    }
+    canvas.draw(nullptr, kTrianglesOnly);
+    const std::uint32_t once = blendOver(kBlack, kWhite, 128);
+    for (int y = 0; y < 43; ++y) {
+        for (int x = 0; x < 61; ++x) ASSERT_EQ(canvas.at(x, y), once) << x << "," << y;
+    }
 }
 
 TEST(SoftwareRaster, NothingIsDrawnOutsideTheClipBoxOrTheTarget) {
@@ -224,6 +267,52 @@ TEST(SoftwareRaster, FastPathsPaintExactlyWhatTheTrianglePathPaints) {
     clippedFast.draw(&texture, SoftwareOptions{}, ClipBox{7, 5, 52, 49});
     clippedTriangles.draw(&texture, kTrianglesOnly, ClipBox{7, 5, 52, 49});
     EXPECT_EQ(clippedFast.pixels, clippedTriangles.pixels);
+}
+
+TEST(SoftwareRaster, ConvexFansAreFilledAsPolygonsAndOtherFansAsTriangles) {
+    // Rounded rectangles as the library writes them (a corner arc of several points each), in both
+    // windings, opaque and translucent, partly outside; a diamond with edges through pixel centres; a
+    // concave fan whose triangles overlap; a star that winds twice; a fan that ends in a point of another colour.
+    const auto rounded = [](float x0, float y0, float x1, float y1, float r, bool reversed) {
+        std::vector<std::pair<float, float>> points;
+        const float centres[4][2] = {{x1 - r, y0 + r}, {x1 - r, y1 - r}, {x0 + r, y1 - r}, {x0 + r, y0 + r}};
+        for (int corner = 0; corner < 4; ++corner) {
+            for (int k = 0; k <= 6; ++k) {
+                const float angle = (corner * 90.0f - 90.0f + k * 15.0f) * 3.14159265f / 180.0f;
+                points.emplace_back(centres[corner][0] + r * std::cos(angle), centres[corner][1] + r * std::sin(angle));
+            }
+        }
+        if (reversed) std::reverse(points.begin(), points.end());
+        return points;
+    };
+    auto scene = [&](Canvas& canvas) {
+        canvas.fan(rounded(3.3f, 2.0f, 70.0f, 40.7f, 10.0f, false), rgba(255, 255, 255, 255));
+        canvas.fan(rounded(20.0f, 25.5f, 110.0f, 70.0f, 8.0f, true), rgba(30, 110, 240, 120));
+        canvas.fan({{50.5f, 2.5f}, {60.5f, 12.5f}, {50.5f, 22.5f}, {40.5f, 12.5f}}, rgba(200, 40, 40, 255));
+        canvas.fan({{80, 5}, {100, 5}, {85, 15}, {100, 25}, {80, 25}}, rgba(20, 160, 60, 128));           // concave
+        std::vector<std::pair<float, float>> star;
+        for (int k = 0; k < 5; ++k) {
+            const float angle = k * 144.0f * 3.14159265f / 180.0f;
+            star.emplace_back(30.0f + 14.0f * std::sin(angle), 60.0f - 14.0f * std::cos(angle));
+        }
+        canvas.fan(star, rgba(240, 200, 0, 128));                                                          // winds twice
+        canvas.fan({{5, 45}, {15, 45}, {18, 55}, {10, 62}}, rgba(90, 90, 90, 200));
+        canvas.vertices.back().color = rgba(90, 90, 90, 0);                                                // not flat
+    };
+    Canvas polygons(100, 64), triangles(100, 64);
+    scene(polygons);
+    scene(triangles);
+    polygons.draw();
+    triangles.draw(nullptr, kTrianglesOnly);
+    EXPECT_EQ(polygons.pixels, triangles.pixels);
+    EXPECT_GT(polygons.countNot(kBlack), 3000);
+
+    Canvas clippedPolygons(100, 64), clippedTriangles(100, 64);
+    scene(clippedPolygons);
+    scene(clippedTriangles);
+    clippedPolygons.draw(nullptr, {}, ClipBox{9, 7, 63, 50});
+    clippedTriangles.draw(nullptr, kTrianglesOnly, ClipBox{9, 7, 63, 50});
+    EXPECT_EQ(clippedPolygons.pixels, clippedTriangles.pixels);
 }
 
 TEST(SoftwareRaster, DegenerateAndMalformedTrianglesDrawNothing) {
