@@ -185,10 +185,9 @@ void fillTriangle(const Canvas& canvas, const RasterVertex* v0, const RasterVert
         return result;
     };
     const auto byteOf = [&](int i, int shift) { return static_cast<double>((vertex[i]->color >> shift) & 0xFF); };
-    Plane channels[4];  // R, G, B, A
-    if (!flatColor) {
-        for (int c = 0; c < 4; ++c) channels[c] = plane(byteOf(0, 8 * c), byteOf(1, 8 * c), byteOf(2, 8 * c));
-    }
+    Plane channels[4];  // R, G, B, A; with one colour of changing alpha the others stay flat
+    const int firstChannel = flatColor ? 4 : sameRgb ? 3 : 0;
+    for (int c = firstChannel; c < 4; ++c) channels[c] = plane(byteOf(0, 8 * c), byteOf(1, 8 * c), byteOf(2, 8 * c));
     Plane u, v;
     if (!flatTexel) {
         u = plane(vertex[0]->u, vertex[1]->u, vertex[2]->u);
@@ -216,14 +215,12 @@ void fillTriangle(const Canvas& canvas, const RasterVertex* v0, const RasterVert
         const double dxStart = first + 0.5 - x0, dyRow = row + 0.5 - y0;
         const auto startOf = [&](const Plane& q) { return static_cast<float>(q.base + q.dx * dxStart + q.dy * dyRow); };
         float value[4] = {0, 0, 0, 0}, step[4] = {0, 0, 0, 0};
-        if (!flatColor) {
-            for (int c = 0; c < 4; ++c) {
-                value[c] = startOf(channels[c]);
-                step[c] = static_cast<float>(channels[c].dx);
-            }
+        for (int c = firstChannel; c < 4; ++c) {
+            value[c] = startOf(channels[c]);
+            step[c] = static_cast<float>(channels[c].dx);
         }
         if (fadingOnly) {
-            // The faded edge of a shape: one colour whose alpha changes. The other channels' planes are flat.
+            // The faded edge of a shape: one colour whose alpha changes.
             const std::uint32_t color = color0 & 0x00FFFFFFu;
             for (int i = 0; i < count; ++i) {
                 const auto alpha = static_cast<unsigned>(channel(value[3] + step[3] * i));
@@ -236,10 +233,11 @@ void fillTriangle(const Canvas& canvas, const RasterVertex* v0, const RasterVert
         for (int i = 0; i < count; ++i) {
             std::uint32_t color = color0;
             if (!flatColor) {
-                color = static_cast<std::uint32_t>(channel(value[0] + step[0] * i)) |
-                        static_cast<std::uint32_t>(channel(value[1] + step[1] * i)) << 8 |
-                        static_cast<std::uint32_t>(channel(value[2] + step[2] * i)) << 16 |
-                        static_cast<std::uint32_t>(channel(value[3] + step[3] * i)) << 24;
+                const auto alpha = static_cast<std::uint32_t>(channel(value[3] + step[3] * i)) << 24;
+                color = sameRgb ? (color0 & 0x00FFFFFFu) | alpha
+                                : static_cast<std::uint32_t>(channel(value[0] + step[0] * i)) |
+                                      static_cast<std::uint32_t>(channel(value[1] + step[1] * i)) << 8 |
+                                      static_cast<std::uint32_t>(channel(value[2] + step[2] * i)) << 16 | alpha;
             }
             const unsigned texel = flatTexel ? flatTexelValue : canvas.texel(uStart + uStep * i, vStart + vStep * i);
             const unsigned alpha = scaleAlpha(alphaOf(color), texel);

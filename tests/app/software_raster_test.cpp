@@ -233,6 +233,15 @@ TEST(SoftwareRaster, TexturedTrianglesTakeTheNearestTexelAndMultiplyTheColoursAl
             }
         }
     }
+    Canvas fadingTexture(4, 1);  // a textured quad whose alpha fades to the left keeps its colour
+    fadingTexture.quad(0, 0, 4, 1, rgba(255, 255, 255, 255), 0.0f, 0.0f, 1.0f, 1.0f);
+    for (int i : {0, 3}) fadingTexture.vertices[i].color = rgba(255, 255, 255, 0);
+    fadingTexture.draw(&texture);
+    for (int x = 0; x < 4; ++x) {
+        const auto alpha = static_cast<unsigned>((x + 0.5) / 4.0 * 255.0 + 0.5);
+        EXPECT_NEAR(red(fadingTexture.at(x, 0)), red(blendOver(kBlack, kWhite, (alpha * texels[x] + 127) / 255)), 1.0) << x;
+        EXPECT_EQ(fadingTexture.at(x, 0) & 0xFF, (fadingTexture.at(x, 0) >> 16) & 0xFF) << "still grey at " << x;
+    }
     Canvas oneTexel(4, 4);  // a shape that samples one texel (the library's white pixel) is tinted by it alone
     oneTexel.triangle({0, 0, 0.7f, 0, kWhite}, {4, 0, 0.7f, 0, kWhite}, {0, 4, 0.7f, 0, kWhite});
     oneTexel.draw(&texture, kTrianglesOnly);
