@@ -11,6 +11,8 @@ constexpr std::int64_t kSub = 256;  // positions are snapped to 1/256 pixel
 constexpr std::int64_t kHalf = kSub / 2;
 // Beyond this the edge arithmetic could overflow; no interface shape reaches it.
 constexpr double kMaxCoordinate = 1.0e6;
+// Triangles whose box holds at most this many pixels test every pixel centre instead of walking edges.
+constexpr std::int64_t kSmallBox = 96;
 
 std::int64_t floorDiv(std::int64_t a, std::int64_t b) {  // b > 0
     return a >= 0 ? a / b : -((-a + b - 1) / b);
@@ -198,19 +200,12 @@ void fillTriangle(const Canvas& canvas, const RasterVertex* v0, const RasterVert
     if (flatColor && flatTexel && flatAlpha == 0) return;
     const bool fadingOnly = !flatColor && sameRgb && flatTexel;
 
-    EdgeWalk edge[3] = {{p[0], p[1], rowFrom}, {p[1], p[2], rowFrom}, {p[2], p[0], rowFrom}};
-    for (int row = rowFrom; row < rowTo; ++row) {
-        std::int64_t low = columnFrom, high = columnTo - 1;
-        for (EdgeWalk& e : edge) {
-            e.narrow(low, high);
-            e.nextRow();
-        }
-        if (low > high) continue;
+    // Paints the covered pixels [first, first + count) of a row.
+    const auto shadeSpan = [&](int row, int first, int count) {
         std::uint32_t* pixels = canvas.row(row);
-        const int first = static_cast<int>(low), count = static_cast<int>(high - low + 1);
         if (flatColor && flatTexel) {
             fillSpan(pixels + first, count, color0, flatAlpha);
-            continue;
+            return;
         }
         const double dxStart = first + 0.5 - x0, dyRow = row + 0.5 - y0;
         const auto startOf = [&](const Plane& q) { return static_cast<float>(q.base + q.dx * dxStart + q.dy * dyRow); };
@@ -226,7 +221,7 @@ void fillTriangle(const Canvas& canvas, const RasterVertex* v0, const RasterVert
                 const auto alpha = static_cast<unsigned>(channel(value[3] + step[3] * i));
                 putPixel(pixels[first + i], color, flatTexelValue == 255 ? alpha : scaleAlpha(alpha, flatTexelValue));
             }
-            continue;
+            return;
         }
         const float uStart = flatTexel ? 0.0f : startOf(u), vStart = flatTexel ? 0.0f : startOf(v);
         const float uStep = static_cast<float>(u.dx), vStep = static_cast<float>(v.dx);
@@ -243,6 +238,45 @@ void fillTriangle(const Canvas& canvas, const RasterVertex* v0, const RasterVert
             const unsigned alpha = scaleAlpha(alphaOf(color), texel);
             putPixel(pixels[first + i], color, alpha);
         }
+    };
+
+    if (static_cast<std::int64_t>(rowTo - rowFrom) * (columnTo - columnFrom) <= kSmallBox) {
+        // A small triangle (most are the faded edges of shapes): every pixel centre of its box is tested.
+        std::int64_t rowValue[3], stepX[3], stepY[3];
+        for (int i = 0; i < 3; ++i) {
+            const Point& from = p[i];
+            const Point& to = p[(i + 1) % 3];
+            const std::int64_t a = from.y - to.y, b = to.x - from.x;
+            const std::int64_t bias = (a > 0 || (a == 0 && b > 0)) ? 0 : -1;
+            rowValue[i] = a * (columnFrom * kSub + kHalf - from.x) + b * (rowFrom * kSub + kHalf - from.y) + bias;
+            stepX[i] = a * kSub;
+            stepY[i] = b * kSub;
+        }
+        for (int row = rowFrom; row < rowTo; ++row) {
+            std::int64_t e0 = rowValue[0], e1 = rowValue[1], e2 = rowValue[2];
+            int first = -1, last = -1;
+            for (int column = columnFrom; column < columnTo; ++column) {
+                if ((e0 | e1 | e2) >= 0) {
+                    if (first < 0) first = column;
+                    last = column;
+                }
+                e0 += stepX[0];
+                e1 += stepX[1];
+                e2 += stepX[2];
+            }
+            if (first >= 0) shadeSpan(row, first, last - first + 1);
+            for (int i = 0; i < 3; ++i) rowValue[i] += stepY[i];
+        }
+        return;
+    }
+    EdgeWalk edge[3] = {{p[0], p[1], rowFrom}, {p[1], p[2], rowFrom}, {p[2], p[0], rowFrom}};
+    for (int row = rowFrom; row < rowTo; ++row) {
+        std::int64_t low = columnFrom, high = columnTo - 1;
+        for (EdgeWalk& e : edge) {
+            e.narrow(low, high);
+            e.nextRow();
+        }
+        if (low <= high) shadeSpan(row, static_cast<int>(low), static_cast<int>(high - low + 1));
     }
 }
 
@@ -277,15 +311,19 @@ bool fillQuad(const Canvas& canvas, const RasterVertex& a, const RasterVertex& b
     const double dudx = (b.u - a.u) / (static_cast<double>(pb.x) / kSub - ax);
     const double dvdy = (d.v - a.v) / (static_cast<double>(pd.y) / kSub - ay);
     const unsigned colorAlpha = alphaOf(color);
+    // Every row samples the same texel columns.
+    thread_local std::vector<int> texelColumns;
+    texelColumns.resize(static_cast<std::size_t>(columnTo - columnFrom));
+    const float uStart = static_cast<float>(a.u + dudx * (columnFrom + 0.5 - ax));
+    const float uStep = static_cast<float>(dudx);
+    for (int i = 0; i < columnTo - columnFrom; ++i) texelColumns[i] = nearestTexel(uStart + uStep * i, texture.width);
     for (int row = rowFrom; row < rowTo; ++row) {
         const int texelRow = nearestTexel(static_cast<float>(a.v + dvdy * (row + 0.5 - ay)), texture.height);
         const std::uint8_t* texels = texture.pixels + static_cast<std::size_t>(texelRow) * texture.width;
-        std::uint32_t* pixels = canvas.row(row);
-        const float uStart = static_cast<float>(a.u + dudx * (columnFrom + 0.5 - ax));
-        const float uStep = static_cast<float>(dudx);
-        for (int column = columnFrom; column < columnTo; ++column) {
-            const unsigned texel = texels[nearestTexel(uStart + uStep * (column - columnFrom), texture.width)];
-            if (texel != 0) putPixel(pixels[column], color, scaleAlpha(colorAlpha, texel));
+        std::uint32_t* pixels = canvas.row(row) + columnFrom;
+        for (int i = 0; i < columnTo - columnFrom; ++i) {
+            const unsigned texel = texels[texelColumns[i]];
+            if (texel != 0) putPixel(pixels[i], color, colorAlpha == 255 ? texel : scaleAlpha(colorAlpha, texel));
         }
     }
     return true;

@@ -132,35 +132,40 @@ TEST(SoftwareRaster, TrianglesSharingAnEdgeBlendEachPixelOnceWhateverTheirWindin
 }
 
 TEST(SoftwareRaster, AMeshOfTrianglesCoversEveryPixelExactlyOnce) {
-    // A 12 x 9 grid of jittered points over the target and beyond, two triangles per cell.
+    // A grid of jittered points over the target and beyond, two triangles per cell; small cells give
+    // triangles whose every pixel is tested, large ones triangles whose edges are walked.
     const std::uint32_t halfWhite = rgba(255, 255, 255, 128);
-    Canvas canvas(61, 43);
-    std::uint32_t seed = 12345;
-    const auto jitter = [&seed] {
-        seed = seed * 1664525u + 1013904223u;
-        return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24) * 3.0f - 1.5f;
-    };
-    std::vector<std::vector<std::pair<float, float>>> grid(10, std::vector<std::pair<float, float>>(13));
-    for (int row = 0; row < 10; ++row) {
-        for (int column = 0; column < 13; ++column) {
-            const bool border = row == 0 || row == 9 || column == 0 || column == 12;
-            grid[row][column] = {column * 6.0f - 6.0f + (border ? 0 : jitter()), row * 6.0f - 6.0f + (border ? 0 : jitter())};
-        }
-    }
-    for (int row = 0; row < 9; ++row) {
-        for (int column = 0; column < 12; ++column) {
-            const auto [ax, ay] = grid[row][column];
-            const auto [bx, by] = grid[row][column + 1];
-            const auto [cx, cy] = grid[row + 1][column + 1];
-            const auto [dx, dy] = grid[row + 1][column];
-            canvas.triangle({ax, ay, 0, 0, halfWhite}, {bx, by, 0, 0, halfWhite}, {cx, cy, 0, 0, halfWhite});
-            canvas.triangle({ax, ay, 0, 0, halfWhite}, {dx, dy, 0, 0, halfWhite}, {cx, cy, 0, 0, halfWhite});
-        }
-    }
-    canvas.draw(nullptr, kTrianglesOnly);
     const std::uint32_t once = blendOver(kBlack, kWhite, 128);
-    for (int y = 0; y < 43; ++y) {
-        for (int x = 0; x < 61; ++x) ASSERT_EQ(canvas.at(x, y), once) << x << "," << y;
+    std::uint32_t seed = 12345;
+    const auto jitter = [&seed](float range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (static_cast<float>(seed >> 8) / static_cast<float>(1u << 24) - 0.5f) * range;
+    };
+    for (const float cell : {6.0f, 23.0f}) {
+        Canvas canvas(61, 43);
+        const int columns = static_cast<int>(61 / cell) + 3, rows = static_cast<int>(43 / cell) + 3;
+        std::vector<std::vector<std::pair<float, float>>> grid(rows, std::vector<std::pair<float, float>>(columns));
+        for (int row = 0; row < rows; ++row) {
+            for (int column = 0; column < columns; ++column) {
+                const bool border = row == 0 || row == rows - 1 || column == 0 || column == columns - 1;
+                grid[row][column] = {(column - 1) * cell + (border ? 0 : jitter(cell / 2)),
+                                     (row - 1) * cell + (border ? 0 : jitter(cell / 2))};
+            }
+        }
+        for (int row = 0; row + 1 < rows; ++row) {
+            for (int column = 0; column + 1 < columns; ++column) {
+                const auto [ax, ay] = grid[row][column];
+                const auto [bx, by] = grid[row][column + 1];
+                const auto [cx, cy] = grid[row + 1][column + 1];
+                const auto [dx, dy] = grid[row + 1][column];
+                canvas.triangle({ax, ay, 0, 0, halfWhite}, {bx, by, 0, 0, halfWhite}, {cx, cy, 0, 0, halfWhite});
+                canvas.triangle({ax, ay, 0, 0, halfWhite}, {dx, dy, 0, 0, halfWhite}, {cx, cy, 0, 0, halfWhite});
+            }
+        }
+        canvas.draw(nullptr, kTrianglesOnly);
+        for (int y = 0; y < 43; ++y) {
+            for (int x = 0; x < 61; ++x) ASSERT_EQ(canvas.at(x, y), once) << x << "," << y << " cells of " << cell;
+        }
     }
 }
 
