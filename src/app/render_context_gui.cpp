@@ -76,6 +76,8 @@ void renderFrame(RenderContext& context) {
 
     int width = 0, height = 0;
     glfwGetFramebufferSize(context.window, &width, &height);
+    // A minimised window keeps its size under X11, but nothing of it is seen.
+    if (glfwGetWindowAttrib(context.window, GLFW_ICONIFIED)) width = height = 0;
     // An unchanged picture is not painted again: on the processor painting is what costs.
     const unsigned long long hash = drawDataHash(ImGui::GetDrawData(), width, height);
     const bool unchanged = !context.forcePaint && hash == context.lastFrameHash;

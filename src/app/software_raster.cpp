@@ -76,7 +76,7 @@ void fillSpan(std::uint32_t* pixel, int count, std::uint32_t color, unsigned alp
     }
 }
 
-// A value across the triangle: f(x, y) = base + dx (x - originX) + dy (y - originY).
+// A value across the triangle: f(x, y) = base + dx (x - x0) + dy (y - y0), from its first corner (x0, y0).
 struct Plane {
     double base = 0.0, dx = 0.0, dy = 0.0;
 };
@@ -154,12 +154,11 @@ void fillTriangle(const Canvas& canvas, const RasterVertex* v0, const RasterVert
     for (int i = 0; i < 3; ++i) {
         if (!snap(*vertex[i], p[i])) return;
     }
-    std::int64_t area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y);
+    const std::int64_t area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y);
     if (area == 0) return;
-    if (area < 0) {
+    if (area < 0) {  // one winding for all: the inside is where every edge function is positive
         std::swap(p[1], p[2]);
         std::swap(vertex[1], vertex[2]);
-        area = -area;
     }
     const auto [firstRow, endRow] = centresWithin(std::min({p[0].y, p[1].y, p[2].y}), std::max({p[0].y, p[1].y, p[2].y}) + 1);
     const auto [firstColumn, endColumn] =
