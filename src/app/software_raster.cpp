@@ -258,6 +258,8 @@ void fillTriangle(const Canvas& canvas, const RasterVertex* v0, const RasterVert
                 if ((e0 | e1 | e2) >= 0) {
                     if (first < 0) first = column;
                     last = column;
+                } else if (first >= 0) {
+                    break;  // the inside of a row is one run
                 }
                 e0 += stepX[0];
                 e1 += stepX[1];
