@@ -10,6 +10,7 @@
 #include "serial/port_selection.h"
 #include "ui/dialogs/update_dialog.h"
 #include "ui/studio/studio_layout.h"
+#include "ui/file_dialog/file_dialog.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ void MainLayout() {
         drawStudioLayout();
         ImGui::EndChild();
         drawStudioDialogs();
+        drawFileBrowser();
     } else {
         drawConsentDialog();
         drawUpdateDialog();

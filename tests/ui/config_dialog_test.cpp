@@ -68,7 +68,7 @@ TEST_F(ConfigScreen, ExportThenImportRoundTripsAndABadFileChangesNothing) {
     bench.click("config_export");
     ASSERT_TRUE(configPathRequested(ConfigFileKind::Export));
     EXPECT_TRUE(configFileRequest(ConfigFileKind::Export).save);
-    deliverConfigPath(ConfigFileKind::Export, exported.string());
+    chooseFile(exported, true);
     bench.frame();
     EXPECT_EQ(shown("config_message"), tr("config.export_success"));
     EXPECT_EQ(readFile(exported), formatSettingsText(read));
@@ -78,7 +78,7 @@ TEST_F(ConfigScreen, ExportThenImportRoundTripsAndABadFileChangesNothing) {
     EXPECT_EQ(shown(status(110)), tr("config.modified"));
     bench.click("config_import");
     ASSERT_TRUE(configPathRequested(ConfigFileKind::Import));
-    deliverConfigPath(ConfigFileKind::Import, exported.string());
+    chooseFile(exported, false);
     bench.frame();
     EXPECT_EQ(shown("config_message"), tr("config.import_ready"));
     for (const ConfigRow& row : configDialog().rows) EXPECT_EQ(row.edit(), row.readValue) << "$" << row.id;
@@ -89,7 +89,7 @@ TEST_F(ConfigScreen, ExportThenImportRoundTripsAndABadFileChangesNothing) {
     const std::filesystem::path bad = temp.path() / "bad.nc";
     std::ofstream(bad) << "# edited by hand\n$110=1000\n$abc=1\n$111=1000\n";
     bench.click("config_import");
-    deliverConfigPath(ConfigFileKind::Import, bad.string());
+    chooseFile(bad, false);
     bench.frame();
     EXPECT_EQ(shown("config_message"), std::string(tr("config.import_failed")) + "\nInvalid GRBL setting at line 3");
     EXPECT_EQ(edit(110), "999");
@@ -104,7 +104,7 @@ TEST_F(ConfigScreen, ImportAddsARowForANumberTheTableLacks) {
     const std::filesystem::path file = temp.path() / "extra.nc";
     std::ofstream(file) << "$13=1\r\n$200=spindle 7\r\n";
     bench.click("config_import");
-    deliverConfigPath(ConfigFileKind::Import, file.string());
+    chooseFile(file, false);
     bench.frames(2);
     ASSERT_EQ(configDialog().rows.size(), 35u);
     EXPECT_EQ(configDialog().rows.back().id, 200);

@@ -31,6 +31,25 @@ protected:
         ASSERT_EQ(configDialog().rows.size(), 34u);
     }
 
+    // Answers the file chooser (the in-app browser: no portal answers in tests) with `path`: an
+    // existing file to import, or a new name to export to.
+    void chooseFile(const std::filesystem::path& path, bool save) {
+        ASSERT_TRUE(bench.framesUntil([&] { return bench.has("file_browser_accept"); }));
+        bench.frames(2);
+        bench.click("##FileBrowserPath");
+        bench.type(path.parent_path().string() + "/");
+        bench.key(ImGuiKey_Enter);
+        bench.frames(2);
+        if (save) {
+            bench.click("##FileBrowserName");
+            bench.type(path.filename().string());
+        } else {
+            bench.click("entry:" + path.filename().string());
+        }
+        bench.click("file_browser_accept");
+        bench.frames(2);
+    }
+
     std::string shown(const std::string& id) const {
         const RecordedItem* item = bench.find(id);
         return item != nullptr ? item->label : "<" + id + " not shown>";

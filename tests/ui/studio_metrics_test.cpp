@@ -66,7 +66,9 @@ TEST(StudioRules, StateColoursAndLabels) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(stateColourOf(c.state, c.connected), c.colour) << c.state;
-        if (c.label != nullptr) EXPECT_EQ(stateLabelOf(c.state), c.label) << c.state;
+        if (c.label != nullptr) {
+            EXPECT_EQ(stateLabelOf(c.state), c.label) << c.state;
+        }
     }
     EXPECT_EQ(stateLabelOf("Hold:0"), tr("minimal.status_hold"));
     EXPECT_EQ(stateLabelOf("Sleep"), "Sleep") << "a state outside the list is shown whole";

@@ -40,6 +40,21 @@ protected:
         for (int i = 0; i < lines; ++i) text += "G1 X" + std::to_string(i % 10) + " Y" + std::to_string(i % 7) + " F6000\n";
         return text;
     }
+    // The file card's Open button, the in-app browser: type the folder, pick the file, Open.
+    void openThroughBrowser(const std::string& path) {
+        const std::filesystem::path file(path);
+        bench.click("studio_open_gcode");
+        ASSERT_TRUE(bench.framesUntil([&] { return bench.has("file_browser_accept"); }));
+        bench.frames(2);
+        bench.click("##FileBrowserPath");
+        bench.type(file.parent_path().string() + "/");
+        bench.key(ImGuiKey_Enter);
+        bench.frames(2);
+        bench.click("entry:" + file.filename().string());
+        bench.click("file_browser_accept");
+        ASSERT_TRUE(bench.framesUntil([&] { return !currentProgramPath.empty(); }));
+        bench.frame();
+    }
     void openThroughRecentFiles(const std::string& path) {
         recentFiles().remember(path);
         bench.click("studio_recent_files");
@@ -86,8 +101,13 @@ TEST_F(StudioWorkflow, ConnectShowsPortStateAndPositionsThenDisconnectClearsTheO
 
 TEST_F(StudioWorkflow, ZeroTilesProbeAndFrameMarkTheirSteps) {
     ASSERT_TRUE(connectThroughScreen());
-    openThroughRecentFiles(writeProgram("square.nc", "G0 X0 Y0\nG1 X20 Y0 F3000\nG1 X20 Y10\nG1 X0 Y10\nG1 X0 Y0\n"));
+    writeProgram("notes.txt", "not a program\n");
+    const std::string square = writeProgram("square.nc", "G0 X0 Y0\nG1 X20 Y0 F3000\nG1 X20 Y10\nG1 X0 Y10\nG1 X0 Y0\n");
+    openThroughBrowser(square);
+    EXPECT_EQ(currentProgramPath, square);
     EXPECT_EQ(label("StudioFileName"), "square.nc");
+    EXPECT_EQ(label("StudioFileSize"), "0.00 MB");
+    EXPECT_EQ(std::filesystem::current_path(), work) << "the working directory never changes";
     EXPECT_TRUE(badgeDone(2));
     EXPECT_EQ(label("##StudioProgress"), "0.0% (0 / 5)");
     EXPECT_EQ(label("StudioQueueRow1"), tr("table.state_pending"));
@@ -109,6 +129,7 @@ TEST_F(StudioWorkflow, ZeroTilesProbeAndFrameMarkTheirSteps) {
     bench.frame();
     ASSERT_TRUE(bench.has("probe_stop") || bench.has("probe_done")) << "the probe dialog shows the progress";
     ASSERT_TRUE(bench.framesUntil([&] { return bench.has("probe_done"); }, 10.0));
+    bench.frame();  // the card is drawn before the dialog: it shows the result from the next frame
     EXPECT_EQ(label("StudioPreparationZ"), tr("preparation.complete"));
     const std::vector<std::string> sent = receivedLines();
     EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const std::string& line) { return line.rfind("G38.2", 0) == 0; }), 2)

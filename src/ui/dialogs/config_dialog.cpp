@@ -10,6 +10,7 @@
 #include "config/grbl_settings_catalogue.h"
 #include "ui/dialogs/config_dialog_state.h"
 #include "ui/dialogs/config_file_requests.h"
+#include "ui/file_dialog/file_dialog.h"
 #include "ui/widget_kit.h"
 
 namespace {
@@ -202,5 +203,6 @@ void drawConfigDialog() {
         dialog.closeAfterDiscard = false;
         ImGui::CloseCurrentPopup();
     }
+    drawFileBrowser();  // the in-app chooser of import and export opens over this dialog
     ImGui::EndPopup();
 }

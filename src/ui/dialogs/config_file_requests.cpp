@@ -1,6 +1,7 @@
 #include "ui/dialogs/config_file_requests.h"
 
-#include "app/i18n.h"
+#include "ui/file_dialog/file_dialog.h"
+#include "ui/file_dialog/standard_file_requests.h"
 
 namespace {
 
@@ -14,13 +15,22 @@ PathSlot& slot(ConfigFileKind kind) {
     return slots[kind == ConfigFileKind::Import ? 0 : 1];
 }
 
+FilePurpose purposeOf(ConfigFileKind kind) {
+    return kind == ConfigFileKind::Import ? FilePurpose::ImportConfig : FilePurpose::ExportConfig;
+}
+
 void request(ConfigFileKind kind) {
     PathSlot& s = slot(kind);
     s.requested = true;
     s.chosen.reset();
+    requestFile(configFileRequest(kind));
 }
 
 std::optional<std::string> take(ConfigFileKind kind) {
+    if (std::optional<std::string> answer = takeChosenFile(purposeOf(kind))) {
+        if (answer->empty()) slot(kind).requested = false;  // cancelled
+        else deliverConfigPath(kind, std::move(*answer));
+    }
     std::optional<std::string> chosen = std::move(slot(kind).chosen);
     slot(kind).chosen.reset();
     return chosen;
@@ -28,21 +38,8 @@ std::optional<std::string> take(ConfigFileKind kind) {
 
 }  // namespace
 
-ConfigFileRequest configFileRequest(ConfigFileKind kind) {
-    ConfigFileRequest request;
-    request.defaultExtension = "nc";
-    if (kind == ConfigFileKind::Import) {
-        request.title = tr("config.import");
-        request.filters = {{"GRBL Configuration (*.nc;*.gcode;*.txt)", "*.nc;*.gcode;*.txt"}, {"All Files (*.*)", "*.*"}};
-    } else {
-        request.save = true;
-        request.title = tr("config.export");
-        request.filters = {{"GRBL Configuration (*.nc)", "*.nc"},
-                           {"G-Code Files (*.gcode;*.txt)", "*.gcode;*.txt"},
-                           {"All Files (*.*)", "*.*"}};
-        request.suggestedName = "Brovane Control_GRBL_config.nc";
-    }
-    return request;
+FileRequest configFileRequest(ConfigFileKind kind) {
+    return kind == ConfigFileKind::Import ? configImportRequest() : configExportRequest();
 }
 
 void requestConfigImportPath() { request(ConfigFileKind::Import); }

@@ -7,22 +7,16 @@
 #include <utility>
 #include <vector>
 
-enum class ConfigFileKind { Import, Export };
+#include "ui/file_dialog/file_request.h"
 
-// What the file chooser is asked to show.
-struct ConfigFileRequest {
-    bool save = false;
-    std::string title;
-    std::vector<std::pair<std::string, std::string>> filters;  // name, patterns ("*.nc;*.gcode;*.txt"); the first is selected
-    std::string defaultExtension;
-    std::string suggestedName;  // save only
-};
+enum class ConfigFileKind { Import, Export };
 
 // The open dialog of an import (the file must exist) and the save dialog of an export (it asks before
 // overwriting).
-ConfigFileRequest configFileRequest(ConfigFileKind kind);
+FileRequest configFileRequest(ConfigFileKind kind);
 
-// Asks the file chooser for the file to import, or for the file to export to.
+// Asks the file chooser (the desktop portal or the in-app browser) for the file to import, or for the
+// file to export to.
 void requestConfigImportPath();
 void requestConfigExportPath();
 // The path chosen since the request, once; nothing while the chooser is open or when it was cancelled.

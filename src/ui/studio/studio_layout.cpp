@@ -87,4 +87,6 @@ void drawStudioDialogs() {
     drawPreflightDialog();
     drawUpdateDialog();
     drawJobCompletionDialog();
+    drawDryRunDialog();
+    drawResumeDialog();
 }
