@@ -33,7 +33,9 @@ vgrbl::Vec3 endOf(const std::vector<std::string>& job) {
 }
 
 void expectAt(const vgrbl::Vec3& position, const vgrbl::Vec3& expected) {
-    for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(position[axis], expected[axis], 0.002) << "axis " << axis;
+    // The controller moves in whole steps: 250 steps/mm at GRBL's defaults, one step is 0.004 mm.
+    constexpr double kOneStep = 0.0041;
+    for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(position[axis], expected[axis], kOneStep) << "axis " << axis;
 }
 
 std::vector<std::string> preambleThenProgram(const ResumePlan& plan, const std::vector<std::string>& program) {
