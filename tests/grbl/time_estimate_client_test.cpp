@@ -110,10 +110,11 @@ TEST_F(ClientEstimate, FollowsTheControllersMotionSettings) {
     EXPECT_TRUE(waitUntil([&] { return client.remainingSeconds() == atDefaults; })) << "back to the defaults";
 }
 
-// The job runs on the virtual controller at GRBL's defaults, 20 times faster than real time. The remaining
-// time, in machine seconds, is compared with what the job really took.
+// The job runs on the virtual controller at GRBL's defaults, 5 times faster than real time (faster
+// would magnify the test thread's own scheduling delays on a busy machine). The remaining time, in
+// machine seconds, is compared with what the job really took.
 TEST_F(ClientEstimate, RemainingTimeCountsDownToTheRealEnd) {
-    constexpr double kScale = 20;
+    constexpr double kScale = 5;
     vgrbl::VirtualGrbl machine(machineAt(kScale));
     connectIdle(machine);
     ASSERT_TRUE(client.loadProgram(writeProgram(carvingProgram())));
@@ -128,7 +129,7 @@ TEST_F(ClientEstimate, RemainingTimeCountsDownToTheRealEnd) {
     double duration = 0;
     while (!client.consumeJobCompletion(duration)) {
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        ASSERT_LT(elapsed, 30.0) << "the job does not end";
+        ASSERT_LT(elapsed, 60.0) << "the job does not end";
         samples.push_back({elapsed * kScale, client.remainingSeconds()});
         std::this_thread::sleep_for(10ms);
     }
