@@ -1,5 +1,5 @@
 // The time estimate against the virtual controller's run time, for the generated corpus at GRBL's
-// default settings and at fast laser settings. Each job is streamed the way the client streams it
+// default settings (without and with laser mode) and at fast laser settings. Each job is streamed the way the client streams it
 // (character counting in the 128-byte receive buffer, a 5 ms worker cycle, 115200 baud) to the in-process
 // controller model in simulated time, and timed from the first byte to the machine standing idle.
 //   bench_gcode_estimate              prints the table: job, settings, estimate, measured, error
@@ -32,6 +32,7 @@ struct Profile {
 
 const Profile kProfiles[] = {
     {"GRBL defaults", {}},
+    {"defaults+laser", {{32, 1}}},
     {"fast laser",
      {{100, 80}, {101, 80}, {102, 400}, {110, 8000}, {111, 8000}, {112, 1000}, {120, 1500}, {121, 1500}, {122, 100},
       {32, 1}}},

@@ -223,11 +223,17 @@ void GrblLineModel::addArcRun(const ArcPath& arc, int64_t count, const ArcTurn& 
             at = at.rotated(spanCos, spanSin);
         }
     };
+    // Where even the weakest corner allows more than the look-ahead ever does, the corners never hold the
+    // speed back and need no averaging.
+    const double weakestCorner = arc.cornerFactor / std::max(inverseAcceleration_[a0], inverseAcceleration_[a1]);
+    const double strongestLookahead = lookaheadPerAcceleration * std::sqrt(3.0) /
+                                      std::min({inverseAcceleration_[a0], inverseAcceleration_[a1], inverseAcceleration_[al]});
+    const bool cornersMatter = weakestCorner < strongestLookahead;
     double sumAcceleration = 0, sumCorner = 0, sumNominal = 0;
     unsigned limitsSeen = 0;  // bit 0 look-ahead, 1 corner, 2 speed, 3 speed reached within a segment
     forEachSample([&](const Sample& sample, double weight) {
         sumAcceleration += weight * std::sqrt(sample.inverseAcceleration);
-        sumCorner += weight * std::sqrt(sample.inverseCorner);
+        if (cornersMatter) sumCorner += weight * std::sqrt(sample.inverseCorner);
         sumNominal += weight * sample.inverseNominal;
         // Which limit holds here (compared without dividing): the speed, the corners or the look-ahead.
         const double ia = sample.inverseAcceleration, ic = sample.inverseCorner;
@@ -266,7 +272,8 @@ void GrblLineModel::addArcRun(const ArcPath& arc, int64_t count, const ArcTurn& 
     run.acceleration = 1.0 / (meanAcceleration * meanAcceleration);
     run.nominalSpeed = nominal;
     run.firstEntryLimit = std::min({arc.cornerFactor / inverseCorner, nominal * nominal, previousNominal_ * previousNominal_});
-    run.innerEntryLimit = std::min(arc.cornerFactor / (meanCorner * meanCorner), nominal * nominal);
+    run.innerEntryLimit = std::min(cornersMatter ? arc.cornerFactor / (meanCorner * meanCorner) : weakestCorner,
+                                   nominal * nominal);
     run.cruiseSeconds = cruiseSeconds;
     planner_.add(run);
     const ArcTurn lastMiddle = arc.halfStepBack(end);

@@ -36,7 +36,9 @@ double GrblPlanner::Run::seconds(double entry, double entrySquared, double exit,
 }
 
 void GrblPlanner::add(const PlannerRun& blocks) {
-    if (blocks.count <= 0) return;
+    const bool usable = blocks.count > 0 && blocks.length > 0 && blocks.acceleration > 0 && blocks.nominalSpeed > 0 &&
+                        std::isfinite(blocks.length * blocks.acceleration) && std::isfinite(blocks.nominalSpeed);
+    if (!usable) return;  // nothing a controller could run
     Run run;
     run.blocks = blocks;
     if (empty()) run.blocks.firstEntryLimit = 0;  // the controller starts a block it plans alone from rest

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "gcode/ring_queue.h"
 
@@ -21,6 +20,15 @@ struct PlannerRun {
                                  // at the speed the look-ahead allows (for runs whose limits vary along it)
 };
 
+// Where the answer time of each line goes: line i to the double `stride` bytes after line i - 1's.
+struct AnswerSlots {
+    double* first = nullptr;
+    size_t stride = sizeof(double);
+    double& operator[](size_t line) const {
+        return *reinterpret_cast<double*>(reinterpret_cast<char*>(first) + line * stride);
+    }
+};
+
 // Takes blocks in program order and times them as the controller runs them while a sender keeps its
 // planner full. A line is answered when its last block has entered the planner, that is when the block
 // fifteen places before it is done; a line that waits for the planner to empty is answered after the wait.
@@ -28,8 +36,8 @@ class GrblPlanner {
 public:
     static constexpr int64_t kBlocks = 15;  // blocks the planner holds, the one being run included
 
-    // `answerTimes[line]` receives the time each line is answered.
-    explicit GrblPlanner(std::vector<double>& answerTimes) : answers_(answerTimes) {}
+    // `answers[line]` receives the time each line is answered.
+    explicit GrblPlanner(AnswerSlots answers) : answers_(answers) {}
 
     // True while no block waits: the next one starts from rest.
     bool empty() const { return executed_ == added_; }
@@ -78,7 +86,7 @@ private:
     void finishBlocks(int64_t count, double blockTime);
     Run& runAt(size_t absolute) { return runs_[absolute - runsDropped_]; }
 
-    std::vector<double>& answers_;
+    AnswerSlots answers_;
     RingQueue<Run> runs_;
     size_t runsDropped_ = 0;  // absolute number of runs_.front()
     int64_t added_ = 0;

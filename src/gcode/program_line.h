@@ -17,7 +17,7 @@ struct ProgramLine {
     ProgramLineState state = ProgramLineState::Pending;
     std::string text;      // as sent: one trailing CR and the leading blanks and tabs removed
     std::string response;  // the controller's answer
-    double cumulativeSeconds = 0;  // estimated time from the program start to the end of this line
+    double cumulativeSeconds = 0;  // estimated time from the job start until the controller answers this line
 };
 
 // XY extent of the program in file units, from the quick scan.

@@ -1,11 +1,12 @@
 #include "gcode/time_estimate.h"
 
-TimeEstimator::TimeEstimator(const MotionSettings& settings)
-    : planner_(lineSeconds_), model_(settings, planner_), idleDelay_(settings.idleDelaySeconds()) {}
+TimeEstimator::TimeEstimator(const MotionSettings& settings, AnswerSlots lineSeconds)
+    : lineSeconds_(lineSeconds), planner_(lineSeconds), model_(settings, planner_),
+      idleDelay_(settings.idleDelaySeconds()) {}
 
 void TimeEstimator::addLine(std::string_view text) {
-    const size_t line = lineSeconds_.size();
-    lineSeconds_.push_back(0);
+    const size_t line = lines_++;
+    lineSeconds_[line] = 0;
     if (model_.ended()) {
         lineSeconds_[line] = planner_.clock();  // never sent: nothing after the program end
         return;
@@ -24,12 +25,10 @@ double TimeEstimator::finish() {
 }
 
 double estimateProgramTime(std::vector<ProgramLine>& lines, const MotionSettings& settings) {
-    TimeEstimator estimator(settings);
+    if (lines.empty()) return 0;
+    TimeEstimator estimator(settings, AnswerSlots{&lines.front().cumulativeSeconds, sizeof(ProgramLine)});
     for (const ProgramLine& line : lines) estimator.addLine(line.text);
-    const double total = lines.empty() ? 0.0 : estimator.finish();
-    const std::vector<double>& seconds = estimator.lineSeconds();
-    for (size_t i = 0; i < lines.size(); ++i) lines[i].cumulativeSeconds = seconds[i];
-    return total;
+    return estimator.finish();
 }
 
 double remainingSeconds(const std::vector<ProgramLine>& lines, double estimatedTotalSeconds, int64_t linesAcked) {

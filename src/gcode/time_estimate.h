@@ -16,17 +16,18 @@
 // when the machine has stopped after the last move.
 class TimeEstimator {
 public:
-    explicit TimeEstimator(const MotionSettings& settings);
+    // The times of the lines go to `lineSeconds`, which must have room for every line added.
+    TimeEstimator(const MotionSettings& settings, AnswerSlots lineSeconds);
     TimeEstimator(const TimeEstimator&) = delete;
     TimeEstimator& operator=(const TimeEstimator&) = delete;
 
     void addLine(std::string_view text);
-    // Runs the rest of the program and returns the total; every line's time is then known.
+    // Runs the rest of the program and returns the total; every line's time is then written.
     double finish();
-    const std::vector<double>& lineSeconds() const { return lineSeconds_; }
 
 private:
-    std::vector<double> lineSeconds_;
+    AnswerSlots lineSeconds_;
+    size_t lines_ = 0;
     GrblPlanner planner_;
     GrblLineModel model_;
     double idleDelay_;

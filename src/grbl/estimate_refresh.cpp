@@ -55,7 +55,8 @@ void EstimateRefresher::refresh() {
     }
     if (lineCount == 0) return;
 
-    TimeEstimator estimator(settings);
+    std::vector<double> seconds(lineCount);
+    TimeEstimator estimator(settings, AnswerSlots{seconds.data(), sizeof(double)});
     std::vector<std::string> texts;
     for (size_t first = 0; first < lineCount; first += kLinesPerStep) {
         if (stopping_ || requested_) return;  // newer work: the loop starts over
@@ -69,7 +70,6 @@ void EstimateRefresher::refresh() {
         for (const std::string& text : texts) estimator.addLine(text);
     }
     const double total = estimator.finish();
-    const std::vector<double>& seconds = estimator.lineSeconds();
 
     std::lock_guard<std::mutex> lock(client_.stateMutex);
     if (client_.programGeneration != generation || client_.motionSettings != settings) return;

@@ -40,7 +40,7 @@ TEST(GrblPlanner, TimesRunsAsReplanningEveryBlockDoes) {
         SCOPED_TRACE(trial);
         std::vector<Block> blocks;
         std::vector<double> answers(64);
-        GrblPlanner planner(answers);
+        GrblPlanner planner(AnswerSlots{answers.data()});
         double previousNominal = 0;
         const int runs = 1 + int(random() % 30);
         for (int r = 0; r < runs; ++r) {
@@ -71,7 +71,7 @@ TEST(GrblPlanner, TimesRunsAsReplanningEveryBlockDoes) {
 // A line is answered when its last block enters the planner: when the block fifteen before it is done.
 TEST(GrblPlanner, LinesAreAnsweredWhenTheirBlockEntersThePlanner) {
     std::vector<double> answers(20, -1);
-    GrblPlanner planner(answers);
+    GrblPlanner planner(AnswerSlots{answers.data()});
     const PlannerRun restToRest{1, 10, 10, 5, 0, 0};  // 10 mm at 5 mm/s with 10 mm/s^2, stopping at each end
     const double blockTime = 2.5;
     for (size_t line = 0; line < 20; ++line) {

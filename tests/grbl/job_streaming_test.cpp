@@ -261,7 +261,8 @@ TEST_F(JobStreaming, PauseHoldsAtOnceAndResumeContinuesFromTheNextLine) {
     client.pauseJob();
     EXPECT_EQ(client.getStateText(), "Hold");
     EXPECT_TRUE(waitUntil([&] { return machine.receivedRealtime().find('!') != std::string::npos; }));
-    ASSERT_TRUE(waitUntil([&] { return client.getStateText().rfind("Hold:", 0) == 0; }));
+    // The controller takes a resume only once the hold is complete (Hold:0), as GRBL does.
+    ASSERT_TRUE(waitUntil([&] { return client.getStateText() == "Hold:0"; }));
     const int sentWhilePaused = client.getLinesSent();
     EXPECT_TRUE(client.canResume());
     EXPECT_FALSE(client.canStartJob());
