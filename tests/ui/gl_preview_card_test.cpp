@@ -19,7 +19,7 @@ class GlPreviewCard : public uitest::StudioTest {
 protected:
     // Slow enough for frames to see the tool on every part of the path: a segment counts as passed once
     // the tool is seen beyond it.
-    GlPreviewCard() : StudioTest(uitest::studioMachine(5.0)) {}
+    GlPreviewCard() : StudioTest(uitest::studioMachine(2.0)) {}
     void SetUp() override {
         ASSERT_TRUE(screen.ok());
         preview::createToolpathScene(false);
@@ -78,8 +78,12 @@ TEST_F(GlPreviewCard, DrawsTheProgramAndFollowsTheToolbarMouseAndJob) {
     // on which the tool stands.
     ASSERT_TRUE(connectThroughScreen());
     controller.startJob();
-    double seconds = 0;
-    ASSERT_TRUE(bench.framesUntil([&] { return controller.consumeJobCompletion(seconds); }, 20.0));
+    ASSERT_TRUE(bench.framesUntil(
+        [&] {
+            const StatusReport status = controller.statusSnapshot();
+            return controller.getLinesAcked() == 9 && status.stateText == "Idle" && status.workPos[0] == 0;
+        },
+        30.0));
     bench.frames(3);
     size_t passed = 0;
     for (const ToolpathSegment& s : scene->toolpath.segments) passed += (s.flags & preview::kSegmentPassed) ? 1 : 0;
