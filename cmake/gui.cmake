@@ -2,6 +2,8 @@
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui stb)
 pkg_check_modules(GLFW REQUIRED IMPORTED_TARGET glfw3)
+# sd-bus, for the desktop portal's open and save dialogs.
+pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
 find_package(OpenGL REQUIRED)
 find_package(X11 REQUIRED)
 
@@ -26,7 +28,7 @@ add_custom_command(OUTPUT ${icon_source}
                    DEPENDS ${CMAKE_SOURCE_DIR}/assets/brovane-control.png ${CMAKE_SOURCE_DIR}/cmake/embed_file.cmake)
 list(APPEND gui_sources ${gui_part_sources} ${icon_source})
 add_library(brovane_gui STATIC ${gui_sources})
-target_link_libraries(brovane_gui PUBLIC brovane_core imgui_backends X11::X11)
+target_link_libraries(brovane_gui PUBLIC brovane_core imgui_backends X11::X11 PkgConfig::SYSTEMD)
 
 add_executable(brovane-control ${CMAKE_SOURCE_DIR}/src/app/main.cpp)
 target_link_libraries(brovane-control PRIVATE brovane_gui)

@@ -52,6 +52,14 @@ Language getLanguage() { return currentLanguage.load(std::memory_order_relaxed);
 
 void setLanguage(Language language) { currentLanguage.store(language, std::memory_order_relaxed); }
 
+std::string formatNumberMessage(const char* key, long number) {
+    std::string text = tr(key);
+    const std::size_t at = text.find("%d");
+    if (at == std::string::npos) return text + std::to_string(number);
+    text.replace(at, 2, std::to_string(number));
+    return text;
+}
+
 std::string formatMessage(const char* key, const std::string& argument) {
     std::string text = tr(key);
     const std::size_t at = text.find("%s");

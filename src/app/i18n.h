@@ -26,3 +26,6 @@ void setLanguage(Language language);
 
 // Translated text with `argument` put in place of the first "%s", or appended when there is none.
 std::string formatMessage(const char* key, const std::string& argument);
+
+// Translated text with the number in decimal put in place of the first "%d", or appended when there is none.
+std::string formatNumberMessage(const char* key, long number);

@@ -11,6 +11,8 @@
 #include "app/application_controller.h"
 #include "app/data_directory.h"
 #include "app/fonts_gui.h"
+#include "app/frame_activity_gui.h"
+#include "app/frame_pacer.h"
 #include "app/render_context_gui.h"
 #include "app/theme_gui.h"
 #include "app/ui_globals.h"
@@ -30,6 +32,14 @@ constexpr int kWindowHeight = 1080;
 
 void onGlfwError(int code, const char* description) {
     std::fprintf(stderr, "GLFW Error %d: %s\n", code, description);
+}
+
+// The client's worker wakes the frame loop when something on screen may have changed.
+void wakeFrameLoop() { glfwPostEmptyEvent(); }
+
+double displayInterval() {
+    const GLFWvidmode* mode = glfwGetPrimaryMonitor() != nullptr ? glfwGetVideoMode(glfwGetPrimaryMonitor()) : nullptr;
+    return mode != nullptr && mode->refreshRate > 0 ? 1.0 / mode->refreshRate : 1.0 / 60.0;
 }
 
 std::string contextVersionText(GLFWwindow* window) {
@@ -84,10 +94,18 @@ int main() {
     refreshEnvironment();
     initEnvironmentReporting();
 
+    controller.setChangeListener(wakeFrameLoop);
+    FramePacer pacer;
+    const double interval = displayInterval();
     bool fontPixelsReleased = false;
     while (!glfwWindowShouldClose(window)) {
-        glfwPollEvents();
+        const double wait = pacer.nextWait(glfwGetTime(), interval);
+        const double waitStart = glfwGetTime();
+        if (wait > 0.0) glfwWaitEventsTimeout(wait);
+        else glfwPollEvents();
+        if (wait > 0.0 && glfwGetTime() - waitStart < wait - 0.001) pacer.noteEarlyWake();
         if (!context.rendering) renderFrame(context);
+        pacer.noteFrame(glfwGetTime(), frameWantsMore());
         if (!fontPixelsReleased) {
             // The renderer made the font texture during the first frame; the CPU copy is not needed again.
             io.Fonts->ClearTexData();
@@ -96,6 +114,7 @@ int main() {
         if (quitRequested) glfwSetWindowShouldClose(window, GLFW_TRUE);
     }
 
+    controller.setChangeListener(nullptr);
     waitForBackgroundTasks();
     preview::destroyToolpathScene();  // while the OpenGL context still exists
     ImGui_ImplOpenGL3_Shutdown();

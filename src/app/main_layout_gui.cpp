@@ -8,7 +8,9 @@
 #include "consent/consent_dialog_gui.h"
 #include "consent/privacy_state.h"
 #include "serial/port_selection.h"
+#include "ui/dialogs/update_dialog.h"
 #include "ui/studio/studio_layout.h"
+#include "ui/file_dialog/file_dialog.h"
 
 namespace {
 
@@ -60,8 +62,10 @@ void MainLayout() {
         drawStudioLayout();
         ImGui::EndChild();
         drawStudioDialogs();
+        drawFileBrowser();
     } else {
         drawConsentDialog();
+        drawUpdateDialog();
     }
 
     ImGui::End();

@@ -24,7 +24,33 @@ void updateBottomInset(GLFWwindow* window) {
 
 void repaintFromCallback(GLFWwindow* window) {
     auto* context = static_cast<RenderContext*>(glfwGetWindowUserPointer(window));
-    if (context != nullptr && !context->rendering) renderFrame(*context);
+    if (context == nullptr) return;
+    context->forcePaint = true;
+    if (!context->rendering) renderFrame(*context);
+}
+
+// FNV-1a over everything that decides the picture: vertices, indices, clip rectangles and textures.
+unsigned long long drawDataHash(const ImDrawData* data, int width, int height) {
+    unsigned long long hash = 1469598103934665603ULL;
+    const auto mix = [&hash](const void* bytes, std::size_t size) {
+        const auto* p = static_cast<const unsigned char*>(bytes);
+        for (std::size_t i = 0; i < size; ++i) hash = (hash ^ p[i]) * 1099511628211ULL;
+    };
+    mix(&width, sizeof width);
+    mix(&height, sizeof height);
+    for (int i = 0; i < data->CmdListsCount; ++i) {
+        const ImDrawList* list = data->CmdLists[i];
+        mix(list->VtxBuffer.Data, static_cast<std::size_t>(list->VtxBuffer.Size) * sizeof(ImDrawVert));
+        mix(list->IdxBuffer.Data, static_cast<std::size_t>(list->IdxBuffer.Size) * sizeof(ImDrawIdx));
+        for (const ImDrawCmd& command : list->CmdBuffer) {
+            mix(&command.ClipRect, sizeof command.ClipRect);
+            mix(&command.TextureId, sizeof command.TextureId);
+            mix(&command.ElemCount, sizeof command.ElemCount);
+            mix(&command.IdxOffset, sizeof command.IdxOffset);
+            mix(&command.VtxOffset, sizeof command.VtxOffset);
+        }
+    }
+    return hash;
 }
 
 void onRefresh(GLFWwindow* window) { repaintFromCallback(window); }
@@ -47,7 +73,12 @@ void renderFrame(RenderContext& context) {
 
     int width = 0, height = 0;
     glfwGetFramebufferSize(context.window, &width, &height);
-    if (width > 0 && height > 0) {
+    // An unchanged picture is not painted again: on a software OpenGL stack painting is what costs.
+    const unsigned long long hash = drawDataHash(ImGui::GetDrawData(), width, height);
+    const bool unchanged = !context.forcePaint && hash == context.lastFrameHash;
+    context.forcePaint = false;
+    context.lastFrameHash = hash;
+    if (width > 0 && height > 0 && !unchanged) {
         const float* c = context.clearColor;
         glViewport(0, 0, width, height);
         glClearColor(c[0] * c[3], c[1] * c[3], c[2] * c[3], c[3]);

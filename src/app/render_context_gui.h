@@ -9,12 +9,15 @@ struct GLFWwindow;
 struct RenderContext {
     bool softwareMode = false;
     bool rendering = false;  // guards against re-entrant frames from window callbacks
+    bool forcePaint = true;  // the window needs painting even if the frame looks like the last one
+    unsigned long long lastFrameHash = 0;  // of the last painted frame's draw data
     float clearColor[4] = {0.965f, 0.97f, 0.98f, 1.0f};
     GLFWwindow* window = nullptr;
     std::vector<std::uint32_t> pixels;  // software mode only
 };
 
-// Builds and draws one frame; does nothing while a frame is already being produced.
+// Builds one frame and paints it, unless it is the same picture as the one on the window; does nothing
+// while a frame is already being produced.
 void renderFrame(RenderContext& context);
 
 // Registers the context as the window's user pointer and repaints from the refresh and

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <string>
 
 #include "app/i18n.h"
@@ -124,10 +125,10 @@ void summaryActions() {
     ImGui::PushStyleColor(ImGuiCol_ButtonHovered, kAgreeBlueHovered);
     ImGui::PushStyleColor(ImGuiCol_ButtonActive, kAgreeBlueHovered);
     ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1.0f, 1.0f, 1.0f, 1.0f));
-    const bool agreed = labelledButton("privacy.agree", "privacy_agree", ImVec2(-1.0f, S(40.0f)), FocusBlue);
+    const bool agreed = labelledButton("privacy.agree", "privacy_agree", ImVec2(-FLT_MIN, S(40.0f)), FocusBlue);
     ImGui::PopStyleColor(4);
     ImGui::TableNextColumn();
-    if (labelledButton("privacy.exit", "privacy_exit", ImVec2(-1.0f, S(40.0f)), FocusBlue)) quitRequested = true;
+    if (labelledButton("privacy.exit", "privacy_exit", ImVec2(-FLT_MIN, S(40.0f)), FocusBlue)) quitRequested = true;
     ImGui::EndTable();
     if (agreed) {
         agreeAndContinue();

@@ -26,6 +26,7 @@ void CncController::handleAnswer(const std::string& answer) {
     }
     const PendingCommand entry = std::move(inFlight.front());
     inFlight.pop_front();
+    stallWatch.answerReceived(std::chrono::steady_clock::now());
     std::string text;
     for (const std::string& line : entry.responseLines) text += line + "\n";
     text += answer;
@@ -37,6 +38,7 @@ void CncController::handleAnswer(const std::string& answer) {
     } else {
         rxBytesInFlight -= entry.byteCount;
     }
+    if (entry.dryRunRole != DryRunRole::None) return handleDryRunAnswer(entry, answer);
 
     if (entry.isSettingsDump) {
         awaitingSettingsDump = false;
@@ -57,6 +59,7 @@ void CncController::handleAnswer(const std::string& answer) {
         }
     }
 
+    if (entry.isResumePreamble) return handleResumePreambleAnswer(answer);
     if (entry.fromProgram && entry.programIndex >= 0 && entry.programIndex < static_cast<int>(programLines.size())) {
         handleProgramAnswer(entry, answer, text);
         return;
@@ -118,6 +121,7 @@ void CncController::finishCheck() {
 
 void CncController::handleAlarm(const std::string& line) {
     logReceived(line);
+    failDryRun(formatMessage("dry_run.stopped", line));
     const bool probeRunning = probeState == kOperationRunning;
     const bool frameRunning = frameState == kOperationRunning;
     if (probeRunning || frameRunning || configOperation.status == ConfigOpStatus::Running) {
@@ -137,6 +141,7 @@ void CncController::handleAlarm(const std::string& line) {
 }
 
 void CncController::handleWelcome(const std::string& line) {
+    dryRunSeesWelcome();
     failRunningProbe(tr("log.probe_controller_reset"));
     failRunningFrame();
     clearQueues();

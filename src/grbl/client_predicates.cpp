@@ -13,7 +13,9 @@ static bool isOneOf(const std::string& word, std::initializer_list<const char*> 
 std::string CncController::baseState() const { return baseStateOf(stateText); }
 
 bool CncController::pipelineClearUnlocked() const {
-    return streamQueue.empty() && exclusiveQueue.empty() && inFlight.empty() && rxBytesInFlight == 0;
+    // A dry run holds the pipeline from its start to the controller's greeting after it.
+    return streamQueue.empty() && exclusiveQueue.empty() && inFlight.empty() && rxBytesInFlight == 0 &&
+           !dryRunActiveUnlocked();
 }
 
 bool CncController::isPortOpenUnlocked() const { return connected && serial.isOpen(); }

@@ -47,6 +47,7 @@ bool CncController::connect(const std::string& port, int baud) {
                 firmwareInfo = FirmwareInfo();
                 buildInfoRequested = false;
                 connectionNumber++;
+                stallWatch.restart(std::chrono::steady_clock::now());
             }
         } catch (const std::exception& error) {
             connected = false;
@@ -80,6 +81,7 @@ void CncController::disconnect() {
     stateText = "Disconnected";
     clearQueues();
     endJob(false);
+    failDryRun(tr("dry_run.stopped_disconnected"));
     if (probeState == kOperationRunning) failRunningProbe(tr("log.probe_disconnected"));
     probeNotice = false;
     resetFrame();
@@ -96,6 +98,7 @@ void CncController::handleSerialLost(const std::string& reason) {
     stateText = "Disconnected";
     clearQueues();
     endJob(true);
+    failDryRun(tr("dry_run.stopped_disconnected"));
     if (probeState == kOperationRunning) failRunningProbe(formatMessage("log.probe_serial_lost", reason));
     probeNotice = false;
     failRunningFrame();

@@ -15,9 +15,13 @@
 
 #include "config/config_operation.h"
 #include "gcode/program_line.h"
+#include "grbl/dry_run.h"
 #include "grbl/firmware_info.h"
 #include "grbl/pending_command.h"
+#include "grbl/realtime_overrides.h"
+#include "grbl/resume_plan.h"
 #include "grbl/serial_diagnosis_state.h"
+#include "grbl/stall_watchdog.h"
 #include "grbl/status_report.h"
 #include "serial/serial.h"
 
@@ -174,14 +178,101 @@ public:
     // its extent and time estimate. Refused (console line) while a job or motion is under way.
     bool loadProgram(const std::string& path);
 
+    // ---- Stall watchdog (defined in stream_watch.cpp) ----
+    // While a job or a dry run streams, the worker halts it when the controller keeps reporting Idle
+    // longer than the longest G4 dwell in flight plus a margin, when its "Bf:" field shows an empty
+    // receive buffer while lines sent before the query are unanswered, or when nothing at all has
+    // been received for several seconds although status queries go out. The halt writes one console
+    // line naming the condition and the last acknowledged program line, sets jobHalted (a dry run
+    // fails instead), leaves the program lines marked as they are, and sends nothing more: no line, no
+    // feed hold. Dwells, feed holds, door, jog and homing states are not stalls; a paused job is not
+    // watched. Stop (a soft reset) clears the halt as after a program error.
+    //
+    // True while connected and nothing has been received for several seconds although status queries
+    // go out, job or not; false again as soon as the controller says anything.
+    bool isControllerNotResponding() const;
+
+    // ---- Resume from a line (defined in resume_job.cpp) ----
+    // After a stop, a halt (program error, alarm, stall: press Stop first, which resets the controller
+    // and clears the halt) or a lost and re-made connection, the program can be continued from any
+    // line. The dialog shows planResumeFrom's preamble and warnings; confirming calls resumeFromLine
+    // with the same arguments, which sends exactly that preamble, then the program from the line.
+    //
+    // Progress of a resumed job: nextLine, linesSent and linesAcked count program line positions, so
+    // they start at the resumed line's index k (lines before it count as done) and end at the line
+    // count; linesAcked / line count is the position in the file, the last sent line is linesSent - 1,
+    // remainingSeconds is the estimate from the resumed line on, and elapsedSeconds counts from the
+    // resume. Lines from k on are marked Pending at the start and then Sent, Processed or Error as in
+    // any job; lines before k keep the marks the earlier run left. Preamble lines are not program
+    // lines: they appear in the console and in resumeProgress only, and the first program line goes out
+    // once every preamble line is answered "ok" (an error halts the job there, with a feed hold, as an
+    // error on a program line does). The job then ends like any other
+    // (completion dialog, errors, alarms, stop).
+    //
+    // The first line not acknowledged ("Processed") by the last run: the default choice; -1 when every
+    // line was (or no program is loaded).
+    int proposedResumeLine() const;
+    // The preamble and warnings for continuing from `lineIndex` (0-based); not valid for a line outside
+    // the program. Reads the whole program: call it when the dialog opens or its inputs change.
+    ResumePlan planResumeFrom(int lineIndex, const ResumeOptions& options) const;
+    // The machine is ready for it: connected, idle, program loaded, no job running, paused or halted,
+    // pipeline clear, test laser off.
+    bool canResumeFromLine() const;
+    // Starts the job from `lineIndex` after its preamble; false when refused (a console line says why).
+    bool resumeFromLine(int lineIndex, const ResumeOptions& options);
+    ResumeProgress resumeProgress() const;
+
+    // ---- Real-time overrides (defined in override_control.cpp) ----
+    // Support as the controller's build information shows it: version 1.1 for any override, the
+    // variable spindle option "V" for the spindle override. The values to show are always the
+    // controller's own, from the "Ov:" field of its status reports (statusSnapshot's feedOverride,
+    // rapidOverride, spindleOverride); a button only sends the byte.
+    OverrideSupport overrideSupport() const;
+    // Sends the byte at once, job running or not; false when it is not sent: unsupported (logged with
+    // log.override_unsupported), not connected, or the write failed.
+    bool sendOverride(OverrideCommand command);
+
+    // ---- Dry run (defined in dry_run_control.cpp) ----
+    // "Check file": GRBL's check mode ("$C") parses every program line at full speed without moving.
+    // The run enters check mode, streams the whole program with character counting, records every
+    // error with its line, leaves check mode with "$C" again and completes when the controller greets
+    // after the reset that leaving check mode makes (the connection stays). While it runs the pipeline
+    // counts as busy: every readiness predicate is false except isMotionActive (Stop ends the run by a
+    // soft reset).
+    //
+    // Idle machine, program loaded, no job running, paused or halted, pipeline clear.
+    bool canDryRun() const;
+    // Starts it; false when refused (console line log.dry_run_skipped).
+    bool startDryRun();
+    bool isDryRunActive() const;
+    DryRunRecord dryRunSnapshot() const;
+    // A finished result back to None (the result dialog was closed); a running one is left alone.
+    void clearDryRun();
+
     // Console.
     void logSent(const std::string& text);      // lock held
     void logReceived(const std::string& text);  // lock held
     std::vector<std::string> copyConsole() const;
+    // Called on the worker thread whenever something the screen shows may have changed (a line was
+    // received, a status report brought new values, lines were sent, the connection ended), so an
+    // idle interface can sleep until then. Set once at start-up; null for none.
+    void setChangeListener(void (*listener)()) { changeListener = listener; }
     int consoleSize() const;
     // Entries [first, first + count) clipped to the console.
     std::vector<std::string> copyConsole(int first, int count) const;
     void clearConsole();
+
+    // Serial diagnosis (defined in serial_diagnosis.cpp). startDiagnosis returns at once while a run is
+    // in progress; otherwise it joins the last run's thread, resets the fields and starts a new run on
+    // its own thread with its own port object (never the client's port, never stateMutex).
+    void startDiagnosis();
+    DiagnosisSnapshot diagnosisSnapshot() const;
+    // Where the next runs look and how long they wait (tests point it at fake trees and short waits).
+    void setDiagnosisSetup(const DiagnosisSetup& setup);
+    // Used by the diagnosis worker: step `index` (0 to 3) gets the status and detail, and the extra
+    // unless it is empty; finishDiagnosis ends the run with its result.
+    void setStep(int index, DiagStepStatus status, const std::string& detail, const std::string& extra = "");
+    void finishDiagnosis(bool success, const std::string& summary, const std::string& port, int baud);
 
     // Loaded program (written by program loading).
     ProgramBounds programBounds;
@@ -189,6 +280,7 @@ public:
     serial::Serial serial;
     std::atomic<bool> connected{false};
     std::atomic<bool> workerRunning{false};
+    std::atomic<void (*)()> changeListener{nullptr};
     std::thread worker;
     mutable std::mutex stateMutex;
 
@@ -251,9 +343,25 @@ public:
     bool buildInfoRequested = false;
     int connectionNumber = 0;  // counts successful connects, so the worker can drop a stale partial line
 
+    // Stall watchdog.
+    StallWatchdog stallWatch;
+    std::uint64_t linesWritten = 0;  // command lines written since construction
+
+    // Resume from a line.
+    int jobFirstLine = 0;                     // line the running or last job started from
+    std::deque<std::string> resumePreamble;   // preamble lines still to send, "\n" included
+    int preambleLineCount = 0;
+    int preambleLinesAcked = 0;
+
+    // Dry run.
+    DryRunRecord dryRun;
+    DryRunPhase dryRunPhase = DryRunPhase::Off;
+    int dryRunNextLine = 0;
+    std::chrono::steady_clock::time_point dryRunStart{};
+
     // Serial diagnosis, guarded by diagMutex.
     std::thread diagThread;
-    std::mutex diagMutex;
+    mutable std::mutex diagMutex;
     bool diagRunning = false;
     bool diagFinished = false;
     bool diagSuccess = false;
@@ -261,6 +369,7 @@ public:
     std::string diagPort;
     int diagBaud = 0;
     std::array<DiagStep, 4> diagSteps{};
+    DiagnosisSetup diagSetup;
 
 private:
     // Worker cycle.
@@ -287,6 +396,18 @@ private:
     void streamLines();
     void writeLine(const std::string& line, PendingCommand command);
     void resetCleanup(const char* probeMessageKey);
+
+    // Stall watchdog, resume and dry run; lock held.
+    void watchForStall();
+    void watchStatusReport(const std::string& line);
+    void haltStalledStream(StallKind kind);
+    bool sendResumePreambleLine();
+    void handleResumePreambleAnswer(const std::string& answer);
+    bool dryRunActiveUnlocked() const;
+    void sendDryRunLines();
+    void handleDryRunAnswer(const PendingCommand& entry, const std::string& answer);
+    void dryRunSeesWelcome();
+    void failDryRun(const std::string& reason);  // a running dry run ends with this console line
 
     // Ending the multi-step operations; lock held.
     void failRunningProbe(const std::string& message);

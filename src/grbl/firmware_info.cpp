@@ -35,5 +35,10 @@ void updateFirmwareInfo(const std::string& line, FirmwareInfo& info) {
             info.versionMinor = minor;
         }
     }
-    if (line.find("[OPT:") != std::string::npos) info.optionsSeen = true;
+    const std::size_t options = line.find("[OPT:");
+    if (options != std::string::npos) {
+        info.optionsSeen = true;
+        const std::size_t lettersEnd = line.find_first_of(",]", options);
+        info.variableSpindle = line.substr(options + 5, lettersEnd - (options + 5)).find('V') != std::string::npos;
+    }
 }

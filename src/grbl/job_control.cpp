@@ -36,6 +36,10 @@ void CncController::beginJobProgress() {
     jobStart = std::chrono::steady_clock::now();
     jobRunning = true;
     jobPaused = false;
+    jobFirstLine = 0;
+    resumePreamble.clear();
+    preambleLineCount = 0;
+    preambleLinesAcked = 0;
 }
 
 void CncController::pauseJob() {
@@ -81,6 +85,7 @@ void CncController::softReset() {
 }
 
 void CncController::resetCleanup(const char* probeMessageKey) {
+    failDryRun(tr("dry_run.stopped_reset"));
     failRunningProbe(tr(probeMessageKey));
     failRunningFrame();
     clearQueues();

@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+// What a line written for a dry run is: the "$C" that enters or leaves check mode, or a checked line.
+enum class DryRunRole : unsigned char { None, EnterCheck, CheckedLine, LeaveCheck };
+
 struct PendingCommand {
     int byteCount = 0;                       // bytes written, "\n" included
     bool fromProgram = false;                // a line of the loaded program
@@ -14,4 +17,6 @@ struct PendingCommand {
     bool isSettingsDump = false;             // the "$$" of a configuration read
     bool isSettingsWrite = false;            // one setting line of a configuration write
     bool isFrameStep = false;                // a stream line sent while the frame was running
+    bool isResumePreamble = false;           // a line of the preamble of a job resumed from a line
+    DryRunRole dryRunRole = DryRunRole::None;  // part of a dry run (programIndex: the line checked)
 };

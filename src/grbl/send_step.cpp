@@ -16,6 +16,7 @@ static bool fitsReceiveBuffer(int bytesInFlight, std::size_t lineLength) {
 }
 
 void CncController::sendStep() {
+    if (dryRunActiveUnlocked()) return sendDryRunLines();
     const bool versionUnknown = firmwareInfo.versionMajor < 0 || firmwareInfo.versionMinor < 0;
     if (!buildInfoRequested && !jobRunning && !jobPaused && isIdleUnlocked() && pipelineClearUnlocked() &&
         (versionUnknown || !firmwareInfo.optionsSeen)) {
@@ -64,6 +65,10 @@ void CncController::streamLines() {
             logReceived(tr("log.auto_paused_alarm"));
             return;
         }
+        if (preambleLinesAcked < preambleLineCount) {  // a resumed job's lines wait for its whole preamble
+            if (!sendResumePreambleLine()) return;
+            continue;
+        }
         ProgramLine& programLine = programLines[nextLine];
         const std::string line = programLine.text + "\n";
         if (!fitsReceiveBuffer(rxBytesInFlight, line.size())) return;
@@ -84,6 +89,8 @@ void CncController::writeLine(const std::string& line, PendingCommand command) {
     // wrong from then on: it ends the connection like a failed write.
     const std::size_t written = serial.write(line);
     if (written != line.size()) throw std::runtime_error(shortWriteReason(written, line.size()));
+    stallWatch.lineWritten(std::chrono::steady_clock::now(), inFlight.empty());
+    linesWritten++;
     command.byteCount = static_cast<int>(line.size());
     command.text = line;
     rxBytesInFlight += command.byteCount;
@@ -99,6 +106,7 @@ void CncController::clearQueues() {
     exclusiveQueue.clear();
     inFlight.clear();
     rxBytesInFlight = 0;
+    resumePreamble.clear();
 }
 
 bool CncController::sendRealtime(std::uint8_t byte) {

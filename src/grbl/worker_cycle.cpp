@@ -8,12 +8,14 @@ void CncController::workerLoop() {
     std::string receiveBuffer;  // received bytes that do not yet end in a line feed
     int bufferConnection = 0;   // the connection those bytes came from
     std::vector<std::string> lines;
+    std::string lastStatusLine;  // a report that repeats the last one changes nothing on screen
     auto lastPoll = std::chrono::steady_clock::time_point();
     while (workerRunning) {
         if (!connected) {
             pauseWorker(timing.disconnectedPause);
             continue;
         }
+        bool changed = false;
         try {
             const auto now = std::chrono::steady_clock::now();
             if (now - lastPoll >= timing.statusInterval) {
@@ -21,15 +23,27 @@ void CncController::workerLoop() {
                 lastPoll = now;
             }
             readReceived(receiveBuffer, bufferConnection, lines);
-            for (const std::string& line : lines) handleReceivedLine(line, bufferConnection);
+            for (const std::string& line : lines) {
+                handleReceivedLine(line, bufferConnection);
+                const bool status = !line.empty() && line.front() == '<';
+                if (!status || line != lastStatusLine) changed = true;
+                if (status) lastStatusLine = line;
+            }
             std::lock_guard<std::mutex> lock(stateMutex);
+            const int sentBefore = linesSent;
             if (serial.isOpen()) sendStep();
+            if (linesSent != sentBefore) changed = true;
         } catch (const std::exception& error) {
             std::lock_guard<std::mutex> lock(stateMutex);
             handleSerialLost(error.what());
+            changed = true;
         } catch (...) {
             std::lock_guard<std::mutex> lock(stateMutex);
             handleSerialLost(tr("log.serial_io_unknown"));
+            changed = true;
+        }
+        if (changed) {
+            if (void (*listener)() = changeListener.load()) listener();
         }
         pauseWorker(timing.cyclePause);
     }
@@ -52,13 +66,14 @@ void CncController::wakeWorker() {
 void CncController::pollStatus() {
     {
         std::lock_guard<std::mutex> lock(stateMutex);
-        sendRealtime('?');
+        if (sendRealtime('?')) stallWatch.statusQuerySent(linesWritten);
     }
     std::lock_guard<std::mutex> lock(stateMutex);
     if (jobRunning || (jobPaused && !jobHalted)) {
         const auto elapsed = std::chrono::steady_clock::now() - jobStart;
         elapsedSeconds = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / 1000.0;
     }
+    watchForStall();
 }
 
 void CncController::readReceived(std::string& receiveBuffer, int& bufferConnection, std::vector<std::string>& lines) {
@@ -72,6 +87,7 @@ void CncController::readReceived(std::string& receiveBuffer, int& bufferConnecti
         if (serial.isOpen()) {
             const std::size_t count = serial.available();
             if (count > 0) received = serial.read(count);
+            if (!received.empty()) stallWatch.bytesReceived(std::chrono::steady_clock::now());
         }
     }
     lines.clear();
@@ -129,6 +145,7 @@ void CncController::onStatusLine(const std::string& line) {
 
 void CncController::handleStatusLine(const std::string& line) {
     parseStatusReport(line);
+    watchStatusReport(line);
     const std::string base = baseState();
     if (allLinesAcked && (base == "Idle" || base == "Check") && !jobHalted) {
         const auto elapsed = std::chrono::steady_clock::now() - jobStart;

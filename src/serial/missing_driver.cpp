@@ -15,12 +15,14 @@ namespace {
 struct KnownAdapter {
     const char* identifier;
     const char* chip;
+    const char* kernelModule;  // the Linux driver of the chip
 };
 
 const KnownAdapter kKnownAdapters[] = {
-    {"VID_1A86&PID_7523", "CH340"},       {"VID_1A86&PID_5523", "CH341"},
-    {"VID_10C4&PID_EA60", "CP2102"},      {"VID_0403&PID_6001", "FT232"},
-    {"VID_2341&PID_0043", "Arduino Uno"}, {"VID_2341&PID_0042", "Arduino Mega"},
+    {"VID_1A86&PID_7523", "CH340", "ch341"},         {"VID_1A86&PID_5523", "CH341", "ch341"},
+    {"VID_10C4&PID_EA60", "CP2102", "cp210x"},       {"VID_0403&PID_6001", "FT232", "ftdi_sio"},
+    {"VID_2341&PID_0043", "Arduino Uno", "cdc_acm"}, {"VID_2341&PID_0042", "Arduino Mega", "cdc_acm"},
+    {"VID_067B&PID_2303", "PL2303", "pl2303"},
 };
 
 std::string readIdAttribute(const fs::path& file) {
@@ -31,13 +33,13 @@ std::string readIdAttribute(const fs::path& file) {
     return text;
 }
 
-const char* recognisedChip(const fs::path& device) {
+const KnownAdapter* recognisedAdapter(const fs::path& device) {
     const std::string vendor = readIdAttribute(device / "idVendor");
     const std::string product = readIdAttribute(device / "idProduct");
     if (vendor.empty() || product.empty()) return nullptr;
     const std::string identifier = "VID_" + vendor + "&PID_" + product;
     for (const KnownAdapter& adapter : kKnownAdapters)
-        if (identifier == adapter.identifier) return adapter.chip;
+        if (identifier == adapter.identifier) return &adapter;
     return nullptr;
 }
 
@@ -64,9 +66,11 @@ std::string findMissingDriver(const std::string& usbDevicesRoot) {
         devices.push_back(entries->path());
     std::sort(devices.begin(), devices.end());
     for (const fs::path& device : devices) {
-        const char* chip = recognisedChip(device);
-        if (chip != nullptr && !anyInterfaceHasDriver(device))
-            return formatMessage("diag.missing_driver", chip);
+        const KnownAdapter* adapter = recognisedAdapter(device);
+        if (adapter != nullptr && !anyInterfaceHasDriver(device)) {
+            return formatMessage("diag.missing_driver", adapter->chip) + "\n" +
+                   formatMessage("diag.driver_module", std::string("sudo modprobe ") + adapter->kernelModule);
+        }
     }
     return {};
 }

@@ -99,18 +99,18 @@ void Serial::open() {
     int fd = ::open(port_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         int error = errno;
-        throw SerialException("Cannot open serial port " + port_ + ": " + openFailureCause(error));
+        throw SerialException("Cannot open serial port " + port_ + ": " + openFailureCause(error), error);
     }
     // Exclusive ownership, as a Windows COM port has: TIOCEXCL keeps other programs out (except
     // privileged ones), the lock keeps out every process that asks for it, including ourselves.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         ::close(fd);
-        throw SerialException("Cannot open serial port " + port_ + ": " + openFailureCause(EBUSY));
+        throw SerialException("Cannot open serial port " + port_ + ": " + openFailureCause(EBUSY), EBUSY);
     }
     if (::ioctl(fd, TIOCEXCL) != 0) {
         int error = errno;
         ::close(fd);
-        throw SerialException("Cannot open serial port " + port_ + ": " + openFailureCause(error));
+        throw SerialException("Cannot open serial port " + port_ + ": " + openFailureCause(error), error);
     }
     fd_ = fd;
     try {
@@ -125,7 +125,7 @@ void Serial::configure() {
     termios options{};
     if (::tcgetattr(fd_, &options) != 0) {
         int error = errno;
-        throw SerialException("Cannot configure serial port " + port_ + ": " + openFailureCause(error));
+        throw SerialException("Cannot configure serial port " + port_ + ": " + openFailureCause(error), error);
     }
     speed_t speed;
     if (!speedFor(baudrate_, speed))
@@ -162,7 +162,7 @@ void Serial::configure() {
     ::cfsetospeed(&options, speed);
     if (::tcsetattr(fd_, TCSANOW, &options) != 0) {
         int error = errno;
-        throw SerialException("Cannot configure serial port " + port_ + ": " + errnoText(error));
+        throw SerialException("Cannot configure serial port " + port_ + ": " + errnoText(error), error);
     }
 }
 

@@ -34,14 +34,18 @@ enum parity_t { parity_none = 0, parity_odd = 1, parity_even = 2 };
 enum stopbits_t { stopbits_one = 1, stopbits_two = 2 };
 enum flowcontrol_t { flowcontrol_none = 0, flowcontrol_software, flowcontrol_hardware };
 
-// The port could not be opened or configured (message names the port and the cause).
+// The port could not be opened or configured (message names the port and the cause). errorNumber()
+// is the system's error code of the cause (EACCES, EBUSY, ENOENT, ...), 0 when there is none.
 class SerialException : public std::exception {
 public:
-    explicit SerialException(std::string message) : message_(std::move(message)) {}
+    explicit SerialException(std::string message, int errorNumber = 0)
+        : message_(std::move(message)), errorNumber_(errorNumber) {}
     const char* what() const noexcept override { return message_.c_str(); }
+    int errorNumber() const noexcept { return errorNumber_; }
 
 private:
     std::string message_;
+    int errorNumber_;
 };
 
 // A read, write or query failed, for example because the device vanished.

@@ -81,6 +81,14 @@ TEST_F(LanguageTest, FormatMessagePutsTheArgumentAtTheFirstPlaceholder) {
     EXPECT_EQ(formatMessage("log.open_file_failed", "a.nc"), "Datei konnte nicht geöffnet werden: a.nc");
 }
 
+TEST_F(LanguageTest, FormatNumberPutsTheNumberAtTheFirstNumberPlaceholder) {
+    EXPECT_EQ(formatNumberMessage("diag.found_devices", 3), "Found 3 devices");
+    EXPECT_EQ(formatNumberMessage("log.stream_error_line", -12), "Stream stopped on GRBL error at queued line -12: %s");
+    EXPECT_EQ(formatNumberMessage("log.jog_cancel", 7), "Jog cancel7");
+    setLanguage(2);
+    EXPECT_EQ(formatNumberMessage("diag.baud_waiting", 9600), "Baudrate 9600, warte auf Antwort...");
+}
+
 TEST_F(LanguageTest, FormatMessageAppendsWhenThereIsNoPlaceholder) {
     EXPECT_EQ(formatMessage("log.jog_cancel", " (X)"), "Jog cancel (X)");
     EXPECT_EQ(formatMessage("log.jog_cancel", ""), "Jog cancel");

@@ -68,9 +68,10 @@ TEST(TranslationTable, HasEveryGroupInOrderWithItsRowCount) {
     const std::pair<const char*, std::size_t> groups[] = {
         {"job", 2},     {"app", 1},         {"privacy", 23}, {"agreement", 8}, {"update", 9},   {"common", 11},
         {"panel", 13},  {"label", 27},      {"workflow", 7}, {"preflight", 7}, {"preparation", 9},
-        {"override", 3}, {"mdi", 3},        {"button", 33},  {"config", 28},   {"laser", 2},    {"toggle", 2},
+        {"override", 7}, {"mdi", 3},        {"button", 35},  {"config", 28},   {"laser", 2},    {"toggle", 2},
         {"recent", 1},  {"table", 10},      {"combo", 1},    {"tooltip", 18},  {"probe", 20},   {"minimal", 20},
-        {"dialog", 1},  {"studio", 1},      {"diag", 24},    {"log", 49},      {"toolpath", 7},
+        {"dialog", 1},  {"studio", 1},      {"diag", 28},    {"log", 59},      {"toolpath", 7},
+        {"file_dialog", 20}, {"resume", 14},  {"dry_run", 10},     {"grbl_error", 37},
     };
     std::vector<std::pair<std::string, std::size_t>> runs;
     for (std::size_t i = 0; i < kTranslationRowCount; ++i) {
@@ -84,9 +85,9 @@ TEST(TranslationTable, HasEveryGroupInOrderWithItsRowCount) {
         EXPECT_EQ(runs[g].first, groups[g].first) << "group " << g;
         EXPECT_EQ(runs[g].second, groups[g].second) << groups[g].first;
     }
-    EXPECT_EQ(kTranslationRowCount, 340u);
+    EXPECT_EQ(kTranslationRowCount, 441u);
     EXPECT_STREQ(kTranslationTable[0].key, "job.completed_title");
-    EXPECT_STREQ(kTranslationTable[kTranslationRowCount - 1].key, "toolpath.vertices");
+    EXPECT_STREQ(kTranslationTable[kTranslationRowCount - 1].key, "grbl_error.unknown");
 }
 
 TEST(TranslationTable, KeysAreUniqueDottedLowerCase) {
@@ -99,7 +100,7 @@ TEST(TranslationTable, KeysAreUniqueDottedLowerCase) {
             << key;
         EXPECT_EQ(key.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_."), std::string::npos) << key;
     }
-    EXPECT_EQ(seen.size(), 340u);
+    EXPECT_EQ(seen.size(), 441u);
 }
 
 TEST(TranslationTable, EveryCellIsNonEmptyValidUtf8) {
@@ -183,7 +184,8 @@ TEST(TranslationTable, EnglishTextsAreTheDocumentedWording) {
 
 TEST(TranslationTable, MultiLineTextsKeepTheirLineCountInEveryLanguage) {
     for (const char* key : {"diag.summary_port_in_use", "diag.summary_connected_no_response",
-                            "diag.summary_only_system_ports"}) {
+                            "diag.summary_only_system_ports", "diag.summary_no_permission",
+                            "file_dialog.overwrite_question"}) {
         const TranslationRow* row = nullptr;
         for (std::size_t i = 0; i < kTranslationRowCount; ++i) {
             if (std::strcmp(kTranslationTable[i].key, key) == 0) row = &kTranslationTable[i];

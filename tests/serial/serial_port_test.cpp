@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -176,6 +177,7 @@ TEST_F(SerialPortTest, SecondOpenOfTheSamePortFailsAsInUse) {
         const std::string message = error.what();
         EXPECT_NE(message.find(pty.slavePath()), std::string::npos) << message;
         EXPECT_NE(message.find("in use"), std::string::npos) << message;
+        EXPECT_EQ(error.errorNumber(), EBUSY);
     }
     EXPECT_FALSE(second.isOpen());
     // Once the holder lets go, the port is free again.
@@ -244,6 +246,7 @@ TEST(SerialPortOpenFailure, MissingPathGivesAReadableMessage) {
         const std::string message = error.what();
         EXPECT_NE(message.find(path), std::string::npos) << message;
         EXPECT_NE(message.find("does not exist"), std::string::npos) << message;
+        EXPECT_EQ(error.errorNumber(), ENOENT);
     }
     EXPECT_FALSE(port.isOpen());
 }
@@ -259,6 +262,7 @@ TEST(SerialPortOpenFailure, EmptyNameAndNonTerminalAreRefused) {
         FAIL() << "/dev/null opened as a serial port";
     } catch (const serial::SerialException& error) {
         EXPECT_NE(std::string(error.what()).find("not a serial port"), std::string::npos) << error.what();
+        EXPECT_EQ(error.errorNumber(), ENOTTY);
     }
     EXPECT_FALSE(notATerminal.isOpen());
 }
@@ -278,5 +282,6 @@ TEST(SerialPortOpenFailure, DeniedAccessPointsAtTheDialoutGroup) {
         const std::string message = error.what();
         EXPECT_NE(message.find(path), std::string::npos) << message;
         EXPECT_NE(message.find("dialout"), std::string::npos) << message;
+        EXPECT_EQ(error.errorNumber(), EACCES);
     }
 }

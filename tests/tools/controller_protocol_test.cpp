@@ -208,3 +208,44 @@ TEST_F(ControllerTest, InjectedAlarmDuringAJobStillAnswersTheWaitingLine) {
     EXPECT_EQ(grbl.takeOutput(), "ALARM:9\r\n");
     EXPECT_EQ(run(0.1), "ok\r\nerror:9\r\n") << "the line being planned is answered, the next one is locked out";
 }
+
+TEST_F(ControllerTest, LostLineFeedLeavesTheLineWaitingUntilTheNextOneJoinsIt) {
+    grbl.dropLineByte(2, vgrbl::Controller::kLineFeed);
+    EXPECT_EQ(send("G0 X1\nG0 X2\n"), "ok\r\n") << "the second line never ends";
+    EXPECT_EQ(run(1.0), "");
+    EXPECT_EQ(status().substr(0, 6), "<Idle|") << "the controller waits at rest for the rest of the line";
+    EXPECT_EQ(send("(more)\n"), "ok\r\n") << "the next line completes it: one answer for two lines";
+    EXPECT_EQ(send("G0 X3\n"), "ok\r\n") << "only the one line loses a byte";
+    ASSERT_TRUE(runUntilIdle());
+    EXPECT_DOUBLE_EQ(grbl.machinePosition()[0], 3.0);
+    EXPECT_EQ(grbl.record().counters().linesReceived, 4) << "the record keeps what came over the wire";
+}
+
+TEST_F(ControllerTest, LostByteInsideALineChangesWhatTheControllerReads) {
+    grbl.dropLineByte(1, 4);
+    EXPECT_EQ(send("G0 X15\n"), "ok\r\n") << "X5 is read";
+    ASSERT_TRUE(runUntilIdle());
+    EXPECT_DOUBLE_EQ(grbl.machinePosition()[0], 5.0);
+    grbl.dropLineByte(1, 40);
+    EXPECT_EQ(send("G0 X1\nG0 X2\n"), "ok\r\nok\r\n") << "a position past the line's end loses nothing";
+}
+
+TEST_F(ControllerTest, WithoutVariableSpindleBuildInfoHasNoVAndReportsCarryFeedOnly) {
+    grbl.setVariableSpindle(false);
+    EXPECT_EQ(send("$I\n"), "[VER:1.1h.20190830:]\r\n[OPT:,15,128]\r\nok\r\n");
+    EXPECT_EQ(status(), "<Idle|MPos:0.000,0.000,0.000|F:0|WCO:0.000,0.000,0.000>\r\n");
+    EXPECT_EQ(status(), "<Idle|MPos:0.000,0.000,0.000|F:0|Ov:100,100,100>\r\n");
+}
+
+TEST_F(ControllerTest, OverrideBytesChangeTheReportedValuesAndTheSpeed) {
+    send("M3 S500\nG1 X200 F600\n");
+    run(1.0);
+    send("\x91\x91\x91\x94\x96\x9A");
+    const std::string reports = status() + status();  // a change is reported at once, after any WCO
+    EXPECT_NE(reports.find("|Ov:129,50,110"), std::string::npos) << reports;
+    run(1.0);
+    const std::string running = status();
+    EXPECT_NE(running.find("|FS:774,550"), std::string::npos) << running << " (600 mm/min at 129 %, 500 rpm at 110 %)";
+    send("\x90\x95\x99");
+    EXPECT_NE((status() + status()).find("|Ov:100,100,100"), std::string::npos);
+}

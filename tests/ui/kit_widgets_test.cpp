@@ -166,6 +166,7 @@ TEST(PadAndHeaderButtons, ReportClicksAndShowTheirTooltips) {
 
 TEST(LayoutProblems, FindsClippedLabelsAndSharedIds) {
     UiBench bench([] {
+        ImGui::SetNextWindowSize(ImVec2(800, 300));
         ImGui::Begin("Clipped");
         feedbackButton("A very long label that cannot fit###narrow", ImVec2(60, 30), FocusBlue);
         feedbackButton("Same###twin", ImVec2(120, 30), FocusBlue);

@@ -99,6 +99,8 @@ protected:
     testsupport::ScopedEnv appData{"APPDATA", (temp.path() / "appdata").string()};
     testsupport::ScopedEnv runtimeDir{"XDG_RUNTIME_DIR", runtime.string()};
     testsupport::ScopedWorkingDirectory cwd{work};
+    // No desktop portal answers, so the file chooser is the in-app browser.
+    testsupport::ScopedEnv noBus{"DBUS_SESSION_BUS_ADDRESS", std::string("unix:path=/nonexistent/brovane-bus")};
     vgrbl::VirtualGrbl grbl;
     std::unique_ptr<vgrbl::PortRegistration> registration;
     UiBench bench{MainLayout};

@@ -141,7 +141,17 @@ void UiBench::rightClickAt(ImVec2 point) {
     step();
 }
 
+void UiBench::wheel(ImVec2 point, float lines) {
+    ImGui::SetCurrentContext(context_);
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = point;
+    io.MouseWheel = lines;
+    step();
+    io.MouseWheel = 0.0f;
+}
+
 void UiBench::click(const std::string& id) {
+    step();  // a window that appeared in the last frame may still move into place
     const RecordedItem* item = find(id);
     if (item == nullptr) {
         ADD_FAILURE() << "no item \"" << id << "\" to click in the last frame";
@@ -151,6 +161,7 @@ void UiBench::click(const std::string& id) {
 }
 
 void UiBench::clickLabel(const std::string& label) {
+    step();
     const RecordedItem* item = findLabel(label);
     if (item == nullptr) {
         ADD_FAILURE() << "no item labelled \"" << label << "\" to click in the last frame";

@@ -48,6 +48,8 @@ public:
     void clickLabel(const std::string& label);
     void clickAt(ImVec2 point);
     void rightClickAt(ImVec2 point);
+    // Turns the mouse wheel over a point for one frame: negative lines scroll down.
+    void wheel(ImVec2 point, float lines);
     // Opens a combo, then clicks the entry with the visible text.
     void pickCombo(const std::string& comboId, const std::string& entry);
 

@@ -101,6 +101,7 @@ void Controller::receive(std::string_view bytes) {
             continue;
         }
         record_.addLineByte(ch);
+        if (loseArrivingByte(ch)) continue;
         ReceiveCounters& counters = record_.counters();
         if (rx_.size() >= kRxBufferUsable) {
             ++counters.rxBytesDropped;
@@ -114,6 +115,27 @@ void Controller::receive(std::string_view bytes) {
     }
     processInput();
 }
+
+// Counts the lines as their bytes arrive and says whether this byte is the one to lose.
+bool Controller::loseArrivingByte(char c) {
+    const long line = linesArrived_ + 1;
+    const bool lineFeed = c == '\n';
+    bool lose = false;
+    const auto drop = dropAt_.find(line);
+    if (drop != dropAt_.end()) {
+        lose = drop->second == kLineFeed ? lineFeed : drop->second == arrivingColumn_;
+        if (lose || lineFeed) dropAt_.erase(drop);  // a position beyond the line's end loses nothing
+    }
+    if (lineFeed) {
+        ++linesArrived_;
+        arrivingColumn_ = 0;
+    } else {
+        ++arrivingColumn_;
+    }
+    return lose;
+}
+
+void Controller::dropLineByte(long k, long position) { dropAt_[linesArrived_ + k] = position; }
 
 std::string Controller::takeOutput() {
     std::string out;
@@ -643,7 +665,8 @@ int Controller::executeSystemCommand(const std::string& line) {
         return status::kOk;
     case 'I':
         if (line.size() != 2) return status::kInvalidStatement;
-        write("[VER:1.1h.20190830:]\r\n[OPT:V," + std::to_string(Motion::kBlockCount) + "," +
+        write(std::string("[VER:1.1h.20190830:]\r\n[OPT:") + (variableSpindle_ ? "V," : ",") +
+              std::to_string(Motion::kBlockCount) + "," +
               std::to_string(kRxBufferSize) + "]\r\n");
         return status::kOk;
     case 'R':
@@ -803,8 +826,13 @@ std::string Controller::statusReport() {
     }
     char fields[96];
     const double feed = motion_.speedMmPerSec() * 60.0;
-    if (settings_.flag(13)) std::snprintf(fields, sizeof fields, "|FS:%.1f,%.0f", feed / kMmPerInch, displayedSpindleSpeed());
-    else std::snprintf(fields, sizeof fields, "|FS:%.0f,%.0f", feed, displayedSpindleSpeed());
+    const double shownFeed = settings_.flag(13) ? feed / kMmPerInch : feed;
+    const int feedDecimals = settings_.flag(13) ? 1 : 0;
+    if (variableSpindle_) {
+        std::snprintf(fields, sizeof fields, "|FS:%.*f,%.0f", feedDecimals, shownFeed, displayedSpindleSpeed());
+    } else {
+        std::snprintf(fields, sizeof fields, "|F:%.*f", feedDecimals, shownFeed);
+    }
     report += fields;
     if (motion_.probeTouching()) report += "|Pn:P";
 

@@ -44,13 +44,22 @@ public:
     void failLine(long k, int code);
     // Raises "ALARM:<code>" now. Codes 1 and 2 are critical: nothing but a reset is served after them.
     void raiseAlarm(int code);
+    // The k-th line arriving from now on (1 = the next one) loses one byte on its way in: the byte at
+    // `position` (0 = its first), or with kLineFeed its line feed, so it runs into the line after it.
+    // The record still shows the byte: it is lost between the wire and the receive buffer. Each call
+    // chooses one more line.
+    static constexpr long kLineFeed = -1;
+    void dropLineByte(long k, long position);
     void setProbePlate(std::optional<double> topZ);
     void setRecording(bool on) { record_.setEnabled(on); }
+    // Without the variable spindle option "$I" lists no "V" and reports carry "F:" instead of "FS:".
+    void setVariableSpindle(bool on) { variableSpindle_ = on; }
 
     // Looking in.
     std::string stateText() const;
     const Vec3& machinePosition() const { return motion_.position(); }
     Vec3 workOffset() const { return parser_.workOffset(); }
+    std::string modes() const { return parser_.modesReport(settings_.flag(13)); }  // "[GC:...]" as "$G" says it
     const Settings& settings() const { return settings_; }
     const ReceiveRecord& record() const { return record_; }
     ReceiveRecord& record() { return record_; }
@@ -80,6 +89,7 @@ private:
     void changeOverrides(int feed, int rapid, int spindle);
 
     void processInput();
+    bool loseArrivingByte(char c);
     bool assembleLine(char c);
     void executeLine(const std::string& line, bool overflow, const std::string& answerPrefix, bool fromHost);
     int executeSystemCommand(const std::string& line);
@@ -124,6 +134,10 @@ private:
     std::deque<std::string> internalLines_;  // startup lines waiting to run
     long linesTaken_ = 0;
     std::map<long, int> failAt_;
+    long linesArrived_ = 0;    // line feeds received so far
+    long arrivingColumn_ = 0;  // bytes of the line now arriving
+    std::map<long, long> dropAt_;  // line number -> position of the byte it loses
+    bool variableSpindle_ = true;
 
     std::deque<Step> steps_;
     bool lineActive_ = false;

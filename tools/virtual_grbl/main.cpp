@@ -29,6 +29,7 @@ const char* kUsage =
     "                        get noise, as from a real board\n"
     "  --boot-delay MS       milliseconds from opening the port to the welcome line (default 1000)\n"
     "  --setting N=V         start with setting $N at V (repeatable), e.g. --setting 22=1\n"
+    "  --no-variable-spindle build without the variable spindle option: no \"V\" in \"$I\", \"F:\" in reports\n"
     "  --help                show this text\n";
 
 [[noreturn]] void usageError(const std::string& message) {
@@ -57,6 +58,10 @@ vgrbl::Options parseOptions(int argc, char** argv) {
         }
         if (option == "--no-plate") {
             options.plateTopZ.reset();
+            continue;
+        }
+        if (option == "--no-variable-spindle") {
+            options.variableSpindle = false;
             continue;
         }
         if (i + 1 >= argc) usageError("unknown option or missing value: " + option);

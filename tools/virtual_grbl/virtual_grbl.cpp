@@ -41,6 +41,7 @@ VirtualGrbl::VirtualGrbl(Options options)
       devicePath_(pty_.slavePath()),
       controller_(makeSettings(options_.settings), options_.plateTopZ) {
     controller_.setRecording(options_.keepRecord);
+    controller_.setVariableSpindle(options_.variableSpindle);
     controller_.takeOutput();  // the power-up greeting goes nowhere: no client yet
     wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (wakeFd_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
@@ -200,6 +201,11 @@ Vec3 VirtualGrbl::workOffset() const {
     return controller_.workOffset();
 }
 
+std::string VirtualGrbl::modes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return controller_.modes();
+}
+
 double VirtualGrbl::setting(int id) const {
     std::lock_guard<std::mutex> lock(mutex_);
     return controller_.settings().value(id);
@@ -241,6 +247,11 @@ void VirtualGrbl::clearRecord() {
 void VirtualGrbl::failLine(long k, int errorCode) {
     std::lock_guard<std::mutex> lock(mutex_);
     controller_.failLine(k, errorCode);
+}
+
+void VirtualGrbl::dropLineByte(long k, long position) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    controller_.dropLineByte(k, position);
 }
 
 void VirtualGrbl::raiseAlarm(int code) {

@@ -36,6 +36,8 @@ struct Options {
     std::vector<std::pair<int, double>> settings;
     // Keep the record of received lines and real-time bytes (counters are always kept).
     bool keepRecord = true;
+    // The variable spindle option: "V" in the build options and "FS:" in reports; off: no "V", "F:".
+    bool variableSpindle = true;
 };
 
 class VirtualGrbl {
@@ -55,6 +57,7 @@ public:
     std::string stateText() const;  // "Idle", "Run", "Hold:0", ... as in the status report
     Vec3 machinePosition() const;
     Vec3 workOffset() const;
+    std::string modes() const;  // the parser's modal state, "[GC:...]" as "$G" reports it
     double setting(int id) const;
 
     // The record: everything received since start or clearRecord, in order.
@@ -66,6 +69,9 @@ public:
 
     // Fault injection.
     void failLine(long k, int errorCode);  // the k-th line received from now on (1 = next) gets error:N
+    // The k-th line received from now on (1 = next) loses one byte on the link: its line feed by
+    // default, so the controller waits for the rest of it; or the byte at `position` (0 = first).
+    void dropLineByte(long k, long position = Controller::kLineFeed);
     void raiseAlarm(int code);             // ALARM:N now; 1 and 2 need a reset, like limit alarms
     void sendNoise(std::size_t bytes);     // garbage, as a line at the wrong baud rate produces
     void setUnresponsive(bool on);         // hang: read nothing, answer nothing, move nothing

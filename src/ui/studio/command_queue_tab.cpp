@@ -75,6 +75,10 @@ void header(StudioState& state) {
                             start + pause + stop + 6.0f * ImGui::GetStyle().CellPadding.x);
     ImGui::TableNextColumn();
     feedbackCheckbox("toggle.auto_scroll_machine", "studio_auto_scroll_machine", &state.followQueue);
+    ImGui::SameLine(0.0f, S(16.0f));
+    drawCheckFileButton();
+    ImGui::SameLine();
+    drawResumeButton();
     ImGui::TableNextColumn();
     taskButtons(start, pause, stop);
     ImGui::EndTable();
@@ -83,11 +87,18 @@ void header(StudioState& state) {
 void row(const ProgramLine& line) {
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
-    ImGui::Text("%d", line.number);
-    if (itemRecord().enabled) {
-        const std::string id = "StudioQueueRow" + std::to_string(line.number);
-        recordItem(id.c_str(), ItemKind::Other, stateTextOf(line.state));
+    ImGui::PushID(line.number);
+    const std::string number = std::to_string(line.number);
+    ImGui::Selectable(number.c_str(), false, ImGuiSelectableFlags_SpanAllColumns);
+    if (itemRecord().enabled) recordItem(("StudioQueueRow" + number).c_str(), ItemKind::Selectable, stateTextOf(line.state));
+    if (ImGui::BeginPopupContextItem("StudioQueueRowMenu")) {
+        if (ImGui::MenuItem(tr("resume.from_this_line"), nullptr, false, controller.canResumeFromLine())) {
+            requestResumeDialog(line.number - 1);
+        }
+        recordItem(tr("resume.from_this_line"), ItemKind::Selectable);
+        ImGui::EndPopup();
     }
+    ImGui::PopID();
     ImGui::TableNextColumn();
     ImGui::TextUnformatted(line.text.c_str());
     ImGui::TableNextColumn();
@@ -112,20 +123,26 @@ void queueTable(StudioState& state) {
     ImGui::TableSetupColumn(tr("table.response"), ImGuiTableColumnFlags_WidthStretch);
     ImGui::TableHeadersRow();
 
-    // Follow: the row of the last sent line is centred once, when a new line was sent.
-    const float rowHeight = ImGui::GetTextLineHeight() + 2.0f * ImGui::GetStyle().CellPadding.y;
-    if (state.followQueue && sent > state.lastSentCount && sent > 0) {
-        const float viewHeight = ImGui::GetWindowHeight() - rowHeight;
-        ImGui::SetScrollY(std::max(0.0f, static_cast<float>(sent - 1) * rowHeight - (viewHeight - rowHeight) * 0.5f));
-    }
+    // Follow: the row of the last sent line is centred once, when a new line was sent. The clipper is
+    // told to draw that row so it can scroll to it wherever the view is.
+    // A jump (a dry-run error row was chosen) goes first.
+    const bool follow = state.followQueue && sent > state.lastSentCount && sent > 0 && sent <= total;
     state.lastSentCount = sent;
+    int target = follow ? sent - 1 : -1;
+    if (state.queueJumpLine >= 0 && state.queueJumpLine < total) target = state.queueJumpLine;
+    state.queueJumpLine = -1;
 
     ImGuiListClipper clipper;
-    clipper.Begin(total, rowHeight);
+    clipper.Begin(total);
+    if (target >= 0) clipper.ForceDisplayRangeByIndices(target, target + 1);
     while (clipper.Step()) {
-        const std::vector<ProgramLine> lines = controller.copyProgramLines(clipper.DisplayStart, clipper.DisplayEnd - clipper.DisplayStart);
-        for (const ProgramLine& line : lines) row(line);
-        for (int missing = static_cast<int>(lines.size()); missing < clipper.DisplayEnd - clipper.DisplayStart; ++missing) {
+        const int first = clipper.DisplayStart;
+        const std::vector<ProgramLine> lines = controller.copyProgramLines(first, clipper.DisplayEnd - first);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            row(lines[i]);
+            if (first + static_cast<int>(i) == target) ImGui::SetScrollHereY(0.5f);
+        }
+        for (int missing = static_cast<int>(lines.size()); missing < clipper.DisplayEnd - first; ++missing) {
             ImGui::TableNextRow();  // the program shrank between the count and the copy
         }
     }
@@ -137,5 +154,6 @@ void queueTable(StudioState& state) {
 void drawCommandQueueTab() {
     StudioState& state = studioState();
     header(state);
+    drawOverrideRow();
     queueTable(state);
 }

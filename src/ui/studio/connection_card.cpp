@@ -6,11 +6,10 @@
 #include "app/application_controller.h"
 #include "app/i18n.h"
 #include "serial/port_selection.h"
+#include "ui/dialogs/diagnosis_dialog.h"
 #include "ui/studio/studio_parts.h"
 #include "ui/studio/studio_state.h"
 #include "ui/widget_kit.h"
-
-void startSerialDiagnosis();
 
 namespace {
 

@@ -6,11 +6,10 @@
 
 #include "app/application_controller.h"
 #include "app/i18n.h"
+#include "ui/dialogs/config_dialog.h"
 #include "ui/studio/studio_parts.h"
 #include "ui/studio/studio_state.h"
 #include "ui/widget_kit.h"
-
-void openConfigDialog();
 
 namespace {
 

@@ -1,5 +1,8 @@
 #include "ui/studio/program_chooser.h"
 
-void requestProgramFile() {}
+#include "ui/file_dialog/file_dialog.h"
+#include "ui/file_dialog/standard_file_requests.h"
 
-std::optional<std::string> takeChosenProgramFile() { return std::nullopt; }
+void requestProgramFile() { requestFile(programFileRequest()); }
+
+std::optional<std::string> takeChosenProgramFile() { return takeChosenFile(FilePurpose::OpenProgram); }

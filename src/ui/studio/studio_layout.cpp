@@ -5,6 +5,9 @@
 #include <algorithm>
 
 #include "app/ui_globals.h"
+#include "ui/dialogs/config_dialog.h"
+#include "ui/dialogs/diagnosis_dialog.h"
+#include "ui/dialogs/update_dialog.h"
 #include "ui/scale.h"
 #include "ui/studio/studio_parts.h"
 #include "ui/studio/studio_state.h"
@@ -75,10 +78,15 @@ void drawStudioLayout() {
     beginStudioBody(m);
     drawStudioColumns(m);
     endStudioBody();
+    drawConfigDialog();
 }
 
 void drawStudioDialogs() {
+    drawDiagnosisDialog();
     drawProbeDialog();
     drawPreflightDialog();
+    drawUpdateDialog();
     drawJobCompletionDialog();
+    drawDryRunDialog();
+    drawResumeDialog();
 }

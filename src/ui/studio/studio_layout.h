@@ -4,5 +4,6 @@
 // Drawn by the main layout inside its "Workspace" child while the agreement is accepted.
 void drawStudioLayout();
 
-// The modal dialogs of a job and of the probe, drawn by the main layout after the workspace.
+// The modal dialogs drawn by the main layout after the workspace, in this order: serial diagnosis,
+// Z probe, start preflight, update, job completion.
 void drawStudioDialogs();

@@ -12,6 +12,13 @@ void drawDeviceCard(float height);
 void drawJogCard(float height);
 void drawPreparationCard(float height);
 
+// Overrides, dry run and resume, in the command queue tab.
+void drawOverrideRow();
+void drawCheckFileButton();
+void drawResumeButton();
+// Opens the resume dialog at a line (0-based).
+void requestResumeDialog(int lineIndex);
+
 // Tabs of the command card.
 void drawCommandQueueTab();
 void drawConsoleTab();
@@ -29,3 +36,5 @@ void startButtonAction();
 void drawProbeDialog();
 void drawPreflightDialog();
 void drawJobCompletionDialog();
+void drawDryRunDialog();
+void drawResumeDialog();

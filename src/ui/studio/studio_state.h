@@ -17,6 +17,10 @@ struct StudioState {
 
     bool preflightRequested = false;    // the start reminder opens in the next frame
     bool probeDialogRequested = false;  // the probe dialog opens in the next frame
+    bool dryRunSeen = false;            // a dry run was seen running; its result dialog opens when it ends
+    bool dryRunDialogRequested = false;
+    bool resumeDialogRequested = false;
+    int queueJumpLine = -1;             // the queue scrolls to this line (0-based) in the next frame
 };
 
 StudioState& studioState();

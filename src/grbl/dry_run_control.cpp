@@ -1,0 +1,139 @@
+// The dry run: into check mode, every program line checked with character counting, out of check
+// mode again, and the greeting after the reset that leaving it makes.
+#include "grbl/cnc_controller.h"
+
+#include <algorithm>
+
+#include "app/i18n.h"
+#include "grbl/grbl_protocol.h"
+
+namespace {
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+bool CncController::dryRunActiveUnlocked() const { return dryRunPhase != DryRunPhase::Off; }
+
+bool CncController::canDryRun() const {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    return canStartJobUnlocked();
+}
+
+bool CncController::startDryRun() {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    if (!canStartJobUnlocked()) {
+        logReceived(tr("log.dry_run_skipped"));
+        return false;
+    }
+    dryRun = DryRunRecord();
+    dryRun.status = DryRunStatus::Running;
+    dryRun.lineCount = static_cast<int>(programLines.size());
+    dryRunPhase = DryRunPhase::Entering;
+    dryRunNextLine = 0;
+    dryRunStart = std::chrono::steady_clock::now();
+    return true;
+}
+
+bool CncController::isDryRunActive() const {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    return dryRunActiveUnlocked();
+}
+
+DryRunRecord CncController::dryRunSnapshot() const {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    return dryRun;
+}
+
+void CncController::clearDryRun() {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    if (dryRun.status != DryRunStatus::Running) dryRun = DryRunRecord();
+}
+
+void CncController::sendDryRunLines() {
+    const auto writeToggle = [this](DryRunRole role) {
+        PendingCommand command;
+        command.dryRunRole = role;
+        writeLine("$C\n", command);
+        logSent("$C");
+    };
+    switch (dryRunPhase) {
+    case DryRunPhase::Entering:
+        if (!inFlight.empty() || rxBytesInFlight != 0) return;
+        writeToggle(DryRunRole::EnterCheck);
+        dryRunPhase = DryRunPhase::EnteringSent;
+        return;
+    case DryRunPhase::Checking:
+        while (dryRunNextLine < static_cast<int>(programLines.size())) {
+            const ProgramLine& programLine = programLines[dryRunNextLine];
+            const std::string line = programLine.text + "\n";
+            if (rxBytesInFlight != 0 && rxBytesInFlight + static_cast<long>(line.size()) >= RX_BUFFER_SIZE) return;
+            PendingCommand command;
+            command.dryRunRole = DryRunRole::CheckedLine;
+            command.programIndex = dryRunNextLine;
+            writeLine(line, command);
+            logSent(programLine.text);
+            dryRunNextLine++;
+        }
+        if (!inFlight.empty()) return;
+        writeToggle(DryRunRole::LeaveCheck);
+        dryRunPhase = DryRunPhase::LeavingSent;
+        return;
+    case DryRunPhase::Off:
+    case DryRunPhase::EnteringSent:
+    case DryRunPhase::LeavingSent:
+    case DryRunPhase::AwaitingReset: return;
+    }
+}
+
+void CncController::handleDryRunAnswer(const PendingCommand& entry, const std::string& answer) {
+    if (!dryRunActiveUnlocked()) return;  // an answer still due from a run that has ended
+    const bool isError = isErrorAnswer(answer);
+    switch (entry.dryRunRole) {
+    case DryRunRole::EnterCheck: {
+        // Program lines go out only once GRBL has said it checks instead of moving.
+        const auto& said = entry.responseLines;
+        if (!isError && std::find(said.begin(), said.end(), "[MSG:Enabled]") != said.end()) {
+            dryRunPhase = DryRunPhase::Checking;
+        } else {
+            failDryRun(formatMessage("dry_run.refused", answer));
+        }
+        return;
+    }
+    case DryRunRole::CheckedLine:
+        dryRun.linesChecked++;
+        if (isError) {
+            const int code = grblErrorCode(answer);
+            dryRun.errors.push_back({entry.programIndex, code, answer, grblErrorText(code)});
+        }
+        return;
+    case DryRunRole::LeaveCheck:
+        if (isError) failDryRun(formatMessage("dry_run.stopped", answer));
+        else dryRunPhase = DryRunPhase::AwaitingReset;
+        return;
+    case DryRunRole::None: return;
+    }
+}
+
+void CncController::dryRunSeesWelcome() {
+    if (dryRunPhase == DryRunPhase::AwaitingReset) {
+        dryRunPhase = DryRunPhase::Off;
+        dryRun.status = DryRunStatus::Completed;
+        dryRun.seconds = secondsSince(dryRunStart);
+        if (dryRun.errors.empty()) logReceived(formatMessage("dry_run.no_errors", std::to_string(dryRun.linesChecked)));
+        else logReceived(formatMessage("dry_run.errors_found", std::to_string(dryRun.errors.size())));
+        return;
+    }
+    failDryRun(tr("dry_run.stopped_reset"));
+}
+
+void CncController::failDryRun(const std::string& reason) {
+    if (!dryRunActiveUnlocked()) return;
+    dryRunPhase = DryRunPhase::Off;
+    dryRun.status = DryRunStatus::Failed;
+    dryRun.failure = reason;
+    dryRun.seconds = secondsSince(dryRunStart);
+    logReceived(reason);
+}

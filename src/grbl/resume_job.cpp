@@ -1,0 +1,98 @@
+// Continuing the loaded program from a chosen line: the proposal, the plan, and the job that sends the
+// preamble and then the program from that line.
+#include "grbl/cnc_controller.h"
+
+#include "app/i18n.h"
+#include "grbl/grbl_protocol.h"
+
+// A line fits the receive buffer as in the streaming loop: bytes in flight plus its own below 128, or alone.
+static bool fitsReceiveBuffer(int bytesInFlight, std::size_t lineLength) {
+    return bytesInFlight == 0 || bytesInFlight + static_cast<long>(lineLength) < RX_BUFFER_SIZE;
+}
+
+int CncController::proposedResumeLine() const {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    for (std::size_t i = 0; i < programLines.size(); ++i) {
+        if (programLines[i].state != ProgramLineState::Processed) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+ResumePlan CncController::planResumeFrom(int lineIndex, const ResumeOptions& options) const {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    return planResume(programLines, lineIndex, options);
+}
+
+bool CncController::canResumeFromLine() const {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    return canStartJobUnlocked() && !laserOn;
+}
+
+bool CncController::resumeFromLine(int lineIndex, const ResumeOptions& options) {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    if (!canStartJobUnlocked() || laserOn) {
+        logReceived(tr("log.resume_not_ready"));
+        return false;
+    }
+    const ResumePlan plan = planResume(programLines, lineIndex, options);
+    if (!plan.valid) {
+        logReceived(formatMessage("log.resume_no_line", std::to_string(lineIndex + 1)));
+        return false;
+    }
+    // Lines before the resumed one keep what the earlier run made of them.
+    std::vector<std::pair<ProgramLineState, std::string>> earlier;
+    earlier.reserve(lineIndex);
+    for (int i = 0; i < lineIndex; ++i) earlier.emplace_back(programLines[i].state, std::move(programLines[i].response));
+    beginJobProgress();
+    for (int i = 0; i < lineIndex; ++i) {
+        programLines[i].state = earlier[i].first;
+        programLines[i].response = std::move(earlier[i].second);
+    }
+    nextLine = lineIndex;
+    linesSent = lineIndex;
+    linesAcked = lineIndex;
+    jobFirstLine = lineIndex;
+    for (const std::string& line : plan.preamble) resumePreamble.push_back(line + "\n");
+    preambleLineCount = static_cast<int>(plan.preamble.size());
+    preambleLinesAcked = 0;
+    logReceived(formatMessage("log.resume_started", std::to_string(lineIndex + 1)));
+    return true;
+}
+
+ResumeProgress CncController::resumeProgress() const {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    return ResumeProgress{jobFirstLine, preambleLineCount, preambleLinesAcked};
+}
+
+// Sends the next preamble line; false when none is left to send or it does not fit yet.
+bool CncController::sendResumePreambleLine() {
+    if (resumePreamble.empty()) return false;
+    const std::string line = resumePreamble.front();
+    if (!fitsReceiveBuffer(rxBytesInFlight, line.size())) return false;
+    PendingCommand command;
+    command.isResumePreamble = true;
+    writeLine(line, command);
+    resumePreamble.pop_front();
+    logSent(line.substr(0, line.size() - 1));
+    return true;
+}
+
+void CncController::handleResumePreambleAnswer(const std::string& answer) {
+    if (!isErrorAnswer(answer)) {
+        preambleLinesAcked++;
+        finishCheck();
+        return;
+    }
+    // As for an error on a program line: the job stops at once and the motion already planned is held.
+    resumePreamble.clear();
+    allLinesAcked = false;
+    jobRunning = false;
+    jobPaused = false;
+    jobHalted = true;
+    if (serial.isOpen()) {
+        const std::uint8_t feedHold = '!';
+        if (serial.write(&feedHold, 1) != 1) throw std::runtime_error(shortWriteReason(0, 1));
+        logSent("!");
+    }
+    logReceived(formatMessage("log.resume_preamble_error", answer));
+}

@@ -1,0 +1,107 @@
+#include "grbl/resume_plan.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "app/i18n.h"
+
+namespace {
+
+constexpr double kMmPerInch = 25.4;
+// Feed down when the program has no feed in units per minute to offer (mm/min).
+constexpr double kFallbackPlungeFeed = 100.0;
+
+std::string modalLine(const char* word, double millimetres, bool inches) {
+    return std::string(word) + gcodeNumber(millimetres, inches);
+}
+
+// The feed for the move down to the line's Z, with a warning when it is not the feed in force.
+double plungeFeed(const ResumeScan& scan, bool& substituted) {
+    substituted = false;
+    if (!scan.state.inverseTime && scan.state.feed > 0) return scan.state.feed;
+    substituted = true;
+    return scan.lastUnitsPerMinuteFeed > 0 ? scan.lastUnitsPerMinuteFeed : kFallbackPlungeFeed;
+}
+
+void addWarning(ResumePlan& plan, const char* key, const std::string& argument) {
+    plan.warnings.push_back(formatMessage(key, argument));
+}
+
+}  // namespace
+
+std::string gcodeNumber(double millimetres, bool inches) {
+    const double value = inches ? millimetres / kMmPerInch : millimetres;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.4f", value);
+    std::string out = text;
+    while (!out.empty() && out.back() == '0') out.pop_back();
+    if (!out.empty() && out.back() == '.') out.pop_back();
+    if (out == "-0") out = "0";
+    return out;
+}
+
+ResumePlan planResume(const std::vector<ProgramLine>& lines, int lineIndex, const ResumeOptions& options) {
+    ResumePlan plan;
+    if (lineIndex < 0 || lineIndex >= static_cast<int>(lines.size())) return plan;
+    plan.valid = true;
+    plan.lineIndex = lineIndex;
+    plan.scan = scanProgramTo(lines, lineIndex);
+    const ModalSnapshot& state = plan.scan.state;
+    const auto& start = plan.scan.position;
+    const bool inches = state.inches;
+    const std::string number = std::to_string(lineIndex + 1);
+    std::vector<std::string>& out = plan.preamble;
+
+    // The frame the line's coordinates are in, before anything moves.
+    out.push_back("G" + std::to_string(state.plane));
+    out.push_back(inches ? "G20" : "G21");
+    out.push_back("G" + std::to_string(state.coordinateSystem));
+    if (state.toolLengthOffset != 0) out.push_back(modalLine("G43.1 Z", state.toolLengthOffset, inches));
+    out.push_back("G90 G94");
+
+    // The approach: up to a safe height, across to where the line starts, spindle and coolant as the
+    // program has them there, then down to the line's Z at a feed.
+    plan.liftZ = options.safeZ ? options.safeZ : plan.scan.highestZ;
+    if (plan.liftZ && start[2] && *start[2] > *plan.liftZ) plan.liftZ = start[2];
+    const bool acrossKnown = start[0] && start[1];
+    if (plan.liftZ) {
+        out.push_back(modalLine("G0 Z", *plan.liftZ, inches));
+        if (acrossKnown) out.push_back("G0 X" + gcodeNumber(*start[0], inches) + " Y" + gcodeNumber(*start[1], inches));
+    }
+    out.push_back("M" + std::to_string(state.spindle) + " S" + gcodeNumber(state.spindleSpeed, false));
+    if (state.flood) out.push_back("M8");
+    if (state.mist) out.push_back("M7");
+    if (!state.flood && !state.mist) out.push_back("M9");
+    std::string substitutedFeed;  // the feed down's feed when it is not the one in force
+    if (plan.liftZ && acrossKnown && start[2]) {
+        bool substituted = false;
+        const double feed = plungeFeed(plan.scan, substituted);
+        out.push_back(modalLine("G1 Z", *start[2], inches) + " F" + gcodeNumber(feed, inches));
+        if (substituted) substitutedFeed = gcodeNumber(feed, inches) + (inches ? " in/min" : " mm/min");
+    }
+
+    // The rest of the modal state, now that the approach is done.
+    out.push_back("G91.1");  // GRBL knows only incremental arc centres
+    if (state.incremental) out.push_back("G91");
+    if (state.tool != 0) out.push_back("T" + std::to_string(state.tool));
+    // Feed mode, motion mode and feed come last, in one line: under G93 every line without F clears
+    // the feed; GRBL takes G1 only with a feed, and under G93 only with F in the same line. F is always
+    // given, F0 included: it puts back a feed the program has not set yet, which the feed down would
+    // otherwise leave behind. An arc or probe mode cannot be set without a move, nor G1 without a feed
+    // (the feed down, when there is one, has left G1 in force).
+    std::string modes = state.inverseTime ? "G93" : "G94";
+    const bool restorable = state.motion == 0 || state.motion == 80 || (state.motion == 1 && state.feed > 0);
+    if (restorable) modes += " G" + std::to_string(state.motion);
+    out.push_back(modes + " F" + gcodeNumber(state.feed, inches && !state.inverseTime));
+
+    // What the operator must know before confirming.
+    plan.warnings.push_back(tr("resume.warn_work_zero"));
+    if (lineIndex > 0) addWarning(plan, "resume.warn_planned_not_cut", number);
+    if (!plan.liftZ) addWarning(plan, "resume.warn_no_safe_height", number);
+    else if (!acrossKnown) addWarning(plan, "resume.warn_xy_unknown", number);
+    else if (!start[2]) addWarning(plan, "resume.warn_z_unknown", number);
+    if (!substitutedFeed.empty()) addWarning(plan, "resume.warn_plunge_feed", substitutedFeed);
+    if (plan.scan.lineContinuesMotion) addWarning(plan, "resume.warn_modal_motion", number);
+    if (plan.scan.coordinateOffsetInForce) plan.warnings.push_back(tr("resume.warn_coordinate_offset"));
+    return plan;
+}

@@ -1,0 +1,64 @@
+// The client's side of the stall watchdog: feeding it from the worker and halting a stalled stream.
+#include "grbl/cnc_controller.h"
+
+#include <algorithm>
+
+#include "app/i18n.h"
+#include "grbl/gcode_words.h"
+
+namespace {
+
+const char* stallConditionKey(StallKind kind) {
+    switch (kind) {
+    case StallKind::IdleWithLinesInFlight: return "log.stall_idle";
+    case StallKind::ReceiveBufferEmpty: return "log.stall_buffer";
+    case StallKind::Silent: return "log.stall_silent";
+    case StallKind::None: break;
+    }
+    return "log.stall_silent";
+}
+
+}  // namespace
+
+bool CncController::isControllerNotResponding() const {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    return connected && stallWatch.silent(std::chrono::steady_clock::now());
+}
+
+void CncController::watchStatusReport(const std::string& line) {
+    stallWatch.statusReport(std::chrono::steady_clock::now(), baseState(), receiveBufferFreeOf(line), linesWritten,
+                            inFlight.size(), RX_BUFFER_SIZE);
+}
+
+void CncController::watchForStall() {
+    if (!jobRunning && !dryRunActiveUnlocked()) return;
+    double longestDwell = 0;
+    for (const PendingCommand& entry : inFlight) longestDwell = std::max(longestDwell, dwellSecondsOf(entry.text));
+    const StallKind kind = stallWatch.check(std::chrono::steady_clock::now(), inFlight.size(), longestDwell);
+    if (kind != StallKind::None) haltStalledStream(kind);
+}
+
+void CncController::haltStalledStream(StallKind kind) {
+    const std::string condition = tr(stallConditionKey(kind));
+    if (dryRunActiveUnlocked()) {
+        failDryRun(formatMessage("dry_run.stopped", condition));
+        return;
+    }
+    // Program lines are answered in order: the last acknowledged one is just before the oldest program
+    // line still in flight, or the last one sent when none is.
+    int lastAcknowledged = nextLine;
+    for (const PendingCommand& entry : inFlight) {
+        if (entry.fromProgram) {
+            lastAcknowledged = entry.programIndex;
+            break;
+        }
+    }
+    jobRunning = false;
+    jobPaused = false;
+    allLinesAcked = false;
+    jobHalted = true;
+    const std::string halt = lastAcknowledged > jobFirstLine
+                                 ? formatMessage("log.stall_last_line", std::to_string(lastAcknowledged))
+                                 : std::string(tr("log.stall_no_line"));
+    logReceived(condition + " " + halt);
+}

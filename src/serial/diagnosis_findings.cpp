@@ -1,0 +1,51 @@
+#include "serial/diagnosis_findings.h"
+
+#include <cerrno>
+
+#include "app/i18n.h"
+
+bool bannerReceived(const std::string& received) {
+    return received.find("Grbl") != std::string::npos || received.find("GRBL") != std::string::npos;
+}
+
+bool answerReceived(const std::string& received) {
+    return received.find('<') != std::string::npos || received.find("ok") != std::string::npos;
+}
+
+std::string controllerIdentity(const std::string& received) {
+    const std::size_t at = received.find("Grbl ");
+    if (at == std::string::npos) return "GRBL";
+    std::string identity = received.substr(at, received.find('\n', at) - at);
+    if (identity.size() > 20) identity.resize(20);
+    while (!identity.empty() && identity.back() == '\r') identity.pop_back();
+    return identity;
+}
+
+PortOpenProblem classifyPortOpenError(int errorNumber) {
+    switch (errorNumber) {
+        case EACCES:
+        case EPERM: return PortOpenProblem::NoPermission;
+        case ENOENT:
+        case ENODEV:
+        case ENXIO:
+        case ENOTTY: return PortOpenProblem::CannotOpen;
+        default: return PortOpenProblem::InUse;
+    }
+}
+
+PortOpenVerdict portOpenVerdict(PortOpenProblem problem, const std::string& port, const std::vector<std::string>& holders) {
+    switch (problem) {
+        case PortOpenProblem::NoPermission:
+            return {formatMessage("diag.port_no_permission", port), formatMessage("diag.summary_no_permission", port)};
+        case PortOpenProblem::CannotOpen:
+            return {formatMessage("diag.port_cannot_open", port), formatMessage("diag.summary_cannot_open", port)};
+        case PortOpenProblem::InUse: break;
+    }
+    std::string summary = formatMessage("diag.summary_port_in_use", port);
+    if (!holders.empty()) {
+        std::string names;
+        for (const std::string& name : holders) names += (names.empty() ? "" : ", ") + name;
+        summary += "\n" + formatMessage("diag.port_holder", names);
+    }
+    return {formatMessage("diag.port_in_use", port), summary};
+}

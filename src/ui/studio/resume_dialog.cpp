@@ -1,0 +1,126 @@
+// Resume from a line: the line to continue at, a safe height, the preamble that restores the state in
+// force there and the warnings, and nothing is sent until the operator confirms.
+#include <imgui.h>
+
+#include <algorithm>
+#include <string>
+
+#include "app/application_controller.h"
+#include "app/i18n.h"
+#include "ui/studio/studio_parts.h"
+#include "ui/studio/studio_state.h"
+#include "ui/widget_kit.h"
+
+namespace {
+
+// The dialog's choices and the plan made from them (made again only when they change).
+struct ResumeDialogState {
+    int lineNumber = 1;  // 1-based, as the queue shows it
+    bool useSafeHeight = false;
+    float safeHeight = 5.0f;
+    int plannedNumber = 0;
+    bool plannedUseSafe = false;
+    float plannedHeight = 0.0f;
+    ResumePlan plan;
+};
+
+ResumeDialogState& dialogState() {
+    static ResumeDialogState state;
+    return state;
+}
+
+ResumeOptions optionsOf(const ResumeDialogState& d) {
+    ResumeOptions options;
+    if (d.useSafeHeight) options.safeZ = d.safeHeight;
+    return options;
+}
+
+void replanIfChanged(ResumeDialogState& d) {
+    if (d.plan.valid && d.plannedNumber == d.lineNumber && d.plannedUseSafe == d.useSafeHeight &&
+        d.plannedHeight == d.safeHeight) {
+        return;
+    }
+    d.plan = controller.planResumeFrom(d.lineNumber - 1, optionsOf(d));
+    d.plannedNumber = d.lineNumber;
+    d.plannedUseSafe = d.useSafeHeight;
+    d.plannedHeight = d.safeHeight;
+}
+
+}  // namespace
+
+void requestResumeDialog(int lineIndex) {
+    ResumeDialogState& d = dialogState();
+    d = ResumeDialogState{};
+    d.lineNumber = std::max(lineIndex, 0) + 1;
+    studioState().resumeDialogRequested = true;
+}
+
+void drawResumeButton() {
+    const int proposed = controller.proposedResumeLine();
+    ImGui::BeginDisabled(!controller.canResumeFromLine() || proposed <= 0);
+    if (labelledButton("button.resume_from", "studio_resume_from", ImVec2(S(150.0f), S(32.0f)), FocusBlue)) {
+        requestResumeDialog(proposed);
+    }
+    ImGui::EndDisabled();
+}
+
+void drawResumeDialog() {
+    const std::string title = makeLabel("resume.title", "ResumeFromLine");
+    StudioState& state = studioState();
+    if (state.resumeDialogRequested) {
+        ImGui::OpenPopup(title.c_str());
+        state.resumeDialogRequested = false;
+    }
+    ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+    ImGui::SetNextWindowSizeConstraints(ImVec2(S(640.0f), 0.0f), ImVec2(S(640.0f), FLT_MAX));
+    if (!ImGui::BeginPopupModal(title.c_str(), nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
+    ResumeDialogState& d = dialogState();
+    const int count = controller.programLineCount();
+
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(tr("resume.line"));
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(S(140.0f));
+    ImGui::InputInt("##ResumeLine", &d.lineNumber);
+    recordItem("##ResumeLine", ItemKind::Input);
+    d.lineNumber = std::clamp(d.lineNumber, 1, std::max(count, 1));
+    feedbackCheckbox("resume.use_safe_height", "resume_use_safe_height", &d.useSafeHeight);
+    if (d.useSafeHeight) {
+        ImGui::SameLine();
+        ImGui::SetNextItemWidth(S(120.0f));
+        ImGui::InputFloat("##ResumeSafeHeight", &d.safeHeight, 0.0f, 0.0f, "%.2f");
+        recordItem("##ResumeSafeHeight", ItemKind::Input);
+    }
+    replanIfChanged(d);
+
+    ImGui::Separator();
+    ImGui::TextUnformatted(tr("resume.preamble"));
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0.985f, 0.99f, 1.0f, 1.0f));
+    ImGui::BeginChild("ResumePreamble", ImVec2(0.0f, S(170.0f)), true);
+    for (const std::string& line : d.plan.preamble) {
+        ImGui::TextUnformatted(line.c_str());
+        recordItem("ResumePreambleLine", ItemKind::Other, line.c_str());
+    }
+    ImGui::EndChild();
+    ImGui::PopStyleColor();
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + S(610.0f));
+    for (const std::string& warning : d.plan.warnings) {
+        const ImVec2 at = ImGui::GetCursorScreenPos();
+        drawIcon(ImGui::GetWindowDrawList(), IconId::Warn, ImVec2(at.x + S(9.0f), at.y + ImGui::GetFontSize() * 0.5f), S(18.0f),
+                 iconStyleFromColour(AccentAmber, S(18.0f)));
+        ImGui::SetCursorPosX(ImGui::GetCursorPosX() + S(24.0f));
+        ImGui::TextWrapped("%s", warning.c_str());
+        recordItem("ResumeWarning", ItemKind::Other, "");
+    }
+    ImGui::PopTextWrapPos();
+    ImGui::Spacing();
+    if (labelledButton("common.cancel", "resume_cancel", S(140.0f, 36.0f), FocusBlue)) ImGui::CloseCurrentPopup();
+    ImGui::SameLine();
+    ImGui::BeginDisabled(!d.plan.valid || !controller.canResumeFromLine());
+    if (labelledButton("resume.confirm", "resume_confirm", S(180.0f, 36.0f), AccentGreen)) {
+        controller.resumeFromLine(d.lineNumber - 1, optionsOf(d));
+        ImGui::CloseCurrentPopup();
+    }
+    ImGui::EndDisabled();
+    ImGui::EndPopup();
+}
