@@ -1,5 +1,5 @@
 // Program load (read, split, extent scan, time estimate) and toolpath build on generated jobs of a
-// million lines: a laser raster, a 3D carving and an arc-heavy job.
+// million lines: a laser raster, a 3D carving and an arc-heavy job (half of its lines arcs of 2 to 20 mm).
 //   bench_gcode_load                 runs the timings
 //   bench_gcode_load --peak CASE     loads one job (raster, carving, arcs) and prints the peak memory
 //                                    growth per line for the load and for the toolpath build
@@ -51,19 +51,25 @@ void writeCarving(FILE* out) {
     }
 }
 
-// Arc-heavy job: chains of small half circles, clockwise and counter-clockwise.
+// Arc-heavy job: every other line a half circle of radius 2 to 20 mm (clockwise and counter-clockwise
+// in turn), joined by short straight moves, in rows.
 void writeArcs(FILE* out) {
     std::fprintf(out, "G21 G90 G17\nG0 X0 Y0\nG1 Z-1 F400\n");
     double x = 0, y = 0;
     for (int i = 3; i < kLines; ++i) {
-        const double r = 0.2 + (i % 9) * 0.1;
-        if (x > 300) {
-            x = 0;
-            y += 3;
-            std::fprintf(out, "G0 X0 Y%.3f\n", y);
+        if (i % 2 == 1) {
+            if (x > 300) {
+                x = 0;
+                y += 45;
+                std::fprintf(out, "G0 X0 Y%.3f\n", y);
+            } else {
+                x += 1;
+                std::fprintf(out, "G1 X%.3f Y%.3f F800\n", x, y);
+            }
             continue;
         }
-        std::fprintf(out, "%s X%.3f Y%.3f I%.3f J0 F800\n", i % 2 ? "G2" : "G3", x + 2 * r, y, r);
+        const double r = 2 + (i / 2) % 19;
+        std::fprintf(out, "%s X%.3f Y%.3f I%.3f J0\n", (i / 2) % 2 ? "G2" : "G3", x + 2 * r, y, r);
         x += 2 * r;
     }
 }

@@ -3,9 +3,12 @@
 # screen disconnected; connected to an idle virtual controller; a 1,000,000-line program loaded, idle;
 # that program streaming to the virtual controller at time scale 1. Clicks are sent with xdotool at the
 # places the Studio layout puts the widgets in a 1920 x 1080 window.
-# Usage: bench/idle_cpu.sh BUILD_DIR   (e.g. build/release)
+# With "software" the X server offers no GLX, so the program runs in software renderer mode.
+# Usage: bench/idle_cpu.sh BUILD_DIR [software]   (e.g. build/release)
 set -u
 build="$(realpath "${1:-build/release}")"
+xvfb_options=()
+[ "${2:-}" = software ] && xvfb_options=(-extension GLX)
 program="$build/brovane-control"
 vgrbl="$build/tools/brovane-virtual-grbl"
 seconds=10
@@ -16,7 +19,7 @@ trap cleanup EXIT
 
 for n in $(seq 171 200); do [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break; done
 export DISPLAY=":$n"
-Xvfb "$DISPLAY" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$DISPLAY" -screen 0 1920x1080x24 -nolisten tcp "${xvfb_options[@]}" >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 1 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
 
@@ -66,5 +69,5 @@ printf "%-46s %s\n" "1,000,000-line program loaded, idle" "$(measure "$app")"
 click 1361 718 # Start machining
 sleep 2
 printf "%-46s %s\n" "that program streaming (time scale 1)" "$(measure "$app")"
-import -window root "$build/screenshots/idle_cpu_streaming.png" 2>/dev/null
+import -window root "$build/screenshots/idle_cpu_streaming${2:+_$2}.png" 2>/dev/null
 stop_program

@@ -28,7 +28,7 @@ add_custom_command(OUTPUT ${icon_source}
                    DEPENDS ${CMAKE_SOURCE_DIR}/assets/brovane-control.png ${CMAKE_SOURCE_DIR}/cmake/embed_file.cmake)
 list(APPEND gui_sources ${gui_part_sources} ${icon_source})
 add_library(brovane_gui STATIC ${gui_sources})
-target_link_libraries(brovane_gui PUBLIC brovane_core imgui_backends X11::X11 PkgConfig::SYSTEMD)
+target_link_libraries(brovane_gui PUBLIC brovane_core imgui_backends X11::X11 X11::Xext PkgConfig::SYSTEMD)
 
 add_executable(brovane-control ${CMAKE_SOURCE_DIR}/src/app/main.cpp)
 target_link_libraries(brovane-control PRIVATE brovane_gui)

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 PACKAGES=(
   build-essential cmake pkg-config clang libclang-rt-14-dev
-  libimgui-dev libstb-dev libglfw3-dev libgl-dev libx11-dev libgl1-mesa-dri libsystemd-dev
+  libimgui-dev libstb-dev libglfw3-dev libgl-dev libx11-dev libxext-dev libxrandr-dev libgl1-mesa-dri libsystemd-dev
   fonts-wqy-microhei
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick libxtst-dev dbus-daemon

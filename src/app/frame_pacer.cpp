@@ -8,6 +8,10 @@ double FramePacer::nextWait(double now, double displayInterval) const {
     return std::max(0.0, heartbeat - since);
 }
 
+double FramePacer::holdBeforeFrame(double now, double minimumGap) const {
+    return std::max(0.0, minimumGap - (now - lastFrame));
+}
+
 void FramePacer::noteEarlyWake() { busyFrames = std::max(busyFrames, settleFrames); }
 
 void FramePacer::noteFrame(double now, bool wantsMore) {

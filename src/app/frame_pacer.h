@@ -13,6 +13,8 @@ struct FramePacer {
     double nextWait(double now, double displayInterval) const;
     // The wait ended before its time: an input event or a wake-up from the client's worker.
     void noteEarlyWake();
+    // How long to hold a frame back so that frames stay at least `minimumGap` apart (no vertical sync).
+    double holdBeforeFrame(double now, double minimumGap) const;
     // A frame was drawn at `now`; `wantsMore` when it shows something in motion.
     void noteFrame(double now, bool wantsMore);
 };

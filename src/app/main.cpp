@@ -4,8 +4,10 @@
 #include <imgui_impl_glfw.h>
 #include <imgui_impl_opengl3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "app/app_icon_gui.h"
 #include "app/application_controller.h"
@@ -14,6 +16,7 @@
 #include "app/frame_activity_gui.h"
 #include "app/frame_pacer.h"
 #include "app/render_context_gui.h"
+#include "app/software_renderer_gui.h"
 #include "app/theme_gui.h"
 #include "app/ui_globals.h"
 #include "consent/background_tasks.h"
@@ -29,6 +32,7 @@ namespace {
 
 constexpr int kWindowWidth = 1920;
 constexpr int kWindowHeight = 1080;
+constexpr double kSoftwareFrameGap = 0.016;  // software frames: about 60 a second at most
 
 void onGlfwError(int code, const char* description) {
     std::fprintf(stderr, "GLFW Error %d: %s\n", code, description);
@@ -60,13 +64,17 @@ int main() {
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
     GLFWwindow* window = glfwCreateWindow(kWindowWidth, kWindowHeight, "Brovane Control", nullptr, nullptr);
+    // Without OpenGL 3.0 the interface is painted on the processor.
+    const bool softwareMode = window == nullptr;
+    if (softwareMode) window = createSoftwareWindow(kWindowWidth, kWindowHeight);
     if (window == nullptr) {
-        std::fprintf(stderr, "Error: could not create an OpenGL 3.0 window (see the GLFW error above).\n");
         glfwTerminate();
         return 1;
     }
-    glfwMakeContextCurrent(window);
-    glfwSwapInterval(1);
+    if (!softwareMode) {
+        glfwMakeContextCurrent(window);
+        glfwSwapInterval(1);
+    }
     glfwSetWindowSizeLimits(window, kWindowWidth, kWindowHeight, GLFW_DONT_CARE, GLFW_DONT_CARE);
     setApplicationIcon(window);
 
@@ -78,25 +86,31 @@ int main() {
 
     loadFonts();
     applyLightTheme();
-    ImGui_ImplGlfw_InitForOpenGL(window, true);
-    ImGui_ImplOpenGL3_Init("#version 130");
+    if (softwareMode) {
+        ImGui_ImplGlfw_InitForOther(window, true);
+        initSoftwareRenderer();
+    } else {
+        ImGui_ImplGlfw_InitForOpenGL(window, true);
+        ImGui_ImplOpenGL3_Init("#version 130");
+    }
 
     RenderContext context;
-    context.softwareMode = false;
+    context.softwareMode = softwareMode;
     context.window = window;
     installRenderCallbacks(context);
 
     // The 3D view's scene; its OpenGL objects are made on its first frame.
-    preview::createToolpathScene(context.softwareMode);
+    preview::createToolpathScene(softwareMode);
 
-    setRendererInfo("OpenGL", contextVersionText(window), false);
+    if (softwareMode) setRendererInfo("Software", "", true);
+    else setRendererInfo("OpenGL", contextVersionText(window), false);
     privacyState() = loadPrivacyState();
     refreshEnvironment();
     initEnvironmentReporting();
 
     controller.setChangeListener(wakeFrameLoop);
     FramePacer pacer;
-    const double interval = displayInterval();
+    const double interval = softwareMode ? kSoftwareFrameGap : displayInterval();
     bool fontPixelsReleased = false;
     while (!glfwWindowShouldClose(window)) {
         const double wait = pacer.nextWait(glfwGetTime(), interval);
@@ -104,6 +118,12 @@ int main() {
         if (wait > 0.0) glfwWaitEventsTimeout(wait);
         else glfwPollEvents();
         if (wait > 0.0 && glfwGetTime() - waitStart < wait - 0.001) pacer.noteEarlyWake();
+        // No vertical sync holds software frames back: input alone must not draw them back to back.
+        const double hold = softwareMode ? pacer.holdBeforeFrame(glfwGetTime(), kSoftwareFrameGap) : 0.0;
+        if (hold > 0.0) {
+            std::this_thread::sleep_for(std::chrono::duration<double>(hold));
+            glfwPollEvents();
+        }
         if (!context.rendering) renderFrame(context);
         pacer.noteFrame(glfwGetTime(), frameWantsMore());
         if (!fontPixelsReleased) {
@@ -117,7 +137,8 @@ int main() {
     controller.setChangeListener(nullptr);
     waitForBackgroundTasks();
     preview::destroyToolpathScene();  // while the OpenGL context still exists
-    ImGui_ImplOpenGL3_Shutdown();
+    if (softwareMode) shutdownSoftwareRenderer();
+    else ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplGlfw_Shutdown();
     ImGui::DestroyContext();
     glfwDestroyWindow(window);

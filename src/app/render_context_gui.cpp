@@ -7,6 +7,7 @@
 
 #include "app/bottom_inset.h"
 #include "app/main_layout_gui.h"
+#include "app/software_renderer_gui.h"
 #include "app/ui_globals.h"
 
 namespace {
@@ -62,8 +63,10 @@ void onFramebufferSize(GLFWwindow* window, int, int) { repaintFromCallback(windo
 void renderFrame(RenderContext& context) {
     if (context.rendering) return;
     context.rendering = true;
-    glfwMakeContextCurrent(context.window);
-    ImGui_ImplOpenGL3_NewFrame();
+    if (!context.softwareMode) {
+        glfwMakeContextCurrent(context.window);
+        ImGui_ImplOpenGL3_NewFrame();
+    }
     ImGui_ImplGlfw_NewFrame();
     ImGui::NewFrame();
 
@@ -73,12 +76,16 @@ void renderFrame(RenderContext& context) {
 
     int width = 0, height = 0;
     glfwGetFramebufferSize(context.window, &width, &height);
-    // An unchanged picture is not painted again: on a software OpenGL stack painting is what costs.
+    // A minimised window keeps its size under X11, but nothing of it is seen.
+    if (glfwGetWindowAttrib(context.window, GLFW_ICONIFIED)) width = height = 0;
+    // An unchanged picture is not painted again: on the processor painting is what costs.
     const unsigned long long hash = drawDataHash(ImGui::GetDrawData(), width, height);
     const bool unchanged = !context.forcePaint && hash == context.lastFrameHash;
     context.forcePaint = false;
     context.lastFrameHash = hash;
-    if (width > 0 && height > 0 && !unchanged) {
+    if (width > 0 && height > 0 && !unchanged && context.softwareMode) {
+        presentSoftwareFrame(context, width, height);
+    } else if (width > 0 && height > 0 && !unchanged) {
         const float* c = context.clearColor;
         glViewport(0, 0, width, height);
         glClearColor(c[0] * c[3], c[1] * c[3], c[2] * c[3], c[3]);

@@ -46,7 +46,7 @@ bool readWholeFile(const std::string& path, std::unique_ptr<char[]>& data, size_
 
 }  // namespace
 
-LoadedProgram loadProgramFile(const std::string& path) {
+LoadedProgram loadProgramFile(const std::string& path, const MotionSettings& settings) {
     LoadedProgram program;
     std::unique_ptr<char[]> data;
     size_t size = 0;
@@ -58,7 +58,7 @@ LoadedProgram loadProgramFile(const std::string& path) {
         data.reset();
         program.lines = std::move(parsed.lines);
         program.bounds = parsed.bounds;
-        program.estimatedTotalSeconds = estimateProgramTime(program.lines);
+        program.estimatedTotalSeconds = estimateProgramTime(program.lines, settings);
     } catch (const std::bad_alloc&) {
         return LoadedProgram();  // too large for this machine's memory: as if it could not be read
     }

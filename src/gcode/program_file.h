@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "gcode/motion_settings.h"
 #include "gcode/program_line.h"
 
 // Everything one load produces; the client moves the members into its own.
@@ -18,8 +19,8 @@ struct LoadedProgram {
 };
 
 // Reads the whole file (a regular file only), splits it skipping blank and comment lines, scans its
-// extent and estimates its time.
-LoadedProgram loadProgramFile(const std::string& path);
+// extent and estimates its time on a controller with these motion settings.
+LoadedProgram loadProgramFile(const std::string& path, const MotionSettings& settings = MotionSettings());
 
 // The file's size as "%.2f MB" (bytes / 1048576); false when the system cannot report the size.
 bool formatFileSize(const std::string& path, std::string& text);

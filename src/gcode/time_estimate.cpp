@@ -1,51 +1,34 @@
 #include "gcode/time_estimate.h"
 
-#include "gcode/toolpath.h"
+TimeEstimator::TimeEstimator(const MotionSettings& settings)
+    : planner_(lineSeconds_), model_(settings, planner_), idleDelay_(settings.idleDelaySeconds()) {}
 
-#include <cmath>
-
-namespace {
-
-constexpr double kDefaultRateMmPerMin = 2000;
-constexpr double kSegmentLength = 0.1;
-
-// A coordinate difference that is 0 unless both ends are finite numbers.
-double axisDelta(float from, float to) {
-    return (std::isfinite(from) && std::isfinite(to)) ? double(to) - double(from) : 0.0;
+void TimeEstimator::addLine(std::string_view text) {
+    const size_t line = lineSeconds_.size();
+    lineSeconds_.push_back(0);
+    if (model_.ended()) {
+        lineSeconds_[line] = planner_.clock();  // never sent: nothing after the program end
+        return;
+    }
+    model_.apply(text);
+    planner_.answerLine(line);
+    planner_.runReady();
 }
 
-// Adds each segment's time to the cumulativeSeconds of its line (still per line at this point).
-class LineTimeSink : public ToolpathSegmentSink {
-public:
-    explicit LineTimeSink(std::vector<ProgramLine>& lines) : lines_(lines) {}
-
-    void addSegment(const ToolpathSegment& segment) override {
-        if (segment.lineIndex < 0 || size_t(segment.lineIndex) >= lines_.size()) return;
-        const double dx = axisDelta(segment.start.x, segment.end.x);
-        const double dy = axisDelta(segment.start.y, segment.end.y);
-        const double dz = axisDelta(segment.start.z, segment.end.z);
-        const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
-        double rate = (segment.flags & SegmentRapid) ? kDefaultRateMmPerMin : segment.feedRate;
-        if (!(rate > 0)) rate = kDefaultRateMmPerMin;
-        lines_[size_t(segment.lineIndex)].cumulativeSeconds += length / rate * 60;
+double TimeEstimator::finish() {
+    if (total_ < 0) {
+        planner_.drain(idleDelay_);
+        total_ = planner_.clock();
     }
+    return total_;
+}
 
-private:
-    std::vector<ProgramLine>& lines_;
-};
-
-}  // namespace
-
-double estimateProgramTime(std::vector<ProgramLine>& lines) {
-    for (ProgramLine& line : lines) line.cumulativeSeconds = 0;
-    LineTimeSink sink(lines);
-    Toolpath toolpath;
-    toolpath.build(lines, kSegmentLength, sink);
-    double total = 0;
-    for (ProgramLine& line : lines) {
-        total += line.cumulativeSeconds;
-        line.cumulativeSeconds = total;
-    }
+double estimateProgramTime(std::vector<ProgramLine>& lines, const MotionSettings& settings) {
+    TimeEstimator estimator(settings);
+    for (const ProgramLine& line : lines) estimator.addLine(line.text);
+    const double total = lines.empty() ? 0.0 : estimator.finish();
+    const std::vector<double>& seconds = estimator.lineSeconds();
+    for (size_t i = 0; i < lines.size(); ++i) lines[i].cumulativeSeconds = seconds[i];
     return total;
 }
 

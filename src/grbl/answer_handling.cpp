@@ -30,7 +30,7 @@ void CncController::handleAnswer(const std::string& answer) {
     std::string text;
     for (const std::string& line : entry.responseLines) text += line + "\n";
     text += answer;
-    logReceived(text);
+    if (!entry.isQuietSettingsRead) logReceived(text);
 
     if (rxBytesInFlight < entry.byteCount) {
         rxBytesInFlight = 0;
@@ -38,14 +38,20 @@ void CncController::handleAnswer(const std::string& answer) {
     } else {
         rxBytesInFlight -= entry.byteCount;
     }
+    if (entry.isQuietSettingsRead) {
+        takeQuietSettingsAnswer(entry, answer);
+        return;
+    }
     if (entry.dryRunRole != DryRunRole::None) return handleDryRunAnswer(entry, answer);
 
     if (entry.isSettingsDump) {
         awaitingSettingsDump = false;
         if (isError) failConfigRead(configOperation, entry.responseLines, answer);
         else finishConfigRead(configOperation, entry.responseLines, portName, baudRate, std::time(nullptr));
+        if (!isError) takeSettingsDump(entry.responseLines);
     }
     if (entry.isSettingsWrite) recordConfigWriteAnswer(configOperation, entry.text, answer);
+    if (!isError && !entry.fromProgram) noteSettingWritten(entry.text);
 
     if (entry.text.rfind("M4 S", 0) == 0 && !isError) laserOn = true;
     if (entry.text == "M5" || entry.text == "M5\n") {
@@ -141,7 +147,6 @@ void CncController::handleAlarm(const std::string& line) {
 }
 
 void CncController::handleWelcome(const std::string& line) {
-    dryRunSeesWelcome();
     failRunningProbe(tr("log.probe_controller_reset"));
     failRunningFrame();
     clearQueues();
@@ -152,6 +157,7 @@ void CncController::handleWelcome(const std::string& line) {
     endJob(false);
     jobCompleted = false;
     logReceived(line);
+    dryRunSeesWelcome();
 }
 
 void CncController::handleOtherLine(const std::string& line) {

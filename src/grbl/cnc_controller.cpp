@@ -46,6 +46,7 @@ bool CncController::connect(const std::string& port, int baud) {
                 baudRate = baud;
                 firmwareInfo = FirmwareInfo();
                 buildInfoRequested = false;
+                resetMotionSettings();
                 connectionNumber++;
                 stallWatch.restart(std::chrono::steady_clock::now());
             }
@@ -90,6 +91,7 @@ void CncController::disconnect() {
     awaitingSettingsDump = false;
     firmwareInfo = FirmwareInfo();
     buildInfoRequested = false;
+    resetMotionSettings();
     interruptConfigOperation(configOperation, tr("log.config_export_disconnected"));
 }
 
@@ -106,6 +108,7 @@ void CncController::handleSerialLost(const std::string& reason) {
     startAfterLaserOff = false;
     awaitingSettingsDump = false;
     interruptConfigOperation(configOperation, tr("log.config_export_serial_lost"));
+    resetMotionSettings();
     try {
         if (serial.isOpen()) serial.close();
     } catch (...) {

@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "config/config_operation.h"
+#include "gcode/motion_settings.h"
 #include "gcode/program_line.h"
 #include "grbl/dry_run.h"
+#include "grbl/estimate_refresh.h"
 #include "grbl/firmware_info.h"
 #include "grbl/pending_command.h"
 #include "grbl/realtime_overrides.h"
@@ -418,4 +420,30 @@ private:
     std::mutex workerWakeMutex;
     std::condition_variable workerWake;
     bool workerWakeRequested = false;  // guarded by workerWakeMutex
+
+    // ---- Motion settings for the time estimate (motion_settings_sync.cpp, estimate_refresh.cpp) ----
+public:
+    enum class QuietSettingsRead { NotAsked, InFlight, Answered };
+
+    MotionSettings getMotionSettings() const;
+
+    // Guarded by stateMutex: the controller's motion settings (GRBL 1.1h's defaults until read and
+    // without a connection) and where their quiet read stands on this connection. programGeneration
+    // keeps an estimate made for an older program from being applied.
+    MotionSettings motionSettings;
+    QuietSettingsRead quietSettingsRead = QuietSettingsRead::NotAsked;
+
+    // Lock held. Sends the quiet "$$" when it is due; takes its answer, or the lines of any settings
+    // dump; takes an acknowledged "$N=value"; goes back to the defaults (disconnect); applies new
+    // settings and has the program estimated again.
+    void requestMotionSettingsIfDue();
+    void takeQuietSettingsAnswer(const PendingCommand& entry, const std::string& answer);
+    void takeSettingsDump(const std::vector<std::string>& lines);
+    void noteSettingWritten(const std::string& line);
+    void resetMotionSettings();
+    void changeMotionSettings(const MotionSettings& settings);
+
+private:
+    // Last, so that its thread is stopped before anything it reads is destroyed.
+    EstimateRefresher estimateRefresher{*this};
 };

@@ -4,9 +4,9 @@
 
 #include "gcode/decimal_number.h"
 
-std::string grblLineText(std::string_view line) {
-    std::string text;
-    text.reserve(line.size());
+// The line as GRBL's line buffer holds it, written into `text`.
+static void assembleGrblLine(std::string_view line, std::string& text) {
+    text.clear();
     bool parenComment = false;
     for (const char c : line) {
         if (parenComment) {
@@ -21,12 +21,18 @@ std::string grblLineText(std::string_view line) {
         if (static_cast<unsigned char>(c) <= ' ' || c == '/') continue;
         text += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
     }
+}
+
+std::string grblLineText(std::string_view line) {
+    std::string text;
+    assembleGrblLine(line, text);
     return text;
 }
 
 bool readGcodeWords(std::string_view line, std::vector<GcodeWord>& words) {
     words.clear();
-    const std::string text = grblLineText(line);
+    thread_local std::string text;  // reused: a program is read line by line
+    assembleGrblLine(line, text);
     if (!text.empty() && text[0] == '$') return false;
     const char* at = text.data();
     const char* end = at + text.size();

@@ -19,4 +19,5 @@ struct PendingCommand {
     bool isFrameStep = false;                // a stream line sent while the frame was running
     bool isResumePreamble = false;           // a line of the preamble of a job resumed from a line
     DryRunRole dryRunRole = DryRunRole::None;  // part of a dry run (programIndex: the line checked)
+    bool isQuietSettingsRead = false;        // the "$$" the client sends for itself, kept off the console
 };

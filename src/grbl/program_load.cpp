@@ -25,7 +25,7 @@ bool CncController::loadProgram(const std::string& path) {
     resetFrame();
     programBounds = ProgramBounds();
 
-    LoadedProgram loaded = loadProgramFile(path);
+    LoadedProgram loaded = loadProgramFile(path, motionSettings);
     if (!loaded.opened) {
         logReceived(formatMessage("log.open_file_failed", path));
         return false;

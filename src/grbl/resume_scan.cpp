@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "grbl/gcode_words.h"
 
@@ -11,9 +12,23 @@ namespace {
 constexpr double kMmPerInch = 25.4;
 
 // Modal groups and value words as bits, to find repeats within one block as GRBL does.
-enum Group { kMotionGroup, kNonModalGroup, kPlaneGroup, kDistanceGroup, kArcDistanceGroup, kFeedModeGroup,
-             kUnitsGroup, kCutterGroup, kToolLengthGroup, kCoordinateGroup, kPathGroup, kStopGroup,
-             kSpindleGroup, kCoolantGroup, kOverrideGroup };
+enum Group {
+    kMotionGroup,
+    kNonModalGroup,
+    kPlaneGroup,
+    kDistanceGroup,
+    kArcDistanceGroup,
+    kFeedModeGroup,
+    kUnitsGroup,
+    kCutterGroup,
+    kToolLengthGroup,
+    kCoordinateGroup,
+    kPathGroup,
+    kStopGroup,
+    kSpindleGroup,
+    kCoolantGroup,
+    kOverrideGroup,
+};
 
 constexpr unsigned bit(int n) { return 1u << n; }
 
@@ -51,7 +66,11 @@ bool readBlock(const std::vector<GcodeWord>& words, Block& block) {
         if (word.letter == 'G') {
             int group = -1;
             switch (code) {
-            case 0: case 1: case 2: case 3: case 80:
+            case 0:
+            case 1:
+            case 2:
+            case 3:
+            case 80:
                 if (mantissa != 0) return false;
                 group = kMotionGroup;
                 block.modal.motion = code;
@@ -63,12 +82,16 @@ bool readBlock(const std::vector<GcodeWord>& words, Block& block) {
                 block.modal.motion = 380 + mantissa / 10;
                 block.motionWord = true;
                 break;
-            case 4: case 53:
+            case 4:
+            case 53:
                 if (mantissa != 0) return false;
                 group = kNonModalGroup;
                 block.nonModal = code == 4 ? kDwell : kMachineCoordinates;
                 break;
-            case 10: case 28: case 30: case 92:
+            case 10:
+            case 28:
+            case 30:
+            case 92:
                 if (mantissa != 0 && (code == 10 || mantissa != 10)) return false;
                 group = kNonModalGroup;
                 if (code == 10) block.nonModal = kSetCoordinates;
@@ -76,12 +99,15 @@ bool readBlock(const std::vector<GcodeWord>& words, Block& block) {
                 else block.nonModal = mantissa == 0 ? kGoHome : kSetHome;
                 block.axisCommandNonModal = mantissa == 0;
                 break;
-            case 17: case 18: case 19:
+            case 17:
+            case 18:
+            case 19:
                 if (mantissa != 0) return false;
                 group = kPlaneGroup;
                 block.modal.plane = code;
                 break;
-            case 90: case 91:
+            case 90:
+            case 91:
                 if (mantissa == 0) {
                     group = kDistanceGroup;
                     block.modal.incremental = code == 91;
@@ -91,12 +117,14 @@ bool readBlock(const std::vector<GcodeWord>& words, Block& block) {
                     return false;
                 }
                 break;
-            case 93: case 94:
+            case 93:
+            case 94:
                 if (mantissa != 0) return false;
                 group = kFeedModeGroup;
                 block.modal.inverseTime = code == 93;
                 break;
-            case 20: case 21:
+            case 20:
+            case 21:
                 if (mantissa != 0) return false;
                 group = kUnitsGroup;
                 block.modal.inches = code == 20;
@@ -105,13 +133,19 @@ bool readBlock(const std::vector<GcodeWord>& words, Block& block) {
                 if (mantissa != 0) return false;
                 group = kCutterGroup;
                 break;
-            case 43: case 49:
+            case 43:
+            case 49:
                 if ((code == 43 && mantissa != 10) || (code == 49 && mantissa != 0)) return false;
                 group = kToolLengthGroup;
                 block.toolLengthCommand = true;
                 block.dynamicToolLength = code == 43;
                 break;
-            case 54: case 55: case 56: case 57: case 58: case 59:
+            case 54:
+            case 55:
+            case 56:
+            case 57:
+            case 58:
+            case 59:
                 if (mantissa != 0) return false;
                 group = kCoordinateGroup;
                 block.modal.coordinateSystem = code;
@@ -127,15 +161,22 @@ bool readBlock(const std::vector<GcodeWord>& words, Block& block) {
             if (mantissa != 0) return false;
             int group = -1;
             switch (code) {
-            case 0: case 1: case 2: case 30:
+            case 0:
+            case 1:
+            case 2:
+            case 30:
                 group = kStopGroup;
                 block.programEnd = code == 2 || code == 30;
                 break;
-            case 3: case 4: case 5:
+            case 3:
+            case 4:
+            case 5:
                 group = kSpindleGroup;
                 block.modal.spindle = code;
                 break;
-            case 7: case 8: case 9:
+            case 7:
+            case 8:
+            case 9:
                 group = kCoolantGroup;
                 if (code == 7) block.modal.mist = true;
                 else if (code == 8) block.modal.flood = true;
@@ -146,9 +187,9 @@ bool readBlock(const std::vector<GcodeWord>& words, Block& block) {
             }
             if (!claim(group)) return false;
         } else {
-            if (std::string("FIJKLNPRSTXYZ").find(word.letter) == std::string::npos) return false;
+            if (std::string_view("FIJKLNPRSTXYZ").find(word.letter) == std::string_view::npos) return false;
             if (has(block, word.letter)) return false;
-            if (word.value < 0 && std::string("FNPST").find(word.letter) != std::string::npos) return false;
+            if (word.value < 0 && std::string_view("FNPST").find(word.letter) != std::string_view::npos) return false;
             if (word.letter == 'T' && word.value > 255) return false;
             block.valueWords |= bit(word.letter - 'A');
             switch (word.letter) {
@@ -179,7 +220,6 @@ public:
 
     // Applies one line as GRBL would, or nothing when GRBL would refuse it.
     void execute(const std::string& text) {
-        std::vector<GcodeWord> words;
         if (!readGcodeWords(text, words) || words.empty()) return;
         Block block;
         block.modal = state;
@@ -322,6 +362,8 @@ private:
         }
         if (position[2]) highestZ = highestZ ? std::max(*highestZ, *position[2]) : *position[2];
     }
+
+    std::vector<GcodeWord> words;  // reused from line to line
 
     // M2 and M30 put back the modes GRBL resets at a program's end.
     void endProgram() {

@@ -23,6 +23,7 @@ void CncController::sendStep() {
         buildInfoRequested = true;
         queueExclusive("$I\n");
     }
+    requestMotionSettingsIfDue();
     if (exclusiveQueue.empty()) streamLines();
     else if (!jobRunning) sendExclusiveLine();
 }

@@ -33,4 +33,12 @@ TEST(FramePacer, ABusyFrameKeepsTheDisplayRateAndNeverWaitsNegative) {
     EXPECT_DOUBLE_EQ(pacer.nextWait(100.0, kDisplay), 0.0);
 }
 
+TEST(FramePacer, FramesWithoutVerticalSyncAreHeldUntilTheGapHasPassedSinceTheLastOne) {
+    FramePacer pacer;
+    pacer.noteFrame(5.0, true);
+    EXPECT_NEAR(pacer.holdBeforeFrame(5.004, 0.016), 0.012, 1e-12) << "input right after a frame waits";
+    EXPECT_DOUBLE_EQ(pacer.holdBeforeFrame(5.016, 0.016), 0.0);
+    EXPECT_DOUBLE_EQ(pacer.holdBeforeFrame(7.0, 0.016), 0.0) << "input after an idle wait is drawn at once";
+}
+
 }  // namespace

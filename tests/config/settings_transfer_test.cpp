@@ -24,6 +24,7 @@ const char* const kSkipped = "<< Configuration export skipped: machine is busy o
 
 vgrbl::Options quickOptions() {
     vgrbl::Options options;
+    options.profile = vgrbl::Profile::Router;
     options.bootDelay = std::chrono::milliseconds(5);
     return options;
 }

@@ -1,5 +1,7 @@
 #include "gcode/program_file.h"
 
+#include "gcode/time_estimate.h"
+
 #include "support/scoped_env.h"
 
 #include <gtest/gtest.h>
@@ -29,9 +31,14 @@ TEST(ProgramFile, LoadsLinesBoundsEstimateAndSize) {
     EXPECT_EQ(program.bounds.minX, -2);
     EXPECT_EQ(program.bounds.maxX, 10);
     EXPECT_EQ(program.bounds.minY, 5);
-    const double rapid = std::hypot(10.0, 5.0) / 2000 * 60, feed = 12.0 / 600 * 60;
-    EXPECT_NEAR(program.lines[1].cumulativeSeconds, rapid, 1e-9);
-    EXPECT_NEAR(program.estimatedTotalSeconds, rapid + feed, 1e-9);
+    std::vector<ProgramLine> lines = program.lines;
+    EXPECT_EQ(program.estimatedTotalSeconds, estimateProgramTime(lines)) << "estimated at GRBL's default settings";
+    EXPECT_GT(program.estimatedTotalSeconds, 0);
+    MotionSettings faster;
+    setMotionSetting(faster, 110, 5000);
+    setMotionSetting(faster, 111, 5000);
+    EXPECT_LT(loadProgramFile(path, faster).estimatedTotalSeconds, program.estimatedTotalSeconds)
+        << "with the machine's own settings";
     EXPECT_TRUE(program.sizeKnown);
     EXPECT_EQ(program.sizeText, "0.00 MB");
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -44,6 +45,19 @@ protected:
 
     bool halted() {
         return locked([](CncController& c) { return c.jobHalted; });
+    }
+
+    // Stops and waits for the controller's greeting after the reset, so that nothing started next can
+    // be cleared by a greeting still on its way (a status report from before the reset may already
+    // have shown the machine idle again).
+    void stopAndAwaitGreeting() {
+        client.stopJob();
+        ASSERT_TRUE(waitUntil([&] {
+            const std::vector<std::string> messages = consoleMessages(client);
+            const auto reset = std::find(messages.rbegin(), messages.rend(), ">> Ctrl+X");
+            return std::any_of(messages.rbegin(), reset,
+                               [](const std::string& m) { return m.find("<< Grbl ") == 0; });
+        }));
     }
 
     // The console holds this client message or received line (with its "<< " marker).

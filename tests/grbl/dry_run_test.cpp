@@ -106,7 +106,8 @@ TEST_F(DryRun, OnlyWhenIdleWithoutAJobAndEverythingElseWaitsWhileItRuns) {
     load(checkedFile({}));
     client.startJob();
     EXPECT_FALSE(client.startDryRun()) << "a job is loaded into the stream";
-    client.stopJob();
+    stopAndAwaitGreeting();
+    if (client.getStateText() == "Alarm") client.unlock();  // reset while the first move ran
     ASSERT_TRUE(waitUntil([&] { return client.canDryRun(); }));
 
     machine.clearRecord();

@@ -68,7 +68,9 @@ TEST(OverrideSupport, DecidedFromVersionAndBuildOptions) {
 }
 
 TEST_F(Overrides, FeedRapidAndSpindleStepsGoOutInOrderAndTheReportedValuesAndSpeedsFollow) {
-    vgrbl::VirtualGrbl machine(testsupport::virtualMachine(5.0));
+    vgrbl::Options options = testsupport::virtualMachine(5.0);
+    options.profile = vgrbl::Profile::Router;  // quick acceleration: the feed is reached at once
+    vgrbl::VirtualGrbl machine(options);
     connectIdle(machine);
     ASSERT_EQ(client.overrideSupport(), OverrideSupport::Supported);
     load({"G21 G91 M3 S500", "G1 X100 F600", "G0 X400"});

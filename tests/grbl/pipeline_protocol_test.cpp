@@ -207,9 +207,11 @@ TEST_F(PipelineProtocol, BuildInformationIsAskedOncePerConnection) {
     device.send(kIdleReport);
     ASSERT_TRUE(device.waitForInput("$I\n"));
     device.send("[VER:1.1h.20190825:]\r\n[OPT:VNMZL,15,128]\r\nok\r\n");
+    ASSERT_TRUE(device.waitForInput("$$\n"));  // the motion settings for the estimate, asked at once
+    device.send("ok\r\n");
     ASSERT_TRUE(waitUntil([&] { return pipelineClear(); }));
     letWorkerRun();
-    EXPECT_EQ(device.input(), "$I\n");
+    EXPECT_EQ(device.input(), "$I\n$$\n");
     const FirmwareInfo firmware = client.getFirmwareInfo();
     EXPECT_EQ(firmware.versionMajor, 1);
     EXPECT_EQ(firmware.versionMinor, 1);
@@ -225,6 +227,43 @@ TEST_F(PipelineProtocol, BuildInformationIsAskedOncePerConnection) {
     ASSERT_TRUE(waitUntil([&] { return pipelineClear(); }));
     letWorkerRun();
     EXPECT_EQ(device.input(), "$I\n");
+}
+
+// After the build information the client reads the settings for itself: nothing of it reaches the
+// console, the motion settings follow, and the client is ready once it is answered.
+TEST_F(PipelineProtocol, MotionSettingsAreReadQuietlyAfterTheBuildInformation) {
+    device.send(kIdleReport);
+    ASSERT_TRUE(device.waitForInput("$I\n"));
+    device.send(kBuildInfo + std::string("ok\r\n"));
+    ASSERT_TRUE(device.waitForInput("$I\n$$\n"));
+    EXPECT_FALSE(client.isReadyIdle()) << "the read is under way";
+    device.send("$1=255\r\n$11=0.020\r\n$110=3000.000\r\n$122=50.000 (z accel)\r\n$130=200.000\r\nok\r\n");
+    ASSERT_TRUE(waitUntil([&] { return client.isReadyIdle(); }));
+    const MotionSettings settings = client.getMotionSettings();
+    EXPECT_EQ(settings.stepIdleDelayMs, 255);
+    EXPECT_EQ(settings.junctionDeviation, 0.020);
+    EXPECT_EQ(settings.maxRate[0], 3000);
+    EXPECT_EQ(settings.acceleration[2], 50);
+    EXPECT_EQ(settings.maxRate[1], 500) << "what the dump does not name stays at GRBL's default";
+    const std::vector<std::string> console = consoleMessages(client);
+    EXPECT_EQ(console.back(), "<< [VER:1.1h.20190825:]\n[OPT:VNMZL,15,128]\nok") << "the last console line";
+    for (const std::string& line : console) {
+        EXPECT_EQ(line.find("$$"), std::string::npos) << line;
+        EXPECT_EQ(line.find("$110"), std::string::npos) << line;
+    }
+
+    // A settings write updates them; a new connection starts again from GRBL's defaults.
+    queueExclusive("$110=1500\n");
+    ASSERT_TRUE(device.waitForInput("$110=1500\n"));
+    device.send("ok\r\n");
+    ASSERT_TRUE(waitUntil([&] { return client.getMotionSettings().maxRate[0] == 1500; }));
+    queueExclusive("$111=abc\n");
+    ASSERT_TRUE(device.waitForInput("$111=abc\n"));
+    device.send("ok\r\n");
+    ASSERT_TRUE(waitUntil([&] { return pipelineClear(); }));
+    EXPECT_EQ(client.getMotionSettings().maxRate[1], 500);
+    client.disconnect();
+    EXPECT_EQ(client.getMotionSettings(), MotionSettings());
 }
 
 TEST_F(PipelineProtocol, BuildInformationIsNotAskedWhenVersionAndOptionsWereSeen) {

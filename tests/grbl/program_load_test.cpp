@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/i18n.h"
+#include "gcode/time_estimate.h"
 #include "grbl/cnc_controller.h"
 #include "grbl/program_document.h"
 #include "support/scoped_env.h"
@@ -40,10 +41,12 @@ TEST(ProgramLoad, ReplacesTheProgramWithLinesBoundsAndEstimate) {
     EXPECT_FLOAT_EQ(bounds.minX, 0.0f);
     EXPECT_FLOAT_EQ(bounds.maxX, 10.0f);
     EXPECT_FLOAT_EQ(bounds.maxY, 5.0f);
-    // 10 mm rapid at 2000 mm/min, then sqrt(50) mm at 600 mm/min, then sqrt(50) mm rapid.
-    const double expected = 10.0 / 2000 * 60 + std::sqrt(50.0) / 600 * 60 + std::sqrt(50.0) / 2000 * 60;
-    EXPECT_NEAR(client.remainingSeconds(), expected, 1e-6);
-    EXPECT_NEAR(lines.back().cumulativeSeconds, expected, 1e-6);
+    // Estimated with GRBL's default settings while no controller has told its own.
+    std::vector<ProgramLine> estimated = lines;
+    const double expected = estimateProgramTime(estimated, MotionSettings());
+    EXPECT_GT(expected, 0);
+    EXPECT_DOUBLE_EQ(client.remainingSeconds(), expected);
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].cumulativeSeconds, estimated[i].cumulativeSeconds);
 }
 
 TEST(ProgramLoad, AFileThatCannotBeOpenedLeavesAnEmptyProgram) {

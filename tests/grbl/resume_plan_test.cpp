@@ -23,7 +23,9 @@ std::string comparableModes(const std::string& modes, const ModalSnapshot& state
 }
 
 void expectSamePosition(const vgrbl::Vec3& actual, const vgrbl::Vec3& expected, const std::string& where) {
-    for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(actual[axis], expected[axis], 0.002) << where << " axis " << axis;
+    // The controller moves in whole steps: 250 steps/mm at GRBL's defaults, one step is 0.004 mm.
+    constexpr double kOneStep = 0.0041;
+    for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(actual[axis], expected[axis], kOneStep) << where << " axis " << axis;
 }
 
 }  // namespace

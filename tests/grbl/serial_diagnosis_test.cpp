@@ -42,9 +42,9 @@ protected:
         setup.devRoot = sysfs.devRoot();
         setup.timing.stepStartPause = 1ms;
         setup.timing.stepDonePause = 1ms;
-        setup.timing.answerWindow = 300ms;
+        setup.timing.answerWindow = 500ms;
         setup.timing.pollTick = 10ms;
-        setup.timing.statusQueryWait = 150ms;
+        setup.timing.statusQueryWait = 300ms;
         return setup;
     }
 

@@ -62,8 +62,18 @@ TEST_F(StallDetection, LostLineFeedHaltsWithinThreeSecondsOfIdleAndNothingMoreIs
     EXPECT_TRUE(onlyStatusQueries(machine.receivedRealtime())) << "not even a feed hold";
     EXPECT_FALSE(client.isControllerNotResponding());
 
-    client.stopJob();  // the reset clears the halt and the controller's half line
-    EXPECT_TRUE(waitUntil([&] { return client.canStartJob(); }));
+    // Stop resets the controller, which forgets the half line; the job continues from the stalled line.
+    stopAndAwaitGreeting();
+    ASSERT_TRUE(waitUntil([&] { return client.canResumeFromLine(); }));
+    ASSERT_EQ(client.proposedResumeLine(), 30);
+    const ResumePlan plan = client.planResumeFrom(30, ResumeOptions());
+    machine.clearRecord();
+    ASSERT_TRUE(client.resumeFromLine(30, ResumeOptions()));
+    double seconds = 0;
+    ASSERT_TRUE(waitUntil([&] { return client.consumeJobCompletion(seconds); }));
+    std::vector<std::string> expected = plan.preamble;
+    expected.insert(expected.end(), program.begin() + 30, program.end());
+    EXPECT_EQ(machine.receivedLines(), expected);
 }
 
 TEST_F(StallDetection, ControllerThatStopsAnsweringHaltsTheJobAndIsShownNotResponding) {

@@ -17,9 +17,11 @@
 
 namespace testsupport {
 
-// Fifty times real speed: slow enough to watch a move, fast enough to keep the tests short.
+// A typical desktop router at fifty times real speed: slow enough to watch a move, fast enough to keep the
+// tests short.
 inline vgrbl::Options machineOptions(double timeScale = 50.0) {
     vgrbl::Options options;
+    options.profile = vgrbl::Profile::Router;
     options.timeScale = timeScale;
     options.bootDelay = std::chrono::milliseconds(5);
     return options;
@@ -46,10 +48,13 @@ public:
         grbl.clearRecord();
     }
 
-    // The lines the controller received since the record was cleared, without the build request.
+    // The lines the controller received since the record was cleared, without the requests the client
+    // makes for itself (build information, then the settings for the time estimate).
     std::vector<std::string> lines() const {
         std::vector<std::string> lines = grbl.receivedLines();
-        lines.erase(std::remove(lines.begin(), lines.end(), "$I"), lines.end());
+        lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                   [](const std::string& line) { return line == "$I" || line == "$$"; }),
+                    lines.end());
         return lines;
     }
 

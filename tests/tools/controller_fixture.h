@@ -1,4 +1,5 @@
-// A virtual controller model driven directly: bytes in, answers out, simulated time stepped by hand.
+// A virtual controller model driven directly: bytes in, answers out, simulated time stepped by hand. It
+// starts as a typical desktop router; GRBL's own defaults are for the tests of its motion timing.
 #pragma once
 
 #include "virtual_grbl/controller.h"
@@ -45,5 +46,5 @@ protected:
     }
 
     static constexpr double kStep = 0.01;
-    vgrbl::Controller grbl;
+    vgrbl::Controller grbl{vgrbl::Settings(vgrbl::Profile::Router)};
 };

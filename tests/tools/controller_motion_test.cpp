@@ -49,7 +49,7 @@ TEST_F(ControllerTest, JogCommandsAreCheckedAsGrblChecksThem) {
 
 TEST_F(ControllerTest, JogBeyondTheSoftLimitsIsRefused) {
     grbl = vgrbl::Controller([] {
-        vgrbl::Settings s;
+        vgrbl::Settings s(vgrbl::Profile::Router);
         s.store(22, 1);
         s.store(20, 1);
         return s;
@@ -146,7 +146,7 @@ TEST_F(ControllerTest, CheckModeAnswersWithoutMovingAndLeavesThroughAReset) {
 
 TEST_F(ControllerTest, HomingNeedsSetting22AndEndsPulledOffTheSwitches) {
     EXPECT_EQ(send("$H\n"), "error:5\r\n");
-    vgrbl::Settings settings;
+    vgrbl::Settings settings(vgrbl::Profile::Router);
     settings.store(22, 1);
     grbl = vgrbl::Controller(settings);
     EXPECT_EQ(grbl.takeOutput(), kWelcome + "[MSG:'$H'|'$X' to unlock]\r\n") << "power-up locks with homing on";

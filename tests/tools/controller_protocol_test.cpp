@@ -114,7 +114,7 @@ TEST_F(ControllerTest, GcodeIsCheckedAsGrblChecksIt) {
         {"G0 X1 X2", 25},     {"G38.2 F100", 26},   {"N99999999 G0 X1", 27}, {"G10 L20 X0", 28},
         {"G4", 28},           {"G10 L2 P8 X0", 29}, {"G53 G2 X1 I1 F100", 30}, {"G80 X1", 31},
         {"G2 X10 R0.1 F100", 34}, {"G2 X10 F100", 35}, {"G1 X1 F100 P1", 36}, {"G43.1 X1", 37},
-        {"T300", 38},
+        {"T300", 38},         {"M7", 20},           {"M56", 20},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(send(std::string(c.line) + "\n"), "error:" + std::to_string(c.error) + "\r\n") << c.line;
@@ -145,6 +145,13 @@ TEST_F(ControllerTest, BuildInfoParserStateAndOffsets) {
               "[G57:0.000,0.000,0.000]\r\n[G58:0.000,0.000,0.000]\r\n[G59:0.000,0.000,0.000]\r\n"
               "[G28:0.000,0.000,0.000]\r\n[G30:0.000,0.000,0.000]\r\n[G92:0.000,0.000,0.000]\r\n"
               "[TLO:0.000]\r\n[PRB:0.000,0.000,0.000:0]\r\nok\r\n");
+}
+
+TEST_F(ControllerTest, BuildOptionsBringInMistCoolantAndTheParkingOverride) {
+    grbl = vgrbl::Controller(vgrbl::Settings(), vgrbl::kDefaultPlateTopZ, vgrbl::BuildOptions{true, true});
+    grbl.takeOutput();
+    EXPECT_EQ(send("$I\n"), "[VER:1.1h.20190830:]\r\n[OPT:VMR,15,128]\r\nok\r\n");
+    EXPECT_EQ(send("M7\nM56 P0\nM9\n"), "ok\r\nok\r\nok\r\n");
 }
 
 TEST_F(ControllerTest, DollarCommandsNeedIdleOrAlarm) {

@@ -144,7 +144,7 @@ TEST(VirtualGrblProgramRun, RegistersItsDeviceAndCleansUpOnSigintAndSigterm) {
             SerialSession client(device);
             ASSERT_TRUE(client.waitFor("Grbl 1.1h ['$' for help]\r\n"));
             client.send("$$\n");
-            EXPECT_TRUE(client.waitFor("$132=45.000\r\nok\r\n"));
+            EXPECT_TRUE(client.waitFor("$132=200.000\r\nok\r\n"));
             client.send("?");
             EXPECT_TRUE(client.waitFor("<Idle|MPos:0.000,0.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>\r\n"));
         }

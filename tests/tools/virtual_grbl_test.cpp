@@ -49,7 +49,7 @@ TEST(VirtualGrbl, ManualSessionGetsGrblFormattedAnswers) {
     ASSERT_TRUE(client.waitFor(kWelcome));
     client.send("$$\n");
     ASSERT_TRUE(client.waitFor("$0=10\r\n$1=25\r\n"));
-    ASSERT_TRUE(client.waitFor("$130=300.000\r\n$131=180.000\r\n$132=45.000\r\nok\r\n"));
+    ASSERT_TRUE(client.waitFor("$130=200.000\r\n$131=200.000\r\n$132=200.000\r\nok\r\n")) << "GRBL's defaults";
     client.send("?");
     EXPECT_TRUE(client.waitFor("<Idle|MPos:0.000,0.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>\r\n"));
     client.send("G1 X10 F600\n");

@@ -15,9 +15,9 @@ inline DiagnosisTiming quickDiagnosis() {
     DiagnosisTiming timing;
     timing.stepStartPause = 1ms;
     timing.stepDonePause = 1ms;
-    timing.answerWindow = 300ms;
+    timing.answerWindow = 500ms;
     timing.pollTick = 10ms;
-    timing.statusQueryWait = 150ms;
+    timing.statusQueryWait = 300ms;
     return timing;
 }
 

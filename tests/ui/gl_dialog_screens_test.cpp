@@ -1,6 +1,6 @@
 // Pictures of the dialogs through the real OpenGL back end under Xvfb: the configuration table with an
 // invalid and a changed value, the diagnosis after a success and with the port held by another program,
-// and the update dialog with its result; the configuration dialog also in each language.
+// and the update dialog with its result; the configuration dialog also in German, its longest labels.
 #include <gtest/gtest.h>
 
 #include "config_fixture.h"
@@ -15,17 +15,17 @@ using uitest::GlScreen;
 
 class GlConfigDialog : public uitest::ConfigScreen {};
 
-TEST_F(GlConfigDialog, WithAnInvalidAndAChangedValueInEachLanguage) {
+TEST_F(GlConfigDialog, WithAnInvalidAndAChangedValue) {
     GlScreen screen;
     ASSERT_TRUE(screen.ok());
     openWithSettings();
     typeInto(1, "30");
     typeInto(2, "x");
     scrollTo(0);
-    for (int i = 0; i < languageCount(); ++i) {
-        setLanguage(languageAt(i));
+    for (const Language language : {1, 2}) {
+        setLanguage(language);
         bench.frames(3);
-        ASSERT_TRUE(screen.save(uitest::screenshotPath("dialog_config_" + std::to_string(i))));
+        ASSERT_TRUE(screen.save(uitest::screenshotPath("dialog_config_" + std::to_string(language))));
     }
     setLanguage(1);
     typeInto(2, "0");

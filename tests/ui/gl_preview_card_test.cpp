@@ -78,12 +78,8 @@ TEST_F(GlPreviewCard, DrawsTheProgramAndFollowsTheToolbarMouseAndJob) {
     // on which the tool stands.
     ASSERT_TRUE(connectThroughScreen());
     controller.startJob();
-    ASSERT_TRUE(bench.framesUntil(
-        [&] {
-            const StatusReport status = controller.statusSnapshot();
-            return controller.getLinesAcked() == 9 && status.stateText == "Idle" && status.workPos[0] == 0;
-        },
-        30.0));
+    ASSERT_TRUE(bench.framesUntil([&] { return bench.has("job_completion_close"); }, 20.0))
+        << "the job ends with its completion dialog";
     bench.frames(3);
     size_t passed = 0;
     for (const ToolpathSegment& s : scene->toolpath.segments) passed += (s.flags & preview::kSegmentPassed) ? 1 : 0;

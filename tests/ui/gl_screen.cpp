@@ -4,6 +4,7 @@
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -31,20 +32,40 @@ GlScreen::~GlScreen() {
     glfwTerminate();
 }
 
-bool GlScreen::save(const std::string& path) {
-    if (window_ == nullptr || ImGui::GetDrawData() == nullptr) return false;
-    const int width = 1920, height = 1080;
-    glViewport(0, 0, width, height);
+namespace {
+
+constexpr int kWidth = 1920, kHeight = 1080;
+
+}  // namespace
+
+std::vector<std::uint32_t> GlScreen::pixels() {
+    if (window_ == nullptr || ImGui::GetDrawData() == nullptr) return {};
+    glViewport(0, 0, kWidth, kHeight);
     glClearColor(0.965f, 0.97f, 0.98f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     glFinish();
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 4);
+    std::vector<std::uint32_t> bottomUp(static_cast<std::size_t>(kWidth) * kHeight);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    std::vector<std::uint32_t> topDown(bottomUp.size());
+    for (int y = 0; y < kHeight; ++y) {
+        std::copy_n(bottomUp.begin() + static_cast<std::ptrdiff_t>(kHeight - 1 - y) * kWidth, kWidth,
+                    topDown.begin() + static_cast<std::ptrdiff_t>(y) * kWidth);
+    }
+    return topDown;
+}
+
+bool GlScreen::save(const std::string& path) {
+    const std::vector<std::uint32_t> picture = pixels();
+    return !picture.empty() && savePixels(path, picture);
+}
+
+bool savePixels(const std::string& path, const std::vector<std::uint32_t>& pixels) {
+    if (pixels.size() != static_cast<std::size_t>(kWidth) * kHeight) return false;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    stbi_flip_vertically_on_write(1);
-    return stbi_write_png(path.c_str(), width, height, 4, pixels.data(), width * 4) != 0;
+    stbi_flip_vertically_on_write(0);
+    return stbi_write_png(path.c_str(), kWidth, kHeight, 4, pixels.data(), kWidth * 4) != 0;
 }
 
 std::string screenshotPath(const std::string& name) {

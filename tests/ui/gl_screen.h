@@ -1,7 +1,9 @@
 // Renders a bench frame through the program's real OpenGL back end (under Xvfb) and saves it as PNG.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 struct GLFWwindow;
 
@@ -19,6 +21,8 @@ public:
     bool ok() const { return window_ != nullptr; }
     // Draws the last rendered frame and writes its pixels to the file (folders are created).
     bool save(const std::string& path);
+    // Draws the last rendered frame and reads it back: 1920 x 1080 R,G,B,A pixels, top row first.
+    std::vector<std::uint32_t> pixels();
 
 private:
     GLFWwindow* window_ = nullptr;
@@ -26,5 +30,8 @@ private:
 
 // <build folder>/screenshots/<name>.png
 std::string screenshotPath(const std::string& name);
+
+// Writes 1920 x 1080 R,G,B,A pixels, top row first, as PNG (folders are created).
+bool savePixels(const std::string& path, const std::vector<std::uint32_t>& pixels);
 
 }  // namespace uitest

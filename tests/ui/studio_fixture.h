@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -27,6 +28,7 @@ namespace uitest {
 
 inline vgrbl::Options studioMachine(double timeScale = 50.0) {
     vgrbl::Options options;
+    options.profile = vgrbl::Profile::Router;  // a router's quick acceleration keeps the jobs short
     options.timeScale = timeScale;
     options.bootDelay = std::chrono::milliseconds(5);
     return options;
@@ -72,12 +74,17 @@ protected:
         return -1;
     }
 
-    // Connects through the Connect button and waits until the controller has greeted and reports Idle.
+    // Connects through the Connect button and waits until the controller has greeted, reports Idle and
+    // has answered the client's own quiet settings read; then clears the controller's record.
     bool connectThroughScreen() {
         bench.click("studio_connect");
-        return bench.framesUntil([&] {
-            return controller.isReadyIdle() && controller.getFirmwareInfo().optionsSeen && grbl.clientConnected();
+        const bool ready = bench.framesUntil([&] {
+            const std::vector<std::string> lines = grbl.receivedLines();
+            return controller.isReadyIdle() && controller.getFirmwareInfo().optionsSeen && grbl.clientConnected() &&
+                   std::find(lines.begin(), lines.end(), "$$") != lines.end();
         });
+        grbl.clearRecord();
+        return ready;
     }
 
     std::string writeProgram(const std::string& name, const std::string& text) const {

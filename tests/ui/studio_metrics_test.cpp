@@ -103,7 +103,9 @@ TEST(StudioRules, WorkflowMarksPreparationAndPreflight) {
     EXPECT_TRUE(missingPreflightItems(marks, true, 2).empty());
     WorkflowMarks onlyX;
     markZeroed(onlyX, "X");
-    EXPECT_EQ(missingPreflightItems(onlyX, true, 2), std::vector<const char*>{"preflight.xy_origin_missing"});
+    const std::vector<const char*> missing = missingPreflightItems(onlyX, true, 2);
+    ASSERT_EQ(missing.size(), 1u);
+    EXPECT_STREQ(missing[0], "preflight.xy_origin_missing");
 }
 
 }  // namespace

@@ -22,8 +22,9 @@ std::string answer(int status) { return status == status::kOk ? "ok" : "error:" 
 
 }  // namespace
 
-Controller::Controller(Settings settings, std::optional<double> plateTopZ)
-    : settings_(std::move(settings)), plateTopZ_(plateTopZ) {
+Controller::Controller(Settings settings, std::optional<double> plateTopZ, BuildOptions options)
+    : settings_(std::move(settings)), buildOptions_(options), plateTopZ_(plateTopZ) {
+    parser_.setBuildOptions(buildOptions_);
     motion_.setProbeSurface(plateTopZ_);
     powerUp();
 }
@@ -46,6 +47,7 @@ void Controller::reinitialize(bool alarmLock) {
     resetAfterAnswer_ = false;
     sleepAfterAnswer_ = false;
     dwellUntil_.reset();
+    idleUntil_.reset();
     doorRestoreUntil_.reset();
     rx_.clear();
     rxDropping_ = false;
@@ -146,7 +148,7 @@ std::string Controller::takeOutput() {
 bool Controller::busy() const {
     if (critical_ || state_ == State::Sleep) return false;  // nothing is served until a reset
     return !motion_.empty() || lineActive_ || !rx_.empty() || !internalLines_.empty() || dwellUntil_ ||
-           doorRestoreUntil_;
+           idleUntil_ || doorRestoreUntil_;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -268,16 +270,29 @@ void Controller::advance(double seconds) {
     double remaining = seconds;
     while (remaining > 0) {
         double chunk = remaining;
-        for (const std::optional<double>& until : {dwellUntil_, doorRestoreUntil_}) {
+        for (const std::optional<double>& until : {dwellUntil_, idleUntil_, doorRestoreUntil_}) {
             if (until && *until > now_) chunk = std::min(chunk, *until - now_);
         }
+        const bool wasMoving = !motion_.empty();
+        const MoveKind lastKind = wasMoving ? motion_.current()->kind : MoveKind::Feed;
         const double used = motion_.advance(chunk);
-        if (used <= 0) break;
         now_ += used;
         remaining -= used;
+        const bool stopped = wasMoving && motion_.empty();
+        if (stopped) startIdleDelay(lastKind);
+        if (idleUntil_ && now_ >= *idleUntil_ - kTimeEpsilon) idleUntil_.reset();
         afterMotion();
         processInput();
+        if (used <= 0 && !stopped) break;
     }
+}
+
+// When its motors stop, GRBL keeps them powered for $1 milliseconds before it goes on (255: they stay on,
+// no wait); homing goes on at once.
+void Controller::startIdleDelay(MoveKind lastKind) {
+    const double delayMs = settings_.value(1);
+    if (lastKind == MoveKind::Homing || delayMs <= 0 || delayMs >= 255) return;
+    idleUntil_ = now_ + delayMs / 1000.0;
 }
 
 // State changes that follow from the motion: a finished cycle or jog, a finished door restore.
@@ -287,7 +302,7 @@ void Controller::afterMotion() {
         motion_.resume();
         state_ = motion_.empty() ? State::Idle : State::Run;
     }
-    if (!motion_.empty()) return;
+    if (!motion_.empty() || idleUntil_) return;
     if (state_ == State::Run) {
         state_ = State::Idle;
     } else if (state_ == State::Jog || state_ == State::Door) {
@@ -304,7 +319,7 @@ void Controller::autoCycleStart() {
 // Lines
 
 void Controller::processInput() {
-    while (!critical_ && state_ != State::Sleep) {
+    while (!critical_ && state_ != State::Sleep && !idleUntil_) {
         if (lineActive_) {
             if (!runSteps()) break;
             lineActive_ = false;
@@ -435,6 +450,7 @@ void Controller::queueActions(const BlockActions& actions) {
         push(Step::Kind::Sync);
         push(Step::Kind::Dwell).seconds = *actions.dwellSeconds;
     }
+    if (actions.offsetsChanged) push(Step::Kind::Sync);
     if (actions.coordWrite) {
         push(Step::Kind::Sync);
         push(Step::Kind::CoordWrite).coordWrite = *actions.coordWrite;
@@ -465,7 +481,7 @@ bool Controller::runStep(Step& step) {
     switch (step.kind) {
     case Step::Kind::Sync:
         autoCycleStart();
-        return motion_.empty();
+        return motion_.empty() && !idleUntil_;
     case Step::Kind::Move: {
         const MoveKind kind = step.move.kind;
         if (kind != MoveKind::Jog && kind != MoveKind::Homing && settings_.flag(20) &&
@@ -665,17 +681,18 @@ int Controller::executeSystemCommand(const std::string& line) {
         return status::kOk;
     case 'I':
         if (line.size() != 2) return status::kInvalidStatement;
-        write(std::string("[VER:1.1h.20190830:]\r\n[OPT:") + (variableSpindle_ ? "V," : ",") +
+        write(std::string("[VER:1.1h.20190830:]\r\n[OPT:") + (variableSpindle_ ? "V" : "") +
+              (buildOptions_.mistCoolant ? "M" : "") + (buildOptions_.parkingOverride ? "R" : "") + "," +
               std::to_string(Motion::kBlockCount) + "," +
               std::to_string(kRxBufferSize) + "]\r\n");
         return status::kOk;
     case 'R':
         if (line.size() != 6 || line.compare(0, 5, "$RST=") != 0) return status::kInvalidStatement;
         switch (line[5]) {
-        case '$': settings_ = Settings(); break;
+        case '$': settings_ = settings_.defaults(); break;
         case '#': stored_ = StoredOffsets{}; break;
         case '*':
-            settings_ = Settings();
+            settings_ = settings_.defaults();
             stored_ = StoredOffsets{};
             startupLines_ = {};
             break;
@@ -722,6 +739,7 @@ int Controller::executeSystemCommand(const std::string& line) {
 void Controller::alarm(int code, bool critical) {
     motion_.abort();
     dwellUntil_.reset();
+    idleUntil_.reset();
     doorRestoreUntil_.reset();
     write("ALARM:" + std::to_string(code) + "\r\n");
     state_ = State::Alarm;

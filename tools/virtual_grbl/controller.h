@@ -26,7 +26,8 @@ public:
     static constexpr std::size_t kRxBufferUsable = 127;  // bytes that fit before the buffer overflows
     static constexpr std::size_t kLineBufferSize = 80;   // longer lines are answered error:11
 
-    explicit Controller(Settings settings = Settings(), std::optional<double> plateTopZ = kDefaultPlateTopZ);
+    explicit Controller(Settings settings = Settings(), std::optional<double> plateTopZ = kDefaultPlateTopZ,
+                        BuildOptions options = BuildOptions());
 
     // A board reset (power-up or the port being opened): position lost, offsets and settings kept.
     void powerUp();
@@ -99,6 +100,7 @@ private:
     bool runStep(Step& step);
     void autoCycleStart();
     void afterMotion();
+    void startIdleDelay(MoveKind lastKind);
     void alarm(int code, bool critical);
     bool outsideTravel(const Vec3& target) const;
     void queueStartupLines();
@@ -113,6 +115,7 @@ private:
     double displayedSpindleSpeed() const;
 
     Settings settings_;
+    BuildOptions buildOptions_;
     StoredOffsets stored_{};
     std::array<std::string, 2> startupLines_;
     GcodeParser parser_;
@@ -123,6 +126,7 @@ private:
     bool critical_ = false;
     double now_ = 0;
     std::optional<double> dwellUntil_;
+    std::optional<double> idleUntil_;  // the $1 pause after the motors stop: nothing else happens meanwhile
     std::optional<double> doorRestoreUntil_;
 
     std::deque<char> rx_;

@@ -3,6 +3,7 @@
 #include "grbl_codes.h"
 #include "number_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -291,6 +292,8 @@ int GcodeParser::parse(std::string_view line, bool jog, const Settings& settings
                                                 : SpindleMode::Off;
                 break;
             case 7:
+                if (!options_.mistCoolant) return status::kUnsupportedCommand;
+                [[fallthrough]];
             case 8:
             case 9:
                 group = kM8;
@@ -298,7 +301,10 @@ int GcodeParser::parse(std::string_view line, bool jog, const Settings& settings
                 else if (intValue == 8) modal.coolant.flood = true;
                 else modal.coolant = Coolant();
                 break;
-            case 56: group = kM9; break;
+            case 56:
+                if (!options_.parkingOverride) return status::kUnsupportedCommand;
+                group = kM9;
+                break;
             default: return status::kUnsupportedCommand;
             }
             if (commandWords & bit(group)) return status::kModalGroupViolation;
@@ -529,6 +535,7 @@ int GcodeParser::parse(std::string_view line, bool jog, const Settings& settings
         if (valueWords & ~(bit(kN) | bit(kF) | kAxisWordBits)) return status::kInvalidJogCommand;
     } else {
         valueWords &= ~(bit(kN) | bit(kF) | bit(kS) | bit(kT));
+        if (commandWords & bit(kM9)) valueWords &= ~bit(kP);  // M56 P0 switches the parking override off
         if (axisCommand) valueWords &= ~kAxisWordBits;
         if (valueWords) return status::kUnusedWords;
     }
@@ -554,9 +561,17 @@ int GcodeParser::parse(std::string_view line, bool jog, const Settings& settings
 
     state_.modal.inverseTime = modal.inverseTime;
     state_.feedRate = f;
-    if (state_.spindleSpeed != s) {
+    // With a constant-power laser (M3) on, a line without a move that switches between cutting and
+    // non-cutting motion modes must switch the beam: GRBL empties its planner for it.
+    bool laserSync = false;
+    if (laserMode && !laserMotion && state_.modal.spindle == SpindleMode::Clockwise) {
+        const bool wasCutting = state_.modal.motion == kMotionLinear || state_.modal.motion == kMotionCwArc ||
+                                state_.modal.motion == kMotionCcwArc;
+        laserSync = wasCutting != feedMotion;
+    }
+    if (state_.spindleSpeed != s || laserSync) {
         if (state_.modal.spindle != SpindleMode::Off && !laserMotion)
-            actions.spindle.push_back({state_.modal.spindle, s});
+            actions.spindle.push_back({state_.modal.spindle, laserMode && !feedMotion ? 0.0 : s});
         state_.spindleSpeed = s;
     }
     const double moveSpindleSpeed = (laserMode && !feedMotion) ? 0.0 : state_.spindleSpeed;
@@ -569,15 +584,19 @@ int GcodeParser::parse(std::string_view line, bool jog, const Settings& settings
         actions.coolant = modal.coolant;
         state_.modal.coolant = modal.coolant;
     }
-    if (nonModal == kDwell) actions.dwellSeconds = p;
+    // GRBL waits out a dwell in 50 ms steps, counted from a single-precision product.
+    if (nonModal == kDwell) actions.dwellSeconds = std::max(0.0f, std::ceil(20.0f * static_cast<float>(p))) * 0.05;
     state_.modal.plane = modal.plane;
     state_.modal.inches = modal.inches;
     if (axisCommand == kAxisToolLengthOffset) {
-        state_.toolLengthOffset = toolLengthMode == 1 ? 0.0 : xyz[2];
+        const double offset = toolLengthMode == 1 ? 0.0 : xyz[2];
+        if (offset != state_.toolLengthOffset) actions.offsetsChanged = true;
+        state_.toolLengthOffset = offset;
     }
     if (state_.modal.coordSelect != modal.coordSelect) {
         state_.modal.coordSelect = modal.coordSelect;
         state_.coordSystem = blockCoordSystem;
+        actions.offsetsChanged = true;
     }
     state_.modal.incremental = modal.incremental;
 
@@ -598,8 +617,14 @@ int GcodeParser::parse(std::string_view line, bool jog, const Settings& settings
         break;
     case kSetHome0: actions.coordWrite = CoordWrite{kStoredG28, state_.position}; break;
     case kSetHome1: actions.coordWrite = CoordWrite{kStoredG30, state_.position}; break;
-    case kSetCoordinateOffset: state_.coordOffset = xyz; break;
-    case kResetCoordinateOffset: state_.coordOffset = Vec3{}; break;
+    case kSetCoordinateOffset:
+        state_.coordOffset = xyz;
+        actions.offsetsChanged = true;
+        break;
+    case kResetCoordinateOffset:
+        state_.coordOffset = Vec3{};
+        actions.offsetsChanged = true;
+        break;
     default: break;
     }
 

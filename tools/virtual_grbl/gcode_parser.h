@@ -53,11 +53,13 @@ struct SpindleChange {
 };
 
 // What one accepted line asks the machine to do, in GRBL's order of execution. Spindle, coolant,
-// dwell, coordinate writes and program flow wait until all motion before them has finished.
+// dwell, work offset changes, coordinate writes and program flow wait until all motion before them has
+// finished.
 struct BlockActions {
     std::vector<SpindleChange> spindle;
     std::optional<Coolant> coolant;
     std::optional<double> dwellSeconds;
+    bool offsetsChanged = false;  // G92, G92.1, another coordinate system, a new tool length offset
     std::optional<CoordWrite> coordWrite;
     std::vector<Move> moves;
     std::optional<ProbeRequest> probe;
@@ -86,8 +88,16 @@ struct ParserState {
     double toolLengthOffset = 0;
 };
 
+// Features GRBL leaves out unless it is compiled with them; the build information lists the ones in.
+struct BuildOptions {
+    bool mistCoolant = false;      // M7 ("M" in the options)
+    bool parkingOverride = false;  // M56 ("R" in the options)
+};
+
 class GcodeParser {
 public:
+    void setBuildOptions(const BuildOptions& options) { options_ = options; }
+
     // Back to power-up modes with the stored offsets of G54 and the given machine position.
     void reset(const StoredOffsets& stored, const Vec3& machinePosition);
 
@@ -114,6 +124,7 @@ private:
               BlockActions& actions);
 
     ParserState state_;
+    BuildOptions options_;
 };
 
 }  // namespace vgrbl

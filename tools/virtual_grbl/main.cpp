@@ -28,8 +28,12 @@ const char* kUsage =
     "  --baud-rate N         the controller's line speed (default 115200); clients at another speed\n"
     "                        get noise, as from a real board\n"
     "  --boot-delay MS       milliseconds from opening the port to the welcome line (default 1000)\n"
+    "  --profile grbl|router start with GRBL 1.1h's default settings (default) or a typical desktop\n"
+    "                        router's (800 steps/mm, 2000 mm/min and 100 mm/s^2 on X and Y)\n"
     "  --setting N=V         start with setting $N at V (repeatable), e.g. --setting 22=1\n"
     "  --no-variable-spindle build without the variable spindle option: no \"V\" in \"$I\", \"F:\" in reports\n"
+    "  --build-options LIST  features compiled in: M (M7 mist coolant), R (M56 parking override);\n"
+    "                        without them those commands are answered error:20\n"
     "  --help                show this text\n";
 
 [[noreturn]] void usageError(const std::string& message) {
@@ -81,6 +85,16 @@ vgrbl::Options parseOptions(int argc, char** argv) {
             const double ms = parseNumber(option, value);
             if (ms < 0) usageError("--boot-delay cannot be negative");
             options.bootDelay = std::chrono::milliseconds(static_cast<long>(ms));
+        } else if (option == "--profile") {
+            const std::string v = value;
+            if (v != "grbl" && v != "router") usageError("--profile takes grbl or router");
+            options.profile = v == "grbl" ? vgrbl::Profile::Grbl : vgrbl::Profile::Router;
+        } else if (option == "--build-options") {
+            for (const char* c = value; *c != '\0'; ++c) {
+                if (*c == 'M') options.buildOptions.mistCoolant = true;
+                else if (*c == 'R') options.buildOptions.parkingOverride = true;
+                else usageError(std::string("--build-options takes the letters M and R, not ") + *c);
+            }
         } else if (option == "--setting") {
             const char* equals = std::strchr(value, '=');
             if (equals == nullptr) usageError("--setting takes N=V, e.g. 22=1");

@@ -8,97 +8,131 @@ namespace vgrbl {
 
 namespace {
 
-constexpr double kSubstep = 0.001;  // simulated seconds per integration step
-constexpr double kHuge = std::numeric_limits<double>::max();
+constexpr double kProbeStep = 0.001;           // simulated seconds between probe input checks
+constexpr double kMinimumFeed = 1.0 / 60.0;     // GRBL's MINIMUM_FEED_RATE, 1 mm/min, in mm/s
+constexpr double kStraightJunction = 1e38;      // GRBL's SOME_LARGE_VALUE
+constexpr double kMaxSteps = 9e15;
+constexpr double kEpsilon = 1e-12;
+constexpr double kLeastLimit = 1e-3;  // mm/s and mm/s^2: a setting of 0 must not stall the simulation
 
 double limitByAxes(const Vec3& maxima, const Vec3& unit) {
-    double limit = kHuge;
+    double limit = std::numeric_limits<double>::max();
     for (int i = 0; i < kAxisCount; ++i) {
         if (unit[i] != 0.0) limit = std::min(limit, std::fabs(maxima[i] / unit[i]));
     }
     return limit;
 }
 
-bool sameSteps(const Vec3& a, const Vec3& b, const Vec3& stepsPerMm) {
-    for (int i = 0; i < kAxisCount; ++i) {
-        if (std::lround(a[i] * stepsPerMm[i]) != std::lround(b[i] * stepsPerMm[i])) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 void Motion::plan(const Move& move, const Settings& settings) {
     stepsPerMm_ = settings.stepsPerMm();
-    if (sameSteps(move.target, plannedEnd_, stepsPerMm_)) return;
+    std::array<std::int64_t, kAxisCount> steps{};
+    Vec3 delta{};
+    for (int i = 0; i < kAxisCount; ++i) {
+        const double exact = move.target[i] * stepsPerMm_[i];
+        if (!(std::fabs(exact) < kMaxSteps)) return;
+        steps[i] = std::llround(exact);
+        delta[i] = static_cast<double>(steps[i] - plannedSteps_[i]) / stepsPerMm_[i];
+    }
+    if (steps == plannedSteps_) return;
+
     Block block;
     block.move = move;
-    const Vec3 delta = move.target - plannedEnd_;
+    for (int i = 0; i < kAxisCount; ++i) block.end[i] = static_cast<double>(steps[i]) / stepsPerMm_[i];
     block.length = length(delta);
     block.remaining = block.length;
     block.unit = delta * (1.0 / block.length);
-    block.axisLimit = limitByAxes(settings.maxRateMmPerSec(), block.unit);
-    block.acceleration = limitByAxes(settings.accelerationMmPerSec2(), block.unit);
+    block.acceleration = std::max(limitByAxes(settings.accelerationMmPerSec2(), block.unit), kLeastLimit);
+    block.rapidRate = std::max(limitByAxes(settings.maxRateMmPerSec(), block.unit), kLeastLimit);
+    block.programmedRate = move.kind == MoveKind::Rapid ? block.rapidRate : move.feedMmPerMin / 60.0;
 
-    // Junction deviation ($11): how fast the corner with the previous block may be taken.
-    block.maxJunctionSpeed = 0;
-    if (hasPreviousUnit_ && !blocks_.empty()) {
-        const double cosTheta = -dot(previousUnit_, block.unit);
-        if (cosTheta < -0.999999) {
-            block.maxJunctionSpeed = kHuge;
-        } else if (cosTheta <= 0.999999) {
-            Vec3 junction = block.unit - previousUnit_;
+    // Junction deviation ($11): the corner with the block before, unless the planner was empty (then the
+    // block starts from rest) or the move is a homing one (always from rest to rest).
+    if (!blocks_.empty() && move.kind != MoveKind::Homing) {
+        double cosTheta = 0;
+        Vec3 junction{};
+        for (int i = 0; i < kAxisCount; ++i) {
+            cosTheta -= previousUnit_[i] * block.unit[i];
+            junction[i] = block.unit[i] - previousUnit_[i];
+        }
+        if (cosTheta > 0.999999) {
+            block.maxJunctionSquared = 0;
+        } else if (cosTheta < -0.999999) {
+            block.maxJunctionSquared = kStraightJunction;
+        } else {
             junction = junction * (1.0 / length(junction));
             const double acceleration = limitByAxes(settings.accelerationMmPerSec2(), junction);
             const double sinHalf = std::sqrt(0.5 * (1.0 - cosTheta));
-            block.maxJunctionSpeed = std::sqrt(acceleration * settings.value(11) * sinHalf / (1.0 - sinHalf));
+            block.maxJunctionSquared = acceleration * settings.value(11) * sinHalf / (1.0 - sinHalf);
         }
     }
+    block.nominal = nominalSpeed(block);
+    block.maxEntrySquared = std::min({block.nominal * block.nominal, previousNominal_ * previousNominal_,
+                                      block.maxJunctionSquared});
     previousUnit_ = block.unit;
-    hasPreviousUnit_ = true;
-    plannedEnd_ = move.target;
+    previousNominal_ = block.nominal;
+    plannedSteps_ = steps;
     blocks_.push_back(block);
     replan();
 }
 
 double Motion::nominalSpeed(const Block& block) const {
-    const Move& m = block.move;
-    switch (m.kind) {
-    case MoveKind::Rapid: return block.axisLimit * rapidOverride_ / 100.0;
-    case MoveKind::Feed: return std::min(m.feedMmPerMin / 60.0 * feedOverride_ / 100.0, block.axisLimit);
-    case MoveKind::Jog:
-    case MoveKind::Probe:
-    case MoveKind::Homing: break;
+    double speed = block.programmedRate;
+    if (block.move.kind == MoveKind::Rapid) {
+        speed *= rapidOverride_ / 100.0;
+    } else {
+        if (block.move.kind == MoveKind::Feed) speed *= feedOverride_ / 100.0;
+        speed = std::min(speed, block.rapidRate);
     }
-    return std::min(m.feedMmPerMin / 60.0, block.axisLimit);
+    return std::max(speed, kMinimumFeed);
 }
 
-// Backward pass over the queued blocks: the fastest the executing block may leave so that every
-// later block can still stop at the end of the queue.
+// The planner's passes: backward from the last block, which must be able to stop at its end, then
+// forward from the block being run, from where it is and how fast it goes.
 void Motion::replan() {
+    if (blocks_.empty()) return;
     double next = 0;
     for (std::size_t i = blocks_.size(); i-- > 1;) {
-        const Block& b = blocks_[i];
-        const double reachable = std::sqrt(next * next + 2 * b.acceleration * b.length);
-        next = std::min({b.maxJunctionSpeed, nominalSpeed(b), nominalSpeed(blocks_[i - 1]), reachable});
+        Block& b = blocks_[i];
+        b.entrySquared = std::min(b.maxEntrySquared, next + 2 * b.acceleration * b.length);
+        next = b.entrySquared;
     }
-    exitSpeed_ = blocks_.size() > 1 ? next : 0.0;
+    double reach = speed_ * speed_ + 2 * blocks_[0].acceleration * blocks_[0].remaining;
+    for (std::size_t i = 1; i < blocks_.size(); ++i) {
+        Block& b = blocks_[i];
+        b.entrySquared = std::min(b.entrySquared, reach);
+        reach = b.entrySquared + 2 * b.acceleration * b.length;
+    }
 }
 
 void Motion::setOverrides(int feedPercent, int rapidPercent) {
     feedOverride_ = feedPercent;
     rapidOverride_ = rapidPercent;
+    double previous = kStraightJunction;
+    for (Block& b : blocks_) {
+        b.nominal = nominalSpeed(b);
+        b.maxEntrySquared = std::min({b.nominal * b.nominal, previous * previous, b.maxJunctionSquared});
+        previous = b.nominal;
+    }
+    if (!blocks_.empty()) previousNominal_ = previous;
     replan();
 }
 
 void Motion::setPosition(const Vec3& position) {
     position_ = position;
-    plannedEnd_ = position;
+    for (int i = 0; i < kAxisCount; ++i) {
+        const double exact = position[i] * stepsPerMm_[i];
+        plannedSteps_[i] = std::fabs(exact) < kMaxSteps ? std::llround(exact) : 0;
+    }
 }
 
 void Motion::hold() { holding_ = true; }
 
-void Motion::resume() { holding_ = false; }
+void Motion::resume() {
+    holding_ = false;
+    replan();
+}
 
 void Motion::cancel() {
     if (blocks_.empty()) return;
@@ -111,13 +145,16 @@ void Motion::abort() {
     dropBlocks();
 }
 
+// Drops every block where the machine stands, which is a whole number of steps as on a real machine.
 void Motion::dropBlocks() {
     blocks_.clear();
     holding_ = false;
     cancelling_ = false;
-    hasPreviousUnit_ = false;
-    exitSpeed_ = 0;
-    plannedEnd_ = position_;
+    Vec3 rounded = position_;
+    for (int i = 0; i < kAxisCount; ++i) {
+        if (stepsPerMm_[i] > 0) rounded[i] = std::round(position_[i] * stepsPerMm_[i]) / stepsPerMm_[i];
+    }
+    setPosition(rounded);
 }
 
 std::optional<Vec3> Motion::takeProbeContact() {
@@ -127,13 +164,81 @@ std::optional<Vec3> Motion::takeProbeContact() {
 }
 
 void Motion::checkProbe(const Vec3& from, const Vec3& to) {
-    if (probeContact_ || !plateTopZ_ || blocks_.front().move.kind != MoveKind::Probe) return;
+    if (probeContact_ || !plateTopZ_ || blocks_.empty() || blocks_.front().move.kind != MoveKind::Probe) return;
     const double plate = *plateTopZ_;
     const bool crossed = probeAway_ ? (from[2] <= plate && to[2] > plate) : (from[2] > plate && to[2] <= plate);
     if (!crossed) return;
     const double fraction = (from[2] - plate) / (from[2] - to[2]);
     probeContact_ = from + (to - from) * fraction;
     cancelling_ = true;
+}
+
+void Motion::moveAlong(Block& block, double distance) {
+    const Vec3 from = position_;
+    block.remaining = std::max(0.0, block.remaining - distance);
+    position_ = block.end - block.unit * block.remaining;
+    checkProbe(from, position_);
+}
+
+// Runs the block for at most `seconds`, one phase of its profile at a time, and returns the time used.
+// Sets `finished` when the block's end is reached.
+double Motion::runFor(Block& block, double seconds, bool& finished) {
+    finished = false;
+    const double a = block.acceleration;
+    const double v = speed_;
+    const double d = block.remaining;
+    const double toEnd = [&] {
+        const double endSquared = v * v - 2 * a * d;
+        return endSquared >= 0 ? (v - std::sqrt(endSquared)) / a : std::numeric_limits<double>::infinity();
+    }();
+
+    // Slowing down at full deceleration: to rest (hold, cancel), or to the nominal speed after an override
+    // cut. The block may end on the way; the next one goes on from the speed reached.
+    const bool stopping = holding_ || cancelling_;
+    if (stopping || v > block.nominal + kEpsilon) {
+        const double floor = stopping ? 0.0 : block.nominal;
+        const double t = std::min({seconds, toEnd, (v - floor) / a});
+        if (t == toEnd) {
+            moveAlong(block, d);
+            speed_ = std::sqrt(std::max(0.0, v * v - 2 * a * d));
+            finished = true;
+        } else {
+            const double v1 = std::max(floor, v - a * t);
+            moveAlong(block, 0.5 * (v + v1) * t);
+            speed_ = v1;
+        }
+        return t;
+    }
+
+    const double exit = std::sqrt(exitSquared());
+    const double brakeDistance = (v * v - exit * exit) / (2 * a);
+    const double peak = std::sqrt(std::min(block.nominal * block.nominal, 0.5 * (2 * a * d + v * v + exit * exit)));
+    if (v < peak - kEpsilon && d > brakeDistance + kEpsilon) {
+        const double t = std::min(seconds, (peak - v) / a);
+        const double v1 = std::min(peak, v + a * t);
+        moveAlong(block, std::min(d, 0.5 * (v + v1) * t));
+        speed_ = v1;
+        return t;
+    }
+    const double cruise = d - std::max(0.0, brakeDistance);
+    if (cruise > kEpsilon && v > 0) {
+        const double t = std::min(seconds, cruise / v);
+        moveAlong(block, v * t);
+        return t;
+    }
+    // The last stretch: slow down (or go on) to land on the exit speed exactly at the end.
+    const double toExit = 2 * d / (v + exit);
+    if (!(toExit > 0) || seconds >= toExit) {
+        moveAlong(block, d);
+        speed_ = exit;
+        finished = true;
+        return std::isfinite(toExit) ? std::max(0.0, toExit) : 0.0;
+    }
+    const double deceleration = (v * v - exit * exit) / (2 * d);
+    const double v1 = v - deceleration * seconds;
+    moveAlong(block, 0.5 * (v + v1) * seconds);
+    speed_ = v1;
+    return seconds;
 }
 
 double Motion::advance(double seconds) {
@@ -144,38 +249,29 @@ double Motion::advance(double seconds) {
             return seconds;
         }
         const bool stopping = holding_ || cancelling_;
-        if (stopping && atRest()) return seconds;  // held: time passes, nothing moves
-
-        Block& block = blocks_.front();
-        const double h = std::min(kSubstep, seconds - used);
-        const double a = block.acceleration;
-        const double exit = stopping ? 0.0 : exitSpeed_;
-        const double target = std::min(stopping ? 0.0 : nominalSpeed(block),
-                                       std::sqrt(exit * exit + 2 * a * block.remaining));
-        const double v0 = speed_;
-        const double v1 = v0 < target ? std::min(v0 + a * h, target) : std::max(v0 - a * h, target);
-        const double distance = 0.5 * (v0 + v1) * h;
-        const Vec3 from = position_;
-
-        if (distance >= block.remaining) {
-            const double t = distance > 0 ? h * block.remaining / distance : h;
-            position_ = block.move.target;
-            checkProbe(from, position_);
-            blocks_.pop_front();
-            speed_ = blocks_.empty() ? 0.0 : v1;
-            if (blocks_.empty()) {
-                cancelling_ = false;
-            } else if (cancelling_ && atRest()) {
+        if (stopping && atRest()) {
+            if (cancelling_) {
                 dropBlocks();
+                return used;
+            }
+            return seconds;  // held: time passes, nothing moves
+        }
+        Block& block = blocks_.front();
+        double slice = seconds - used;
+        if (block.move.kind == MoveKind::Probe) slice = std::min(slice, kProbeStep);
+        bool finished = false;
+        const double t = runFor(block, slice, finished);
+        used += t;
+        if (finished) {
+            position_ = block.end;
+            blocks_.pop_front();
+            if (blocks_.empty()) {
+                speed_ = 0;
+                cancelling_ = false;
             }
             replan();
-            return used + t;
+            return used;
         }
-        block.remaining -= distance;
-        position_ = block.move.target - block.unit * block.remaining;
-        speed_ = v1;
-        used += h;
-        checkProbe(from, position_);
         if ((holding_ || cancelling_) && atRest()) {
             if (cancelling_) dropBlocks();
             return used;

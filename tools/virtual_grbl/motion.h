@@ -1,12 +1,16 @@
-// The virtual machine's planner and motion: 15 blocks, acceleration, junction speeds, feed hold,
-// cancel, overrides and probe contact, advanced in simulated time.
+// The virtual machine's planner and motion as GRBL 1.1h's: 15 blocks rounded to motor steps, per-axis
+// speed and acceleration limits, junction deviation, the planner's backward and forward passes over the
+// blocks it holds, trapezoid and triangle profiles run exactly in simulated time, feed hold, cancel,
+// overrides and probe contact.
 #pragma once
 
 #include "axes.h"
 #include "gcode_parser.h"
 #include "settings.h"
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <optional>
 
@@ -56,26 +60,35 @@ public:
 private:
     struct Block {
         Move move;
+        Vec3 end{};  // the target rounded to motor steps
         Vec3 unit{};
         double length = 0;
         double remaining = 0;
-        double axisLimit = 0;  // fastest speed the axes allow along this direction, mm/s
-        double acceleration = 0;
-        double maxJunctionSpeed = 0;  // entry speed the corner with the block before allows, mm/s
+        double acceleration = 0;      // mm/s^2 along the block
+        double rapidRate = 0;         // fastest the axes allow along the block, mm/s
+        double programmedRate = 0;    // mm/s
+        double maxJunctionSquared = 0;
+        double nominal = 0;           // programmed rate with overrides, within the axes' limits
+        double maxEntrySquared = 0;
+        double entrySquared = 0;      // planned entry speed, squared
     };
 
     double nominalSpeed(const Block& block) const;
+    double previousNominalOf(std::size_t index) const;
     void replan();
+    double exitSquared() const { return blocks_.size() > 1 ? blocks_[1].entrySquared : 0.0; }
+    double runFor(Block& block, double seconds, bool& finished);
+    void moveAlong(Block& block, double distance);
     void dropBlocks();
     void checkProbe(const Vec3& from, const Vec3& to);
 
     std::deque<Block> blocks_;
     Vec3 position_{};
-    Vec3 plannedEnd_{};
+    std::array<std::int64_t, kAxisCount> plannedSteps_{};
+    Vec3 stepsPerMm_{250, 250, 250};
     Vec3 previousUnit_{};
-    bool hasPreviousUnit_ = false;
+    double previousNominal_ = 0;
     double speed_ = 0;
-    double exitSpeed_ = 0;  // planned exit speed of the executing block
     bool holding_ = false;
     bool cancelling_ = false;
     int feedOverride_ = 100;
@@ -83,7 +96,6 @@ private:
     std::optional<double> plateTopZ_;
     bool probeAway_ = false;
     std::optional<Vec3> probeContact_;
-    Vec3 stepsPerMm_{800, 800, 800};
 };
 
 }  // namespace vgrbl

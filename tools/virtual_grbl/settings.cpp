@@ -15,20 +15,24 @@ enum class Kind { Integer, Boolean, Decimal, Rpm };
 struct SettingInfo {
     int id;
     Kind kind;
-    double defaultValue;
+    double grblDefault;
+    double routerDefault;
 };
 
 // GRBL's order in the "$$" dump. Axis settings: steps/mm, max rate mm/min, acceleration mm/s^2, travel mm.
 constexpr SettingInfo kSettings[] = {
-    {0, Kind::Integer, 10},     {1, Kind::Integer, 25},      {2, Kind::Integer, 0},       {3, Kind::Integer, 0},
-    {4, Kind::Boolean, 0},      {5, Kind::Boolean, 0},       {6, Kind::Boolean, 0},       {10, Kind::Integer, 1},
-    {11, Kind::Decimal, 0.010}, {12, Kind::Decimal, 0.002},  {13, Kind::Boolean, 0},      {20, Kind::Boolean, 0},
-    {21, Kind::Boolean, 0},     {22, Kind::Boolean, 0},      {23, Kind::Integer, 0},      {24, Kind::Decimal, 100},
-    {25, Kind::Decimal, 1000},  {26, Kind::Integer, 250},    {27, Kind::Decimal, 1},      {30, Kind::Rpm, 1000},
-    {31, Kind::Rpm, 0},         {32, Kind::Boolean, 0},      {100, Kind::Decimal, 800},   {101, Kind::Decimal, 800},
-    {102, Kind::Decimal, 800},  {110, Kind::Decimal, 2000},  {111, Kind::Decimal, 2000},  {112, Kind::Decimal, 800},
-    {120, Kind::Decimal, 100},  {121, Kind::Decimal, 100},   {122, Kind::Decimal, 50},    {130, Kind::Decimal, 300},
-    {131, Kind::Decimal, 180},  {132, Kind::Decimal, 45},
+    {0, Kind::Integer, 10, 10},          {1, Kind::Integer, 25, 25},          {2, Kind::Integer, 0, 0},
+    {3, Kind::Integer, 0, 0},            {4, Kind::Boolean, 0, 0},            {5, Kind::Boolean, 0, 0},
+    {6, Kind::Boolean, 0, 0},            {10, Kind::Integer, 1, 1},           {11, Kind::Decimal, 0.010, 0.010},
+    {12, Kind::Decimal, 0.002, 0.002},   {13, Kind::Boolean, 0, 0},           {20, Kind::Boolean, 0, 0},
+    {21, Kind::Boolean, 0, 0},           {22, Kind::Boolean, 0, 0},           {23, Kind::Integer, 0, 0},
+    {24, Kind::Decimal, 25, 100},        {25, Kind::Decimal, 500, 1000},      {26, Kind::Integer, 250, 250},
+    {27, Kind::Decimal, 1, 1},           {30, Kind::Rpm, 1000, 1000},         {31, Kind::Rpm, 0, 0},
+    {32, Kind::Boolean, 0, 0},           {100, Kind::Decimal, 250, 800},      {101, Kind::Decimal, 250, 800},
+    {102, Kind::Decimal, 250, 800},      {110, Kind::Decimal, 500, 2000},     {111, Kind::Decimal, 500, 2000},
+    {112, Kind::Decimal, 500, 800},      {120, Kind::Decimal, 10, 100},       {121, Kind::Decimal, 10, 100},
+    {122, Kind::Decimal, 10, 50},        {130, Kind::Decimal, 200, 300},      {131, Kind::Decimal, 200, 180},
+    {132, Kind::Decimal, 200, 45},
 };
 static_assert(std::size(kSettings) == 34, "GRBL 1.1 has 34 settings");
 
@@ -44,8 +48,9 @@ double toByte(double value) { return std::fmod(std::trunc(value), 256.0); }
 
 }  // namespace
 
-Settings::Settings() {
-    for (const SettingInfo& info : kSettings) values_[info.id] = info.defaultValue;
+Settings::Settings(Profile profile) : profile_(profile) {
+    for (const SettingInfo& info : kSettings)
+        values_[info.id] = profile == Profile::Grbl ? info.grblDefault : info.routerDefault;
 }
 
 double Settings::value(int id) const {

@@ -1,4 +1,5 @@
-// The 34 "$" settings of the virtual controller: defaults of a small desktop router, writes and the "$$" dump.
+// The 34 "$" settings of the virtual controller: GRBL 1.1h's defaults (or a small desktop router's),
+// writes and the "$$" dump.
 #pragma once
 
 #include "axes.h"
@@ -8,9 +9,16 @@
 
 namespace vgrbl {
 
+// The values a controller starts with: GRBL 1.1h's own defaults, or those of a typical small desktop router
+// (faster and stiffer: 800 steps/mm, 2000 mm/min, 100 mm/s^2 on X and Y).
+enum class Profile { Grbl, Router };
+
 class Settings {
 public:
-    Settings();
+    explicit Settings(Profile profile = Profile::Grbl);
+
+    // The values "$RST=$" restores: those of the profile these settings started from.
+    Settings defaults() const { return Settings(profile_); }
 
     // Writes one setting as "$N=value" does; returns a status code (0 when stored).
     int store(double id, double value);
@@ -30,6 +38,7 @@ public:
 private:
     Vec3 axis(int firstId) const { return {value(firstId), value(firstId + 1), value(firstId + 2)}; }
 
+    Profile profile_;
     std::map<int, double> values_;
 };
 

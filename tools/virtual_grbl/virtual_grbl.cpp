@@ -20,8 +20,8 @@ constexpr int kIdlePollMs = 10;
 constexpr auto kSplitWriteGap = std::chrono::milliseconds(2);
 constexpr int kMaxReadsPerStep = 16;
 
-Settings makeSettings(const std::vector<std::pair<int, double>>& overrides) {
-    Settings settings;
+Settings makeSettings(Profile profile, const std::vector<std::pair<int, double>>& overrides) {
+    Settings settings(profile);
     for (const auto& [id, value] : overrides) {
         const int result = settings.store(id, value);
         if (result != 0) {
@@ -39,7 +39,7 @@ VirtualGrbl::VirtualGrbl(Options options)
     : options_(std::move(options)),
       pty_(options_.baudRate),
       devicePath_(pty_.slavePath()),
-      controller_(makeSettings(options_.settings), options_.plateTopZ) {
+      controller_(makeSettings(options_.profile, options_.settings), options_.plateTopZ, options_.buildOptions) {
     controller_.setRecording(options_.keepRecord);
     controller_.setVariableSpindle(options_.variableSpindle);
     controller_.takeOutput();  // the power-up greeting goes nowhere: no client yet

@@ -32,8 +32,11 @@ struct Options {
     // From the port being opened to the welcome line, in real time (the board resets on open).
     // Bytes that arrive meanwhile are lost.
     std::chrono::milliseconds bootDelay{50};
-    // "$N=value" settings to apply over the defaults.
+    // The settings it starts with, and "$N=value" settings to apply over them.
+    Profile profile = Profile::Grbl;
     std::vector<std::pair<int, double>> settings;
+    // Features compiled in (M7, M56); without them those commands are answered error:20.
+    BuildOptions buildOptions;
     // Keep the record of received lines and real-time bytes (counters are always kept).
     bool keepRecord = true;
     // The variable spindle option: "V" in the build options and "FS:" in reports; off: no "V", "F:".

@@ -28,7 +28,8 @@ void drawCheckFileButton() {
     }
     ImGui::BeginDisabled(!controller.canDryRun());
     if (labelledButton("button.check_file", "studio_check_file", ImVec2(S(150.0f), S(32.0f)), FocusBlue)) {
-        controller.startDryRun();
+        // Seen from the start: a short run may end before the next frame looks at it.
+        if (controller.startDryRun()) state.dryRunSeen = true;
     }
     ImGui::EndDisabled();
 }

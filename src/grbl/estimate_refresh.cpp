@@ -1,0 +1,78 @@
+#include "grbl/estimate_refresh.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "gcode/time_estimate.h"
+#include "grbl/cnc_controller.h"
+
+namespace {
+
+constexpr size_t kLinesPerStep = 16384;  // program lines copied per hold of the client's lock
+
+}  // namespace
+
+EstimateRefresher::~EstimateRefresher() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+}
+
+void EstimateRefresher::request() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        requested_ = true;
+        if (!thread_.joinable()) thread_ = std::thread(&EstimateRefresher::run, this);
+    }
+    wake_.notify_one();
+}
+
+void EstimateRefresher::run() {
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [this] { return requested_ || stopping_; });
+            if (stopping_) return;
+            requested_ = false;
+        }
+        refresh();
+    }
+}
+
+void EstimateRefresher::refresh() {
+    uint64_t generation;
+    MotionSettings settings;
+    size_t lineCount;
+    {
+        std::lock_guard<std::mutex> lock(client_.stateMutex);
+        generation = client_.programGeneration;
+        settings = client_.motionSettings;
+        lineCount = client_.programLines.size();
+    }
+    if (lineCount == 0) return;
+
+    TimeEstimator estimator(settings);
+    std::vector<std::string> texts;
+    for (size_t first = 0; first < lineCount; first += kLinesPerStep) {
+        if (stopping_ || requested_) return;  // newer work: the loop starts over
+        const size_t last = std::min(lineCount, first + kLinesPerStep);
+        {
+            std::lock_guard<std::mutex> lock(client_.stateMutex);
+            if (client_.programGeneration != generation) return;  // a new program came with its own estimate
+            texts.clear();
+            for (size_t i = first; i < last; ++i) texts.push_back(client_.programLines[i].text);
+        }
+        for (const std::string& text : texts) estimator.addLine(text);
+    }
+    const double total = estimator.finish();
+    const std::vector<double>& seconds = estimator.lineSeconds();
+
+    std::lock_guard<std::mutex> lock(client_.stateMutex);
+    if (client_.programGeneration != generation || client_.motionSettings != settings) return;
+    for (size_t i = 0; i < lineCount; ++i) client_.programLines[i].cumulativeSeconds = seconds[i];
+    client_.estimatedTotalSeconds = total;
+}

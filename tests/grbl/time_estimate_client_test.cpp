@@ -1,0 +1,153 @@
+// The time estimate in the client: made with the connected controller's motion settings, made again
+// when they change, and a remaining time that counts down to the real end of a job on the virtual
+// controller.
+#include "grbl/cnc_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client_test_support.h"
+#include "gcode/program_file.h"
+#include "gcode/time_estimate.h"
+#include "support/scoped_env.h"
+#include "support/wait_until.h"
+#include "virtual_grbl/virtual_grbl.h"
+
+using namespace std::chrono_literals;
+using testsupport::waitUntil;
+
+namespace {
+
+vgrbl::Options machineAt(double timeScale, std::vector<std::pair<int, double>> settings = {}) {
+    vgrbl::Options options;
+    options.timeScale = timeScale;
+    options.bootDelay = 10ms;
+    options.settings = std::move(settings);
+    return options;
+}
+
+double estimateOf(const std::string& path, const MotionSettings& settings) {
+    std::vector<ProgramLine> lines = loadProgramFile(path).lines;
+    return estimateProgramTime(lines, settings);
+}
+
+class ClientEstimate : public ::testing::Test {
+protected:
+    void connectIdle(vgrbl::VirtualGrbl& machine) {
+        ASSERT_TRUE(client.connect(machine.devicePath(), 115200));
+        ASSERT_TRUE(waitUntil([&] { return client.isReadyIdle() && settingsRead(); }));
+    }
+
+    bool settingsRead() {
+        std::lock_guard<std::mutex> lock(client.stateMutex);
+        return client.quietSettingsRead == CncController::QuietSettingsRead::Answered;
+    }
+
+    std::string writeProgram(const std::string& text) {
+        const std::string path = temp.file("job.nc");
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    testsupport::TempDir temp;
+    CncController client{testsupport::fastTiming()};
+};
+
+// A carving-like path of short moves at sharp angles, arcs, a dwell and a spindle change.
+std::string carvingProgram() {
+    std::string text = "G21 G90\nM3 S10000\nG0 Z2\nG1 Z-0.5 F200\nG1 F420\n";
+    char line[96];
+    for (int i = 1; i <= 40; ++i) {
+        std::snprintf(line, sizeof line, "G1 X%.3f Y%.3f\n", i * 1.2, (i % 2) * 2.5 + (i % 5) * 0.4);
+        text += line;
+    }
+    text += "G2 X58 Y0 I5 J0\nG3 X70 Y0 I6 J0\nG4 P0.4\nS12000\n";
+    for (int i = 1; i <= 30; ++i) {
+        std::snprintf(line, sizeof line, "G1 X%.3f Y%.3f\n", 70 - i * 2.0, -3.0 - (i % 3) * 1.5);
+        text += line;
+    }
+    return text + "G0 Z5\nM5\nM30\n";
+}
+
+TEST_F(ClientEstimate, FollowsTheControllersMotionSettings) {
+    const std::string path = writeProgram(carvingProgram());
+    ASSERT_TRUE(client.loadProgram(path));
+    const double atDefaults = estimateOf(path, MotionSettings());
+    EXPECT_DOUBLE_EQ(client.remainingSeconds(), atDefaults) << "no controller yet: GRBL's defaults";
+
+    vgrbl::VirtualGrbl machine(machineAt(50, {{110, 3000}, {111, 3000}, {120, 200}, {121, 200}}));
+    connectIdle(machine);
+    MotionSettings machineSettings;
+    for (const auto& [id, value] : {std::pair<int, double>{110, 3000}, {111, 3000}, {120, 200}, {121, 200}}) {
+        setMotionSetting(machineSettings, id, value);
+    }
+    EXPECT_EQ(client.getMotionSettings(), machineSettings);
+    const double atMachine = estimateOf(path, machineSettings);
+    ASSERT_LT(atMachine, atDefaults * 0.9);
+    EXPECT_TRUE(waitUntil([&] { return client.remainingSeconds() == atMachine; })) << "estimated again";
+    for (const std::string& entry : client.copyConsole()) EXPECT_EQ(entry.find("$$"), std::string::npos) << entry;
+
+    // A write from the configuration dialog changes the estimate too.
+    client.startConfigWrite({{120, "50"}, {121, "50"}});
+    ASSERT_TRUE(waitUntil([&] { return client.configSnapshot().status == ConfigOpStatus::Succeeded; }));
+    setMotionSetting(machineSettings, 120, 50);
+    setMotionSetting(machineSettings, 121, 50);
+    const double afterWrite = estimateOf(path, machineSettings);
+    EXPECT_TRUE(waitUntil([&] { return client.remainingSeconds() == afterWrite; }));
+
+    // The dialog's own read still works as before.
+    client.clearConfigOperation();
+    client.startConfigRead();
+    ASSERT_TRUE(waitUntil([&] { return client.configSnapshot().status == ConfigOpStatus::Succeeded; }));
+    EXPECT_EQ(client.configSnapshot().settings.size(), 34u);
+
+    client.disconnect();
+    EXPECT_TRUE(waitUntil([&] { return client.remainingSeconds() == atDefaults; })) << "back to the defaults";
+}
+
+// The job runs on the virtual controller at GRBL's defaults, 5 times faster than real time (faster
+// would magnify the test thread's own scheduling delays on a busy machine). The remaining time, in
+// machine seconds, is compared with what the job really took.
+TEST_F(ClientEstimate, RemainingTimeCountsDownToTheRealEnd) {
+    constexpr double kScale = 5;
+    vgrbl::VirtualGrbl machine(machineAt(kScale));
+    connectIdle(machine);
+    ASSERT_TRUE(client.loadProgram(writeProgram(carvingProgram())));
+    const double estimated = client.remainingSeconds();
+
+    struct Sample {
+        double elapsed, remaining;  // machine seconds
+    };
+    std::vector<Sample> samples;
+    const auto start = std::chrono::steady_clock::now();
+    client.startJob();
+    double duration = 0;
+    while (!client.consumeJobCompletion(duration)) {
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ASSERT_LT(elapsed, 60.0) << "the job does not end";
+        samples.push_back({elapsed * kScale, client.remainingSeconds()});
+        std::this_thread::sleep_for(10ms);
+    }
+    const double measured = duration * kScale;
+    EXPECT_NEAR(estimated, measured, 0.03 * measured);
+    // Each time a line is answered the remaining time is right again: the time so far and the time left
+    // add up to the real end.
+    for (size_t i = 1; i < samples.size(); ++i) {
+        if (samples[i].remaining == samples[i - 1].remaining) continue;
+        EXPECT_NEAR(samples[i].elapsed + samples[i].remaining, measured, 0.03 * measured) << "at " << samples[i].elapsed;
+    }
+    // It reaches zero only at the end.
+    for (const Sample& s : samples) {
+        if (s.elapsed < 0.97 * measured) {
+            EXPECT_GT(s.remaining, 0) << "at " << s.elapsed;
+        }
+    }
+    EXPECT_EQ(client.remainingSeconds(), 0.0) << "all answered: the program end is when the machine stops";
+}
+
+}  // namespace
