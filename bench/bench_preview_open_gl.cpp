@@ -1,7 +1,6 @@
 // From "open" to the first drawn preview, through the real OpenGL back end (run it under Xvfb):
-//   bench_preview_open_gl JOB [LINES] [--no-smoothing] [--cap SEGMENTS]
-//   JOB: raster, carving or arcs; LINES: 1000000 by default; --no-smoothing: lines drawn without
-//   antialiasing, to see what smoothing costs in the software renderer; --cap: another segment cap
+//   bench_preview_open_gl JOB [LINES] [--cap SEGMENTS]
+//   JOB: raster, carving or arcs; LINES: 1000000 by default; --cap: another segment cap than the preview's
 // In one fresh process: the client's load of a generated job, the preview's toolpath build, the first
 // frame (vertices, upload, draw), the segment and vertex counts, the peak memory of program plus
 // preview (the driver's copy of the vertices included), the frame time with the job on screen (an
@@ -70,12 +69,10 @@ int main(int argc, char** argv) {
     }
     const std::string name = argv[1];
     long lines = 1000000;
-    bool smoothing = true;
     long cap = 0;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--no-smoothing") smoothing = false;
-        else if (arg == "--cap" && i + 1 < argc) cap = std::atol(argv[++i]);
+        if (arg == "--cap" && i + 1 < argc) cap = std::atol(argv[++i]);
         else lines = std::atol(argv[i]);
     }
     benchjobs::Job job = benchjobs::Job::Raster;
@@ -91,7 +88,6 @@ int main(int argc, char** argv) {
     const benchjobs::JobFile file(job, lines);
     CncController client;
     preview::ToolpathScene scene;
-    scene.view.antialiasing = smoothing;
     if (cap > 0) scene.program.budget.segmentCap = size_t(cap);
     drawFrame(scene);  // the shader program and the target exist before the open, as in the running program
     const double baseline = statusMiB("VmRSS");
@@ -111,8 +107,8 @@ int main(int argc, char** argv) {
     const double peak = statusMiB("VmHWM") - baseline;
     const preview::PreviewBuild& build = scene.program.lastBuild();
 
-    std::printf("%s, %ld lines (%.1f MB file)%s\n", name.c_str(), lines,
-                double(std::filesystem::file_size(file.path())) / 1048576.0, smoothing ? "" : ", no smoothing");
+    std::printf("%s, %ld lines (%.1f MB file)\n", name.c_str(), lines,
+                double(std::filesystem::file_size(file.path())) / 1048576.0);
     std::printf("  open to first drawn preview  %8.0f ms  (load %.0f, preview toolpath %.0f, vertices + upload + "
                 "draw %.0f; CPU time %.0f ms)\n", openMs, loadMs, buildMs, frameMs, openCpuMs);
     std::printf("  segments %zu%s, vertices %zu\n", build.count.segments,

@@ -1,5 +1,7 @@
 #include "preview/gcode_drawer.h"
 
+#include "gcode/huge_pages.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -99,6 +101,7 @@ void GcodeDrawer::rebuild() {
     size_t runs = 0;
     for (size_t i = first + 1; i < n; i = runEnd(i) + 1) ++runs;
     lines.reserve(runs * 2);
+    adviseHugePages(lines.data(), lines.capacity() * sizeof(Vertex));  // written once, page by page
 
     for (size_t i = first + 1; i < n;) {
         const size_t last = runEnd(i);

@@ -1,11 +1,14 @@
 #include "preview/scene_stamp.h"
 
+#include <string>
+
 namespace preview {
 
 namespace {
 
 constexpr double kSlowDrawSeconds = 0.05;
 constexpr double kSlowDrawSpacing = 3;
+constexpr size_t kSoftwareSmoothingVertices = 100000;
 
 }  // namespace
 
@@ -13,6 +16,17 @@ bool redrawDue(bool viewChanged, bool contentChanged, double secondsSinceLastDra
     if (viewChanged) return true;
     if (!contentChanged) return false;
     return lastDrawSeconds <= kSlowDrawSeconds || secondsSinceLastDraw >= kSlowDrawSpacing * lastDrawSeconds;
+}
+
+bool isSoftwareRasteriser(const char* renderer) {
+    if (!renderer) return false;
+    const std::string text = renderer;
+    return text.find("llvmpipe") != std::string::npos || text.find("softpipe") != std::string::npos ||
+           text.find("swrast") != std::string::npos;
+}
+
+bool smoothLines(bool antialiasing, bool softwareRasteriser, size_t vertices) {
+    return antialiasing && !(softwareRasteriser && vertices > kSoftwareSmoothingVertices);
 }
 
 SceneStamp sceneStamp(const Mat4& projection, const Mat4& view, const float clearColour[3], bool antialiasing,

@@ -1,4 +1,5 @@
-// What a drawn picture of the 3D view depends on, so an unchanged scene is not drawn again.
+// When and how the 3D view's picture is drawn: what it depends on (so an unchanged scene is not drawn
+// again), when new content is drawn, and whether lines are smoothed.
 #pragma once
 
 #include <vector>
@@ -35,5 +36,12 @@ inline bool operator!=(const SceneStamp& a, const SceneStamp& b) { return !(a ==
 // 50 ms, as a million lines are in a software renderer): then it waits until three times that draw's
 // duration has passed since it, so the rest of the interface keeps most of the time while a job streams.
 bool redrawDue(bool viewChanged, bool contentChanged, double secondsSinceLastDraw, double lastDrawSeconds);
+
+// Whether the OpenGL renderer string names a software rasteriser (Mesa's llvmpipe, softpipe, swrast).
+bool isSoftwareRasteriser(const char* renderer);
+// Lines are smoothed when antialiasing is on, except in a software rasteriser for scenes of more than
+// 100,000 vertices: there smoothing costs about three times the drawing, and lines that dense show
+// no steps to smooth.
+bool smoothLines(bool antialiasing, bool softwareRasteriser, size_t vertices);
 
 }  // namespace preview

@@ -3,7 +3,9 @@
 namespace preview {
 
 // The type attribute arrives as a float; 0.1 is added before taking its integer part, so 2.9999 still
-// counts as 3.
+// counts as 3. A point goes through p_matrix x v_matrix x m_matrix as three matrix-vector products
+// rather than two matrix products per vertex: the same result for a third of the work, which counts
+// in a software renderer.
 #define PREVIEW_SHADER_TYPES            \
     "#define DATA_TYPE_LINE 0\n"        \
     "#define DATA_TYPE_DASH 1\n"        \
@@ -25,15 +27,17 @@ const char* const kVertexShaderSource =
     "varying vec2 v_texcoord;\n"
     "varying float v_type;\n"
     "varying vec2 v_start;\n"
+    "vec4 toClip(vec4 point) {\n"
+    "    return p_matrix * (v_matrix * (m_matrix * point));\n"
+    "}\n"
     "void main() {\n"
-    "    mat4 combined = p_matrix * v_matrix * m_matrix;\n"
-    "    gl_Position = combined * a_position;\n"
+    "    gl_Position = toClip(a_position);\n"
     "    v_color = a_color;\n"
     "    v_type = a_type;\n"
     "    int type = int(a_type + 0.1);\n"
     "    if (type == DATA_TYPE_DASH || type == DATA_TYPE_DASH_DOT) {\n"
-    "        v_start = (combined * a_data).xy;\n"
-    "        v_position = (combined * a_position).xy;\n"
+    "        v_start = toClip(a_data).xy;\n"
+    "        v_position = gl_Position.xy;\n"
     "    } else if (type == DATA_TYPE_POINT) {\n"
     "        gl_PointSize = a_data.x;\n"
     "    } else if (type == DATA_TYPE_TRIANGLE) {\n"

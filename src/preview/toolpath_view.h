@@ -39,7 +39,8 @@ public:
 
     ViewCamera camera;
     bool softwareMode = false;  // no OpenGL context: never render
-    bool antialiasing = true;
+    bool antialiasing = true;     // see smoothLines for large scenes in a software rasteriser
+    bool softwareRasteriser = false;  // read from the renderer when the program is made
     bool depthTest = false;
     int vertexCount = 0;
     float clearColour[3] = {1, 1, 1};

@@ -76,6 +76,7 @@ bool ToolpathView::ensureProgram() {
         return false;
     }
     program = linked;
+    softwareRasteriser = isSoftwareRasteriser(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     uniformProjection = gl->getUniformLocation(program, "p_matrix");
     uniformView = gl->getUniformLocation(program, "v_matrix");
     uniformModel = gl->getUniformLocation(program, "m_matrix");
@@ -125,7 +126,17 @@ void ToolpathView::drawScene(int width, int height) {
     glClearColor(clearColour[0], clearColour[1], clearColour[2], 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_PROGRAM_POINT_SIZE);
-    if (antialiasing) {
+    if (!program) return;
+
+    gl.useProgram(program);
+    loadMatrix(gl, uniformProjection, projection);
+    loadMatrix(gl, uniformView, view);
+    size_t vertices = 0;
+    for (ShaderDrawable* drawable : drawables) {
+        if (drawable->needsUpload) drawable->upload();
+        vertices += drawable->visible ? drawable->vertexCount() : 0;
+    }
+    if (smoothLines(antialiasing, softwareRasteriser, vertices)) {
         glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
         glHint(GL_POINT_SMOOTH_HINT, GL_NICEST);
         glEnable(GL_LINE_SMOOTH);
@@ -134,28 +145,17 @@ void ToolpathView::drawScene(int width, int height) {
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     }
     if (depthTest) glEnable(GL_DEPTH_TEST);
-
-    size_t drawn = 0;
-    if (program) {
-        gl.useProgram(program);
-        loadMatrix(gl, uniformProjection, projection);
-        loadMatrix(gl, uniformView, view);
-        for (ShaderDrawable* drawable : drawables) {
-            if (drawable->needsUpload) drawable->upload();
-        }
-        for (ShaderDrawable* drawable : drawables) {
-            if (!drawable->visible) continue;
-            loadMatrix(gl, uniformModel, drawable->modelMatrix);
-            drawable->draw();
-            drawn += drawable->vertexCount();
-        }
-        gl.useProgram(0);
+    for (ShaderDrawable* drawable : drawables) {
+        if (!drawable->visible) continue;
+        loadMatrix(gl, uniformModel, drawable->modelMatrix);
+        drawable->draw();
     }
+    gl.useProgram(0);
     glDisable(GL_LINE_SMOOTH);
     glDisable(GL_POINT_SMOOTH);
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
-    vertexCount = int(drawn);
+    vertexCount = int(vertices);
 }
 
 bool ToolpathView::renderTarget(int width, int height, double now) {

@@ -54,4 +54,15 @@ TEST(SceneStamp, NewContentWaitsOnlyWhileDrawingIsSlow) {
     }
 }
 
+TEST(SceneStamp, SoftwareRasterisersSmoothOnlySmallScenes) {
+    EXPECT_TRUE(preview::isSoftwareRasteriser("llvmpipe (LLVM 15.0.6, 256 bits)"));
+    EXPECT_TRUE(preview::isSoftwareRasteriser("softpipe"));
+    EXPECT_FALSE(preview::isSoftwareRasteriser("Mesa Intel(R) UHD Graphics 620 (KBL GT2)"));
+    EXPECT_FALSE(preview::isSoftwareRasteriser(nullptr));
+    EXPECT_TRUE(preview::smoothLines(true, true, 100000));
+    EXPECT_FALSE(preview::smoothLines(true, true, 100001));
+    EXPECT_TRUE(preview::smoothLines(true, false, 10000000));
+    EXPECT_FALSE(preview::smoothLines(false, false, 10));
+}
+
 }  // namespace

@@ -19,7 +19,7 @@ class GlPreviewCard : public uitest::StudioTest {
 protected:
     // Slow enough for frames to see the tool on every part of the path: a segment counts as passed once
     // the tool is seen beyond it.
-    GlPreviewCard() : StudioTest(uitest::studioMachine(5.0)) {}
+    GlPreviewCard() : StudioTest(uitest::studioMachine(2.0)) {}
     void SetUp() override {
         ASSERT_TRUE(screen.ok());
         preview::createToolpathScene(false);
