@@ -23,7 +23,9 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*"; [ -f "$work/app.log" ] && sed 's/^/  program: /' "$work/app.log"; exit 1; }
 
 # The server picks a free display itself and names it once it is ready, so parallel runs cannot collide.
-Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp -extension GLX 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+# It must not reset when its last client leaves: the window tool's short connections would otherwise
+# let the program's first connection land in the middle of a reset.
+Xvfb -displayfd 3 -noreset -screen 0 1920x1200x24 -nolisten tcp -extension GLX 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 1 200); do [ -s "$work/display" ] && break; sleep 0.05; done
 [ -s "$work/display" ] || fail "Xvfb did not start"
