@@ -11,10 +11,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+
+#include "process_status.h"
 
 namespace {
 
@@ -141,18 +142,7 @@ BENCHMARK(BM_LoadProgram)->DenseRange(Raster, Arcs)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_BuildToolpath)->DenseRange(Raster, Arcs)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 // Resident set size fields of this process, in bytes.
-long statusBytes(const char* field) {
-    FILE* in = std::fopen("/proc/self/status", "r");
-    if (!in) return -1;
-    char line[256];
-    long kilobytes = -1;
-    const size_t length = std::strlen(field);
-    while (std::fgets(line, sizeof line, in)) {
-        if (std::strncmp(line, field, length) == 0 && line[length] == ':') kilobytes = std::atol(line + length + 1);
-    }
-    std::fclose(in);
-    return kilobytes * 1024;
-}
+long statusBytes(const char* field) { return processStatusKiB(field) * 1024; }
 
 // Peak RSS grows only: the load's peak is measured first, then the build's on top of the kept lines.
 int measurePeak(const std::string& name) {

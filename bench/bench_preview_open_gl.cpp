@@ -11,7 +11,6 @@
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -20,6 +19,7 @@
 #include "grbl/cnc_controller.h"
 #include "preview/toolpath_scene.h"
 #include "preview_jobs.h"
+#include "process_status.h"
 #include "support/gl_window.h"
 
 namespace {
@@ -41,18 +41,7 @@ double millisecondsSince(Clock::time_point start) {
 }
 
 // A field of /proc/self/status in MiB.
-double statusMiB(const char* field) {
-    FILE* in = std::fopen("/proc/self/status", "r");
-    if (!in) return -1;
-    char line[256];
-    long kilobytes = -1;
-    const size_t length = std::strlen(field);
-    while (std::fgets(line, sizeof line, in)) {
-        if (std::strncmp(line, field, length) == 0 && line[length] == ':') kilobytes = std::atol(line + length + 1);
-    }
-    std::fclose(in);
-    return double(kilobytes) / 1024.0;
-}
+double statusMiB(const char* field) { return double(processStatusKiB(field)) / 1024.0; }
 
 bool drawFrame(preview::ToolpathScene& scene) {
     const bool drawn = scene.view.renderTarget(kTargetWidth, kTargetHeight, 0);

@@ -108,6 +108,11 @@ void CncController::handleProgramAnswer(const PendingCommand& entry, const std::
         return;
     }
     line.state = ProgramLineState::Error;
+    haltJobOnError();
+    logReceived(streamErrorMessage(entry.programIndex + 1, answer));
+}
+
+void CncController::haltJobOnError() {
     allLinesAcked = false;
     jobRunning = false;
     jobPaused = false;
@@ -117,7 +122,6 @@ void CncController::handleProgramAnswer(const PendingCommand& entry, const std::
         if (serial.write(&feedHold, 1) != 1) throw std::runtime_error(shortWriteReason(0, 1));
         logSent("!");
     }
-    logReceived(streamErrorMessage(entry.programIndex + 1, answer));
 }
 
 void CncController::finishCheck() {

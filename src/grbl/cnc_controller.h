@@ -389,6 +389,8 @@ private:
     // Answer, alarm and reset handling and the send step; lock held.
     void handleAnswer(const std::string& answer);
     void handleProgramAnswer(const PendingCommand& entry, const std::string& answer, const std::string& text);
+    // An error stops the job at once and holds the motion already planned (a feed hold, then "!" logged).
+    void haltJobOnError();
     void handleAlarm(const std::string& line);
     void handleWelcome(const std::string& line);
     void handleOtherLine(const std::string& line);

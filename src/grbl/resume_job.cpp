@@ -85,14 +85,6 @@ void CncController::handleResumePreambleAnswer(const std::string& answer) {
     }
     // As for an error on a program line: the job stops at once and the motion already planned is held.
     resumePreamble.clear();
-    allLinesAcked = false;
-    jobRunning = false;
-    jobPaused = false;
-    jobHalted = true;
-    if (serial.isOpen()) {
-        const std::uint8_t feedHold = '!';
-        if (serial.write(&feedHold, 1) != 1) throw std::runtime_error(shortWriteReason(0, 1));
-        logSent("!");
-    }
+    haltJobOnError();
     logReceived(formatMessage("log.resume_preamble_error", answer));
 }

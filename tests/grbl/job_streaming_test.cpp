@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "app/i18n.h"
+#include "client_on_virtual_grbl.h"
 #include "client_test_support.h"
 #include "support/wait_until.h"
 #include "virtual_grbl/virtual_grbl.h"
@@ -30,34 +31,10 @@ std::vector<std::string> zigzag(int count) {
     return texts;
 }
 
-vgrbl::Options fastMachine(double timeScale = 1000.0) {
-    vgrbl::Options options;
-    options.timeScale = timeScale;
-    options.bootDelay = 10ms;
-    return options;
-}
+vgrbl::Options fastMachine(double timeScale = 1000.0) { return testsupport::virtualMachine(timeScale); }
 
-class JobStreaming : public ::testing::Test {
+class JobStreaming : public testsupport::ClientOnVirtualGrbl {
 protected:
-    // Connects, waits for the controller to be idle and its build information to be read, and starts
-    // the controller's record afresh.
-    void connectIdle(vgrbl::VirtualGrbl& machine) {
-        ASSERT_TRUE(client.connect(machine.devicePath(), 115200));
-        ASSERT_TRUE(waitUntil([&] { return client.getFirmwareInfo().optionsSeen && client.isReadyIdle(); }));
-        machine.clearRecord();
-    }
-
-    void load(const std::vector<std::string>& texts) {
-        std::lock_guard<std::mutex> lock(client.stateMutex);
-        client.programLines = makeProgram(texts);
-    }
-
-    template <typename Read>
-    auto locked(Read read) {
-        std::lock_guard<std::mutex> lock(client.stateMutex);
-        return read(client);
-    }
-
     bool jobRunning() {
         return locked([](CncController& c) { return c.jobRunning; });
     }
@@ -65,8 +42,6 @@ protected:
     bool completedOnce(double& seconds) {
         return waitUntil([&] { return client.consumeJobCompletion(seconds); }, 20s);
     }
-
-    CncController client{testsupport::fastTiming()};
 };
 
 TEST_F(JobStreaming, LongProgramArrivesWholeInOrderWithoutOverflow) {

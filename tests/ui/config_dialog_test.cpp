@@ -15,12 +15,12 @@ using uitest::ConfigScreen;
 TEST_F(ConfigScreen, InvalidValueBlocksWriteAndTheChangedValueAloneIsWrittenAndReadBack) {
     openWithSettings();
     EXPECT_EQ(settingLinesSince(), std::vector<std::string>{"$$"});
-    EXPECT_EQ(shown(status(110)), tr("config.unchanged"));
+    EXPECT_EQ(label(status(110)), tr("config.unchanged"));
     EXPECT_FALSE(enabled("config_write")) << "nothing changed yet";
 
     typeInto(110, "75O");  // a letter O for a zero
     EXPECT_EQ(edit(110), "75O");
-    EXPECT_EQ(shown(status(110)), tr("config.invalid"));
+    EXPECT_EQ(label(status(110)), tr("config.invalid"));
     EXPECT_FALSE(enabled("config_write"));
     bench.hover(cell(110));
     bench.frame();
@@ -28,7 +28,7 @@ TEST_F(ConfigScreen, InvalidValueBlocksWriteAndTheChangedValueAloneIsWrittenAndR
     EXPECT_EQ(bench.tooltips().back(), "Value must be a non-negative number");
 
     typeInto(110, "750");
-    EXPECT_EQ(shown(status(110)), tr("config.modified"));
+    EXPECT_EQ(label(status(110)), tr("config.modified"));
     ASSERT_TRUE(enabled("config_write"));
 
     grbl.clearRecord();
@@ -41,9 +41,9 @@ TEST_F(ConfigScreen, InvalidValueBlocksWriteAndTheChangedValueAloneIsWrittenAndR
 
     EXPECT_EQ(settingLinesSince(), (std::vector<std::string>{"$110=750", "$$"}));
     EXPECT_EQ(grbl.setting(110), 750.0);
-    EXPECT_EQ(shown("config_message"), tr("config.write_complete"));
+    EXPECT_EQ(label("config_message"), tr("config.write_complete"));
     EXPECT_EQ(edit(110).substr(0, 3), "750") << "the table shows the value read back";
-    EXPECT_EQ(shown(status(110)), tr("config.unchanged"));
+    EXPECT_EQ(label(status(110)), tr("config.unchanged"));
     EXPECT_FALSE(enabled("config_write"));
 }
 
@@ -54,9 +54,9 @@ TEST_F(ConfigScreen, AValueTheControllerRejectsShowsItsAnswer) {
     bench.click("config_write_confirm");
     ASSERT_TRUE(bench.framesUntil([&] { return writeAndReadBackEnded(); }));
     bench.frame();
-    EXPECT_EQ(shown("config_message"), std::string(tr("config.write_failed")) + "\n$0=2: error:6");
+    EXPECT_EQ(label("config_message"), std::string(tr("config.write_failed")) + "\n$0=2: error:6");
     EXPECT_EQ(edit(0), "10") << "the read-back shows what the controller kept";
-    EXPECT_EQ(shown(status(0)), tr("config.unchanged"));
+    EXPECT_EQ(label(status(0)), tr("config.unchanged"));
 }
 
 TEST_F(ConfigScreen, ExportThenImportRoundTripsAndABadFileChangesNothing) {
@@ -70,17 +70,17 @@ TEST_F(ConfigScreen, ExportThenImportRoundTripsAndABadFileChangesNothing) {
     EXPECT_TRUE(configFileRequest(ConfigFileKind::Export).save);
     chooseFile(exported, true);
     bench.frame();
-    EXPECT_EQ(shown("config_message"), tr("config.export_success"));
+    EXPECT_EQ(label("config_message"), tr("config.export_success"));
     EXPECT_EQ(readFile(exported), formatSettingsText(read));
 
     typeInto(110, "999");
     typeInto(1, "200");
-    EXPECT_EQ(shown(status(110)), tr("config.modified"));
+    EXPECT_EQ(label(status(110)), tr("config.modified"));
     bench.click("config_import");
     ASSERT_TRUE(configPathRequested(ConfigFileKind::Import));
     chooseFile(exported, false);
     bench.frame();
-    EXPECT_EQ(shown("config_message"), tr("config.import_ready"));
+    EXPECT_EQ(label("config_message"), tr("config.import_ready"));
     for (const ConfigRow& row : configDialog().rows) EXPECT_EQ(row.edit(), row.readValue) << "$" << row.id;
     EXPECT_FALSE(enabled("config_write")) << "the imported values are the ones read";
 
@@ -91,7 +91,7 @@ TEST_F(ConfigScreen, ExportThenImportRoundTripsAndABadFileChangesNothing) {
     bench.click("config_import");
     chooseFile(bad, false);
     bench.frame();
-    EXPECT_EQ(shown("config_message"), std::string(tr("config.import_failed")) + "\nInvalid GRBL setting at line 3");
+    EXPECT_EQ(label("config_message"), std::string(tr("config.import_failed")) + "\nInvalid GRBL setting at line 3");
     EXPECT_EQ(edit(110), "999");
     EXPECT_EQ(edit(111).substr(0, 4), "2000");
     EXPECT_EQ(configDialog().rows.size(), 34u);
@@ -109,10 +109,10 @@ TEST_F(ConfigScreen, ImportAddsARowForANumberTheTableLacks) {
     ASSERT_EQ(configDialog().rows.size(), 35u);
     EXPECT_EQ(configDialog().rows.back().id, 200);
     scrollTo(200);
-    EXPECT_EQ(shown("config_name_200"), tr("config.unknown_parameter"));
-    EXPECT_EQ(shown(status(200)), tr("config.modified"));
+    EXPECT_EQ(label("config_name_200"), tr("config.unknown_parameter"));
+    EXPECT_EQ(label(status(200)), tr("config.modified"));
     EXPECT_EQ(edit(200), "spindle 7");
-    EXPECT_EQ(shown(status(13)), tr("config.modified"));
+    EXPECT_EQ(label(status(13)), tr("config.modified"));
     EXPECT_TRUE(enabled("config_write"));
 }
 
@@ -122,7 +122,7 @@ TEST_F(ConfigScreen, ClosingDuringAReadLeavesNoTransferRunning) {
     bench.click("studio_machine_configuration");
     bench.frame();
     EXPECT_EQ(controller.configSnapshot().status, ConfigOpStatus::Running);
-    EXPECT_EQ(shown("config_message"), std::string(tr("config.reading")) + "  0/1");
+    EXPECT_EQ(label("config_message"), std::string(tr("config.reading")) + "  0/1");
     EXPECT_FALSE(enabled("config_refresh"));
     bench.click("config_close");
     bench.frame();
@@ -135,7 +135,7 @@ TEST_F(ConfigScreen, ClosingDuringAReadLeavesNoTransferRunning) {
 TEST_F(ConfigScreen, DisconnectedDialogShowsTheHintAndCloseAsksBeforeDroppingEdits) {
     bench.click("studio_machine_configuration");
     bench.frame();
-    EXPECT_EQ(shown("config_message"), tr("config.connect_idle_hint"));
+    EXPECT_EQ(label("config_message"), tr("config.connect_idle_hint"));
     EXPECT_FALSE(enabled("config_refresh"));
     EXPECT_FALSE(enabled("config_export"));
     bench.click("config_close");

@@ -27,7 +27,7 @@ protected:
     void openWithSettings() {
         ASSERT_TRUE(connectThroughScreen());
         bench.click("studio_machine_configuration");
-        ASSERT_TRUE(bench.framesUntil([&] { return shown("config_message") == tr("config.read_complete"); }));
+        ASSERT_TRUE(bench.framesUntil([&] { return label("config_message") == tr("config.read_complete"); }));
         ASSERT_EQ(configDialog().rows.size(), 34u);
     }
 
@@ -50,14 +50,6 @@ protected:
         bench.frames(2);
     }
 
-    std::string shown(const std::string& id) const {
-        const RecordedItem* item = bench.find(id);
-        return item != nullptr ? item->label : "<" + id + " not shown>";
-    }
-    bool enabled(const std::string& id) const {
-        const RecordedItem* item = bench.find(id);
-        return item != nullptr && item->enabled;
-    }
     static std::string cell(int id) { return "##ConfigValue" + std::to_string(id); }
     static std::string status(int id) { return "config_status_" + std::to_string(id); }
 

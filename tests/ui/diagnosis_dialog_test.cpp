@@ -93,7 +93,7 @@ TEST_P(DiagnosisTable, StepsSummaryAndButtonMatchTheSituation) {
 
     for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(result.steps[i].status, c.steps[i]) << "step " << i + 1 << ": " << result.steps[i].detail;
     EXPECT_EQ(result.summary, c.summary(scene));
-    EXPECT_EQ(shown("diagnosis_summary"), result.summary);
+    EXPECT_EQ(label("diagnosis_summary"), result.summary);
     EXPECT_EQ(result.success, c.baud != 0);
     EXPECT_TRUE(bench.has("diagnosis_close"));
     if (c.baud == 0) {
@@ -106,7 +106,7 @@ TEST_P(DiagnosisTable, StepsSummaryAndButtonMatchTheSituation) {
     EXPECT_EQ(result.port, scene.port);
     EXPECT_EQ(result.baud, c.baud);
     const std::string rate = "  " + std::to_string(c.baud);
-    EXPECT_EQ(shown("diagnosis_step_4_detail").substr(shown("diagnosis_step_4_detail").size() - rate.size()), rate);
+    EXPECT_EQ(label("diagnosis_step_4_detail").substr(label("diagnosis_step_4_detail").size() - rate.size()), rate);
 
     bench.click("diagnosis_connect_now");
     ASSERT_TRUE(bench.framesUntil([&] { return controller.isReadyIdle(); }));
@@ -125,7 +125,7 @@ TEST_F(DiagnosisScreen, ProgressShowsWhileRunningAndRetryRunsAgain) {
     bench.click("studio_diagnose");
     ASSERT_TRUE(bench.framesUntil([&] { return controller.diagnosisSnapshot().steps[3].status == Status::Running; }));
     bench.frame();
-    EXPECT_EQ(shown("diagnosis_step_4_detail"), "Baudrate 115200 waiting for response...");
+    EXPECT_EQ(label("diagnosis_step_4_detail"), "Baudrate 115200 waiting for response...");
     EXPECT_FALSE(bench.has("diagnosis_close")) << "no buttons while a run is in progress";
     ASSERT_TRUE(bench.framesUntil([] { return controller.diagnosisSnapshot().finished; }, 10.0));
     bench.frame();

@@ -61,11 +61,6 @@ protected:
         bench.framesUntil([] { return !controller.diagnosisSnapshot().running; }, 10.0);
     }
 
-    std::string shown(const std::string& id) const {
-        const RecordedItem* item = bench.find(id);
-        return item != nullptr ? item->label : "<" + id + " not shown>";
-    }
-
     testsupport::TempDir sysTree;
     testsupport::FakeSysfs sysfs{sysTree.path()};
 };

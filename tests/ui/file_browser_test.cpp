@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "app/i18n.h"
+#include "file_dialog_reset.h"
 #include "support/scoped_env.h"
 #include "ui/file_dialog/file_dialog.h"
 #include "ui/file_dialog/standard_file_requests.h"
@@ -37,19 +38,7 @@ protected:
         bench.frames(2);
     }
     ~FileBrowser() override {
-        // A failed test must not leave its request open for the next one.
-        for (int i = 0; i < 4 && fileDialogBusy(); ++i) {
-            if (bench.has("file_overwrite_cancel"))
-                bench.click("file_overwrite_cancel");
-            else if (bench.has("file_browser_cancel"))
-                bench.click("file_browser_cancel");
-            else
-                bench.frame();
-        }
-        for (FilePurpose purpose :
-             {FilePurpose::OpenProgram, FilePurpose::ImportConfig, FilePurpose::ExportConfig}) {
-            takeChosenFile(purpose);
-        }
+        uitest::closeFileDialogs(bench);
         EXPECT_EQ(fs::current_path(), workingDirectory) << "the dialogs never change the working directory";
         setLanguage(1);
     }

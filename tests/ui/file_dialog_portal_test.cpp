@@ -8,6 +8,7 @@
 
 #include "app/i18n.h"
 #include "fake_portal.h"
+#include "file_dialog_reset.h"
 #include "support/scoped_env.h"
 #include "support/wait_until.h"
 #include "ui/file_dialog/file_dialog.h"
@@ -30,18 +31,7 @@ protected:
         bench.frames(2);
     }
     ~PortalDialog() override {
-        for (int i = 0; i < 4 && fileDialogBusy(); ++i) {
-            if (bench.has("file_overwrite_cancel"))
-                bench.click("file_overwrite_cancel");
-            else if (bench.has("file_browser_cancel"))
-                bench.click("file_browser_cancel");
-            else
-                bench.frame();
-        }
-        for (FilePurpose purpose :
-             {FilePurpose::OpenProgram, FilePurpose::ImportConfig, FilePurpose::ExportConfig}) {
-            takeChosenFile(purpose);
-        }
+        uitest::closeFileDialogs(bench);
     }
     void SetUp() override {
         if (!bus.ok()) GTEST_SKIP() << "no dbus-daemon to run a private session bus";

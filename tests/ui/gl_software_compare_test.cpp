@@ -68,9 +68,7 @@ TEST_F(GlSoftwareCompareStudio, ConnectedWithAProgram) {
     GlScreen screen;
     ASSERT_TRUE(screen.ok());
     ASSERT_TRUE(connectThroughScreen());
-    std::string program;
-    for (int i = 0; i < 400; ++i) program += "G1 X" + std::to_string(i % 40) + " Y" + std::to_string(i / 40) + " F1200\n";
-    ASSERT_TRUE(openProgramFile(controller, writeProgram("panel.nc", program), recentFiles()));
+    ASSERT_TRUE(openPanelProgram());
     bench.frames(3);
     EXPECT_LE(differingShare(bench, screen, "compare_studio"), kMostDifferingShare);
 }

@@ -94,6 +94,29 @@ protected:
         return path.string();
     }
 
+    // A 400-line panel program (a 40 x 10 grid of moves) written and opened as the user would.
+    bool openPanelProgram() {
+        std::string program;
+        for (int i = 0; i < 400; ++i)
+            program += "G1 X" + std::to_string(i % 40) + " Y" + std::to_string(i / 40) + " F1200\n";
+        return openProgramFile(controller, writeProgram("panel.nc", program), recentFiles());
+    }
+
+    // The visible label of a recorded item, or a marker naming the missing id.
+    std::string label(const std::string& id) const {
+        const RecordedItem* item = bench.find(id);
+        return item != nullptr ? item->label : "<" + id + " not shown>";
+    }
+    bool enabled(const std::string& id) const {
+        const RecordedItem* item = bench.find(id);
+        return item != nullptr && item->enabled;
+    }
+    // Clicks once the item is enabled (an answer in flight disables the machine's buttons for a moment).
+    void clickEnabled(const std::string& id) {
+        ASSERT_TRUE(bench.framesUntil([&] { return enabled(id); })) << id << " never became enabled";
+        bench.click(id);
+    }
+
     std::vector<std::string> receivedLines() const {
         std::vector<std::string> lines = grbl.receivedLines();
         lines.erase(std::remove(lines.begin(), lines.end(), "$I"), lines.end());

@@ -16,18 +16,6 @@ protected:
     }
     ~StudioJobTools() override { uiPreferences().preflightWarning = true; }
 
-    std::string label(const std::string& id) {
-        const RecordedItem* item = bench.find(id);
-        return item != nullptr ? item->label : "<missing " + id + ">";
-    }
-    bool enabled(const std::string& id) {
-        const RecordedItem* item = bench.find(id);
-        return item != nullptr && item->enabled;
-    }
-    void clickEnabled(const std::string& id) {
-        ASSERT_TRUE(bench.framesUntil([&] { return enabled(id); })) << id << " never became enabled";
-        bench.click(id);
-    }
     void load(const std::string& name, const std::string& text) {
         ASSERT_TRUE(openProgramFile(controller, writeProgram(name, text), recentFiles()));
         bench.frames(2);

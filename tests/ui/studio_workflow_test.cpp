@@ -11,20 +11,7 @@ namespace {
 
 class StudioWorkflow : public uitest::StudioTest {
 protected:
-    std::string label(const std::string& id) {
-        const RecordedItem* item = bench.find(id);
-        return item != nullptr ? item->label : "<missing " + id + ">";
-    }
     bool badgeDone(int step) { return label("##WorkflowBadge" + std::to_string(step)) == "done"; }
-    bool enabled(const std::string& id) {
-        const RecordedItem* item = bench.find(id);
-        return item != nullptr && item->enabled;
-    }
-    // Clicks once the item is enabled (an answer in flight disables the machine's buttons for a moment).
-    void clickEnabled(const std::string& id) {
-        ASSERT_TRUE(bench.framesUntil([&] { return enabled(id); })) << id << " never became enabled";
-        bench.click(id);
-    }
     bool consoleContains(const std::string& text) {
         for (const std::string& entry : controller.copyConsole()) {
             if (entry.find(text) != std::string::npos) return true;

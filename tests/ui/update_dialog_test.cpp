@@ -20,11 +20,6 @@ protected:
         updateState() = UpdateState{};
     }
 
-    std::string shown(const std::string& id) const {
-        const RecordedItem* item = bench.find(id);
-        return item != nullptr ? item->label : "<" + id + " not shown>";
-    }
-
     // A stand-in xdg-open that writes its argument count and first argument to a file.
     void installFakeXdgOpen() {
         const std::string script = temp.file("bin/xdg-open");
@@ -55,14 +50,14 @@ TEST_F(UpdateScreen, OpensFromTheHeaderAndStatesTheResult) {
 
     bench.click("dialog_check_update");
     bench.frame();
-    EXPECT_EQ(shown("update_status"), tr("update.not_configured"));
+    EXPECT_EQ(label("update_status"), tr("update.not_configured"));
 
     bench.click("close_update_dialog");
     bench.frame();
     EXPECT_FALSE(bench.has("dialog_check_update"));
     bench.click("##studio_update");
     bench.frame();
-    EXPECT_EQ(shown("update_status"), tr("update.not_configured")) << "the result outlives the dialog";
+    EXPECT_EQ(label("update_status"), tr("update.not_configured")) << "the result outlives the dialog";
 }
 
 TEST_F(UpdateScreen, WebsiteLinkAndDownloadButtonReachXdgOpenWithExactlyTheirAddress) {
@@ -77,7 +72,7 @@ TEST_F(UpdateScreen, WebsiteLinkAndDownloadButtonReachXdgOpenWithExactlyTheirAdd
                                                                       download + "\"}"});
     bench.click("##studio_update");
     bench.frame();
-    EXPECT_EQ(shown("update_status"), std::string(tr("update.available")) + " 1.2.0 (120)");
+    EXPECT_EQ(label("update_status"), std::string(tr("update.available")) + " 1.2.0 (120)");
     bench.click("download_update");
     EXPECT_EQ(waitForCall(), "1\n" + download + "\n");
 }
