@@ -254,10 +254,10 @@ const TranslationRow kTranslationTable[] = {
     {"preflight.continue", {"继续加工", "Continue machining", "Bearbeitung fortsetzen", "加工を続行", "Continuar mecanizado"}},
 
     // Machining preparation card
-    {"preparation.title", {"加工准备", "Machining preparation", "Bearbeitungsvorbereitung", "加工準備", "Preparación del mecanizado"}},
+    {"preparation.title", {"加工准备", "Machining preparation", "Bearbeitungsvorbereitung", "加工準備", "Preparación"}},
     {"preparation.xy_origin", {"XY 原点", "XY origin", "XY-Nullpunkt", "XY 原点", "Origen XY"}},
     {"preparation.z_probe", {"Z 轴对刀", "Z probing", "Z-Antastung", "Z プローブ", "Palpado Z"}},
-    {"preparation.frame_check", {"边界检查", "Boundary check", "Rahmenprüfung", "範囲チェック", "Revisión de contorno"}},
+    {"preparation.frame_check", {"边界检查", "Boundary check", "Rahmenprüfung", "範囲チェック", "Contorno"}},
     {"preparation.complete", {"已完成", "Complete", "Erledigt", "完了", "Completo"}},
     {"preparation.incomplete", {"待完成", "Pending", "Offen", "未完了", "Pendiente"}},
     {"preparation.running", {"进行中", "Running", "Läuft", "実行中", "En curso"}},

@@ -19,16 +19,21 @@ void titleRow(int done) {
     ImDrawList* drawList = ImGui::GetWindowDrawList();
     const float y = top.y + std::max(0.0f, (S(20.0f) - ImGui::GetFontSize()) * 0.5f);
     const char* title = tr("preparation.title");
-    drawList->AddText(ImVec2(top.x, y), ImGui::GetColorU32(ImGuiCol_Text), title);
+    const ImVec2 titleSize = ImGui::CalcTextSize(title);
     char count[96];
     std::snprintf(count, sizeof count, "%d / 3 %s", done, tr("preparation.complete"));
-    if (width < ImGui::CalcTextSize(title).x + ImGui::CalcTextSize(count).x + S(12.0f)) {
+    if (width < titleSize.x + ImGui::CalcTextSize(count).x + S(12.0f)) {
         std::snprintf(count, sizeof count, "%d / 3", done);
     }
     const ImVec2 countSize = ImGui::CalcTextSize(count);
     const ImVec2 countAt(top.x + width - countSize.x, y);
     drawList->AddText(countAt, ImGui::GetColorU32(ImGuiCol_TextDisabled), count);
     recordText("StudioPreparationCount", count, countAt, ImVec2(countAt.x + countSize.x, countAt.y + countSize.y));
+    // The title never runs under the count: it ends a gap before it.
+    drawList->PushClipRect(top, ImVec2(countAt.x - S(8.0f), top.y + S(20.0f)), true);
+    drawList->AddText(ImVec2(top.x, y), ImGui::GetColorU32(ImGuiCol_Text), title);
+    recordText("StudioPreparationTitle", title, ImVec2(top.x, y), ImVec2(top.x + titleSize.x, y + titleSize.y));
+    drawList->PopClipRect();
     ImGui::Dummy(ImVec2(0.0f, S(20.0f)));
 }
 
@@ -50,6 +55,7 @@ void statusRow(const char* labelKey, CheckStatus status, const char* rowId) {
     ImGui::TableNextColumn();
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + S(8.0f));
     ImGui::TextUnformatted(tr(labelKey));
+    recordItem(labelKey, ItemKind::Other, tr(labelKey));
 
     ImGui::TableNextColumn();
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + S(8.0f));
