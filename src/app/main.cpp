@@ -15,6 +15,7 @@
 #include "app/fonts_gui.h"
 #include "app/frame_activity_gui.h"
 #include "app/frame_pacer.h"
+#include "app/key_input_gui.h"
 #include "app/render_context_gui.h"
 #include "app/software_renderer_gui.h"
 #include "app/theme_gui.h"
@@ -93,6 +94,7 @@ int main() {
         ImGui_ImplGlfw_InitForOpenGL(window, true);
         ImGui_ImplOpenGL3_Init("#version 130");
     }
+    installKeyInput(window);
 
     RenderContext context;
     context.softwareMode = softwareMode;
@@ -125,6 +127,7 @@ int main() {
             glfwPollEvents();
         }
         if (!context.rendering) renderFrame(context);
+        if (releaseHeldKeys(window)) requestAnimationFrames();  // the next frame sees the key up
         pacer.noteFrame(glfwGetTime(), frameWantsMore());
         if (!fontPixelsReleased) {
             // The renderer made the font texture during the first frame; the CPU copy is not needed again.

@@ -3,7 +3,15 @@
 
 #include "app/i18n.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
 CncController::CncController(WorkerTiming workerTiming) : timing(workerTiming) {
+    workerWakeEvent = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (workerWakeEvent < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
     workerRunning = true;
     worker = std::thread(&CncController::workerLoop, this);
 }
@@ -14,21 +22,23 @@ CncController::~CncController() {
     if (worker.joinable()) worker.join();
     if (diagThread.joinable()) diagThread.join();
     try {
-        if (serial.isOpen()) serial.close();
+        closePort();
     } catch (...) {
     }
+    ::close(workerWakeEvent);
 }
 
 bool CncController::connect(const std::string& port, int baud) {
     {
         std::lock_guard<std::mutex> lock(stateMutex);
         try {
-            if (serial.isOpen()) serial.close();
+            closePort();
             serial.setPort(port);
             serial.setBaudrate(static_cast<std::uint32_t>(baud));
             serial.setTimeout(serial::Timeout(serial::Timeout::max(), 50, 0, 50, 0));
             serial.open();
             connected = serial.isOpen();
+            waitablePort = serial.nativeHandle();
             if (connected) {
                 serial.write("\r\n\r\n");
                 stateText = "Connecting";
@@ -60,7 +70,7 @@ bool CncController::connect(const std::string& port, int baud) {
         // A port left open by a failed wake-up write would be held with nobody using it.
         if (!connected) {
             try {
-                if (serial.isOpen()) serial.close();
+                closePort();
             } catch (...) {
             }
         }
@@ -72,7 +82,7 @@ bool CncController::connect(const std::string& port, int baud) {
 void CncController::disconnect() {
     std::lock_guard<std::mutex> lock(stateMutex);
     try {
-        if (serial.isOpen()) serial.close();
+        closePort();
     } catch (const std::exception& error) {
         logReceived(formatMessage("log.serial_close_failed", error.what()));
     } catch (...) {
@@ -110,7 +120,7 @@ void CncController::handleSerialLost(const std::string& reason) {
     interruptConfigOperation(configOperation, tr("log.config_export_serial_lost"));
     resetMotionSettings();
     try {
-        if (serial.isOpen()) serial.close();
+        closePort();
     } catch (...) {
     }
     logReceived(formatMessage("log.serial_lost", reason));

@@ -5,7 +5,6 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -303,6 +302,9 @@ public:
     std::deque<std::string> streamQueue;
     std::deque<std::string> exclusiveQueue;
     std::deque<PendingCommand> inFlight;
+    // Counts what a status report ends (a job, a probe, a frame trace), so that the worker wakes the
+    // screen for it even when the report's values repeat the last ones.
+    int statusEvents = 0;
 
     // Job progress.
     int nextLine = 0;
@@ -376,8 +378,12 @@ public:
 private:
     // Worker cycle.
     void workerLoop();
-    void pauseWorker(std::chrono::milliseconds duration);
+    // Waits up to `longest` for a wake-up, and with a port handle also for received bytes.
+    void pauseWorker(std::chrono::milliseconds longest, int portHandle = -1);
+    // Ends the worker's pause at once (from any thread, with or without the state lock).
     void wakeWorker();
+    // Something is queued, in flight or streaming: the worker cycles at its short pace (lock held).
+    bool workerBusyUnlocked() const;
     void pollStatus();
     void readReceived(std::string& receiveBuffer, int& bufferConnection, std::vector<std::string>& lines);
     void handleReceivedLine(const std::string& line, int fromConnection);
@@ -419,9 +425,13 @@ private:
     void resetFrame();  // back to "not run"
 
     WorkerTiming timing;
-    std::mutex workerWakeMutex;
-    std::condition_variable workerWake;
-    bool workerWakeRequested = false;  // guarded by workerWakeMutex
+    int workerWakeEvent = -1;  // an eventfd: written by wakeWorker, waited on in pauseWorker
+    // The open port's handle while the idle worker may wait on it, else -1. A port waited on in poll()
+    // stays referenced, and with it its lock, so closing first takes it away and waits for the worker
+    // to let go (portWaitMutex is held across the worker's wait).
+    std::atomic<int> waitablePort{-1};
+    std::mutex portWaitMutex;
+    void closePort();  // lock held
 
     // ---- Motion settings for the time estimate (motion_settings_sync.cpp, estimate_refresh.cpp) ----
 public:

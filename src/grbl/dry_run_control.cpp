@@ -34,6 +34,7 @@ bool CncController::startDryRun() {
     dryRunPhase = DryRunPhase::Entering;
     dryRunNextLine = 0;
     dryRunStart = std::chrono::steady_clock::now();
+    wakeWorker();
     return true;
 }
 

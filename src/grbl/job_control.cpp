@@ -40,6 +40,7 @@ void CncController::beginJobProgress() {
     resumePreamble.clear();
     preambleLineCount = 0;
     preambleLinesAcked = 0;
+    wakeWorker();
 }
 
 void CncController::pauseJob() {
@@ -68,6 +69,7 @@ void CncController::resumeJob() {
     if (jobPaused) {
         jobRunning = true;
         jobPaused = false;
+        wakeWorker();
     }
     stateText = "Run";
 }

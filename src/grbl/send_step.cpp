@@ -99,7 +99,9 @@ void CncController::writeLine(const std::string& line, PendingCommand command) {
 }
 
 void CncController::queueExclusive(const std::string& line) {
-    if (serial.isOpen()) exclusiveQueue.push_back(line);
+    if (!serial.isOpen()) return;
+    exclusiveQueue.push_back(line);
+    wakeWorker();
 }
 
 void CncController::clearQueues() {

@@ -4,11 +4,20 @@
 #include "app/i18n.h"
 #include "grbl/grbl_protocol.h"
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+
 void CncController::workerLoop() {
     std::string receiveBuffer;  // received bytes that do not yet end in a line feed
     int bufferConnection = 0;   // the connection those bytes came from
     std::vector<std::string> lines;
-    std::string lastStatusLine;  // a report that repeats the last one changes nothing on screen
+    // A report whose values repeat the last shown ones changes nothing on screen, even when its text
+    // differs (GRBL adds the work offset and the overrides to every few reports).
+    StatusReport lastShown;
+    int lastStatusEvents = 0;
     auto lastPoll = std::chrono::steady_clock::time_point();
     while (workerRunning) {
         if (!connected) {
@@ -25,9 +34,15 @@ void CncController::workerLoop() {
             readReceived(receiveBuffer, bufferConnection, lines);
             for (const std::string& line : lines) {
                 handleReceivedLine(line, bufferConnection);
-                const bool status = !line.empty() && line.front() == '<';
-                if (!status || line != lastStatusLine) changed = true;
-                if (status) lastStatusLine = line;
+                if (line.empty() || line.front() != '<') {
+                    changed = true;
+                    continue;
+                }
+                std::lock_guard<std::mutex> lock(stateMutex);
+                const StatusReport shown = statusUnlocked();
+                if (shown != lastShown || statusEvents != lastStatusEvents) changed = true;
+                lastShown = shown;
+                lastStatusEvents = statusEvents;
             }
             std::lock_guard<std::mutex> lock(stateMutex);
             const int sentBefore = linesSent;
@@ -45,22 +60,48 @@ void CncController::workerLoop() {
         if (changed) {
             if (void (*listener)() = changeListener.load()) listener();
         }
-        pauseWorker(timing.cyclePause);
+        // While busy the worker comes back after a short pause; while idle it sleeps until bytes
+        // arrive, a command is queued (wakeWorker) or the next status query is due.
+        bool busy = true;
+        {
+            std::lock_guard<std::mutex> lock(stateMutex);
+            busy = workerBusyUnlocked();
+        }
+        if (busy) {
+            pauseWorker(timing.cyclePause);
+        } else {
+            const auto untilPoll = std::chrono::duration_cast<std::chrono::milliseconds>(
+                lastPoll + timing.statusInterval - std::chrono::steady_clock::now());
+            std::lock_guard<std::mutex> lock(portWaitMutex);
+            pauseWorker(std::max(untilPoll, std::chrono::milliseconds(0)), waitablePort.load());
+        }
     }
 }
 
-void CncController::pauseWorker(std::chrono::milliseconds duration) {
-    std::unique_lock<std::mutex> lock(workerWakeMutex);
-    workerWake.wait_for(lock, duration, [this] { return workerWakeRequested || !workerRunning; });
-    workerWakeRequested = false;
+bool CncController::workerBusyUnlocked() const {
+    return !streamQueue.empty() || !exclusiveQueue.empty() || !inFlight.empty() || !resumePreamble.empty() ||
+           jobRunning || dryRunActiveUnlocked();
+}
+
+void CncController::pauseWorker(std::chrono::milliseconds longest, int portHandle) {
+    pollfd waits[2] = {{workerWakeEvent, POLLIN, 0}, {portHandle, POLLIN, 0}};
+    ::poll(waits, portHandle >= 0 ? 2 : 1, static_cast<int>(longest.count()));
+    if (waits[0].revents & POLLIN) {
+        std::uint64_t count = 0;
+        (void)!::read(workerWakeEvent, &count, sizeof count);
+    }
+}
+
+void CncController::closePort() {
+    waitablePort = -1;
+    wakeWorker();
+    std::lock_guard<std::mutex> lock(portWaitMutex);
+    if (serial.isOpen()) serial.close();
 }
 
 void CncController::wakeWorker() {
-    {
-        std::lock_guard<std::mutex> lock(workerWakeMutex);
-        workerWakeRequested = true;
-    }
-    workerWake.notify_one();
+    const std::uint64_t one = 1;
+    (void)!::write(workerWakeEvent, &one, sizeof one);
 }
 
 void CncController::pollStatus() {
@@ -156,16 +197,19 @@ void CncController::handleStatusLine(const std::string& line) {
         jobRunning = false;
         jobPaused = false;
         lastJobDuration = elapsedSeconds;
+        statusEvents++;
     }
     if (probeAcksDone && base == "Idle" && probeState == kOperationRunning) {
         probeState = kOperationCompleted;
         probeMessage = tr("log.probe_completed");
         probeAcksDone = false;
         probeNotice = true;
+        statusEvents++;
     }
     if (frameAcksDone && base == "Idle" && frameState == kOperationRunning) {
         frameState = kOperationCompleted;
         frameAcksLeft = 0;
         frameAcksDone = false;
+        statusEvents++;
     }
 }

@@ -16,6 +16,7 @@ bool CncController::runFrame() {
     frameAcksLeft = static_cast<int>(lines.size());
     frameAcksDone = false;
     streamQueue.insert(streamQueue.end(), lines.begin(), lines.end());
+    wakeWorker();
     stateText = "Run";
     return true;
 }

@@ -11,6 +11,7 @@ void CncController::jog(float dx, float dy, float dz, std::int32_t feed) {
     std::lock_guard<std::mutex> lock(stateMutex);
     if (!isReadyForJogUnlocked()) return logReceived(tr("log.jog_skipped"));
     streamQueue.push_back(command);
+    wakeWorker();
     stateText = "Jog";
 }
 

@@ -55,7 +55,9 @@ void FrameRateCounter::frame(double now) {
     ++frames_;
     const double elapsed = now - since_;
     if (elapsed >= 1.0) {
-        value_ = int(frames_ / elapsed);
+        // Rounded: a steady rate whose window closes a little after the second (frames at 0.253 s give
+        // 4 in 1.012 s) reads the same each time, so an idle overlay does not change its picture.
+        value_ = int(frames_ / elapsed + 0.5);
         since_ = now;
         frames_ = 0;
     }

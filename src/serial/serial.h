@@ -81,6 +81,8 @@ public:
     void open();
     bool isOpen() const;
     void close();
+    // The open port's file descriptor for poll(), or -1; reading and writing stay with this class.
+    int nativeHandle() const { return fd_; }
 
     std::size_t available();
     std::size_t read(std::uint8_t* buffer, std::size_t size);

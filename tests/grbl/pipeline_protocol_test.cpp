@@ -305,4 +305,30 @@ TEST_F(PipelineProtocol, ConsoleKeepsTheLast1000Entries) {
     EXPECT_TRUE(client.copyConsole().empty());
 }
 
+// Between status queries an idle worker sleeps, but not through what needs it: bytes from the
+// controller and queued commands are handled at once, long before the next query is due.
+TEST(IdleWorker, WakesForReceivedBytesAndQueuedCommands) {
+    testsupport::FakeDevice device;
+    // The first status query goes out at once, the next only after 30 s.
+    CncController client{WorkerTiming{std::chrono::milliseconds(5), std::chrono::seconds(30), std::chrono::milliseconds(5)}};
+    ASSERT_TRUE(client.connect(device.port(), 115200));
+    ASSERT_TRUE(device.waitForInput("\r\n\r\n"));
+    device.clearInput();
+    device.send(kBuildInfo);
+    device.send(kIdleReport);
+    ASSERT_TRUE(waitUntil([&] { return client.isReadyIdle(); }, std::chrono::seconds(3)));
+
+    device.send("[MSG:Caution: Unlocked]\r\n");
+    EXPECT_TRUE(waitUntil([&] { return consoleHas(client, "<< [MSG:Caution: Unlocked]"); }, std::chrono::seconds(3)));
+
+    client.sendMdi("G4 P0");
+    ASSERT_TRUE(device.waitForInput("G4 P0\n"));
+    device.send("ok\r\n");
+    EXPECT_TRUE(waitUntil([&] { return client.getRxBytesInFlight() == 0; }, std::chrono::seconds(3)));
+
+    // Closing the port is not held up by the worker waiting on it: the same port opens again at once.
+    client.disconnect();
+    EXPECT_TRUE(client.connect(device.port(), 115200));
+}
+
 }  // namespace
