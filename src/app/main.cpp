@@ -20,6 +20,7 @@
 #include "app/software_renderer_gui.h"
 #include "app/theme_gui.h"
 #include "app/ui_globals.h"
+#include "app/window_events_gui.h"
 #include "consent/background_tasks.h"
 #include "consent/environment_report.h"
 #include "consent/privacy_state.h"
@@ -116,10 +117,7 @@ int main() {
     bool fontPixelsReleased = false;
     while (!glfwWindowShouldClose(window)) {
         const double wait = pacer.nextWait(glfwGetTime(), interval);
-        const double waitStart = glfwGetTime();
-        if (wait > 0.0) glfwWaitEventsTimeout(wait);
-        else glfwPollEvents();
-        if (wait > 0.0 && glfwGetTime() - waitStart < wait - 0.001) pacer.noteEarlyWake();
+        if (waitForWindowEvents(wait)) pacer.noteEarlyWake();
         // No vertical sync holds software frames back: input alone must not draw them back to back.
         const double hold = softwareMode ? pacer.holdBeforeFrame(glfwGetTime(), kSoftwareFrameGap) : 0.0;
         if (hold > 0.0) {
@@ -140,6 +138,7 @@ int main() {
     controller.setChangeListener(nullptr);
     waitForBackgroundTasks();
     preview::destroyToolpathScene();  // while the OpenGL context still exists
+    if (!softwareMode) releasePartialPaint(context.partialPaint);
     if (softwareMode) shutdownSoftwareRenderer();
     else ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplGlfw_Shutdown();

@@ -9,6 +9,7 @@
 #include "app/main_layout_gui.h"
 #include "app/software_renderer_gui.h"
 #include "app/ui_globals.h"
+#include "preview/toolpath_scene.h"
 
 namespace {
 
@@ -79,18 +80,30 @@ void renderFrame(RenderContext& context) {
     // A minimised window keeps its size under X11, but nothing of it is seen.
     if (glfwGetWindowAttrib(context.window, GLFW_ICONIFIED)) width = height = 0;
     // An unchanged picture is not painted again: on the processor painting is what costs.
+    // The 3D view draws into a texture of its own: a new picture there changes no draw data.
+    const preview::ToolpathScene* scene = preview::toolpathScene();
+    const unsigned long long pictureVersion = scene != nullptr ? scene->view.pictureVersion : 0;
+    const bool pictureChanged = pictureVersion != context.lastPictureVersion;
     const unsigned long long hash = drawDataHash(ImGui::GetDrawData(), width, height);
-    const bool unchanged = !context.forcePaint && hash == context.lastFrameHash;
+    const bool everything = context.forcePaint;
+    const bool unchanged = !everything && hash == context.lastFrameHash && !pictureChanged;
     context.forcePaint = false;
     context.lastFrameHash = hash;
+    context.lastPictureVersion = pictureVersion;
     if (width > 0 && height > 0 && !unchanged && context.softwareMode) {
         presentSoftwareFrame(context, width, height);
     } else if (width > 0 && height > 0 && !unchanged) {
+        const ImTextureID viewTexture =
+            pictureChanged && scene != nullptr
+                ? reinterpret_cast<ImTextureID>(static_cast<intptr_t>(scene->view.colourTexture))
+                : nullptr;
         const float* c = context.clearColor;
-        glViewport(0, 0, width, height);
-        glClearColor(c[0] * c[3], c[1] * c[3], c[2] * c[3], c[3]);
-        glClear(GL_COLOR_BUFFER_BIT);
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        if (!paintChanged(context.partialPaint, ImGui::GetDrawData(), c, everything, viewTexture)) {
+            glViewport(0, 0, width, height);
+            glClearColor(c[0] * c[3], c[1] * c[3], c[2] * c[3], c[3]);
+            glClear(GL_COLOR_BUFFER_BIT);
+            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        }
         glfwSwapBuffers(context.window);
     }
     context.rendering = false;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/partial_paint_gui.h"
+
 struct GLFWwindow;
 
 struct RenderContext {
@@ -11,6 +13,8 @@ struct RenderContext {
     bool rendering = false;  // guards against re-entrant frames from window callbacks
     bool forcePaint = true;  // the window needs painting even if the frame looks like the last one
     unsigned long long lastFrameHash = 0;  // of the last painted frame's draw data
+    unsigned long long lastPictureVersion = 0;  // of the 3D view's picture in the last painted frame
+    PartialPaint partialPaint;  // OpenGL only
     float clearColor[4] = {0.965f, 0.97f, 0.98f, 1.0f};
     GLFWwindow* window = nullptr;
     std::vector<std::uint32_t> pixels;  // software mode only

@@ -55,6 +55,7 @@ bool loadAll(GlApi& gl) {
     ok &= lookUp(gl.deleteRenderbuffers, "glDeleteRenderbuffers");
     ok &= lookUp(gl.bindRenderbuffer, "glBindRenderbuffer");
     ok &= lookUp(gl.renderbufferStorage, "glRenderbufferStorage");
+    ok &= lookUp(gl.blitFramebuffer, "glBlitFramebuffer");
     return ok;
 }
 

@@ -55,6 +55,9 @@ public:
     unsigned int depthBuffer = 0;
     int targetWidth = 0;
     int targetHeight = 0;
+    // Counts the pictures drawn into the target: the window must be painted again when it changes,
+    // even if the interface around it draws the same.
+    unsigned long long pictureVersion = 0;
     Mat4 projection;
     Mat4 view;
 

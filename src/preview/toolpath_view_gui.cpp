@@ -181,6 +181,7 @@ bool ToolpathView::renderTarget(int width, int height, double now) {
     gl.bindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
     drawnStamp_ = std::move(stamp);
     drawn_ = true;
+    ++pictureVersion;
     lastDrawStart_ = start;
     lastDrawSeconds_ = steadySeconds() - start;
     return true;

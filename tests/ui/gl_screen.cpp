@@ -44,6 +44,11 @@ std::vector<std::uint32_t> GlScreen::pixels() {
     glClearColor(0.965f, 0.97f, 0.98f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    return readBack();
+}
+
+std::vector<std::uint32_t> GlScreen::readBack() {
+    if (window_ == nullptr) return {};
     glFinish();
     std::vector<std::uint32_t> bottomUp(static_cast<std::size_t>(kWidth) * kHeight);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);

@@ -23,6 +23,8 @@ public:
     bool save(const std::string& path);
     // Draws the last rendered frame and reads it back: 1920 x 1080 R,G,B,A pixels, top row first.
     std::vector<std::uint32_t> pixels();
+    // Reads back what the window's framebuffer holds now, in the same form.
+    std::vector<std::uint32_t> readBack();
 
 private:
     GLFWwindow* window_ = nullptr;

@@ -1,0 +1,32 @@
+// Which part of the window must be painted again: the rectangles of the windows whose drawing changed
+// since the last painted frame, where they were and where they are now.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct PaintRect {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    void add(const PaintRect& other);
+    bool operator==(const PaintRect& o) const { return x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1; }
+};
+
+// One window's drawing in a frame: its name, a hash of what it draws (with its place in the drawing
+// order), and the rectangle it can touch.
+struct DrawnWindow {
+    std::string name;
+    unsigned long long hash = 0;
+    PaintRect rect;
+};
+
+class PaintDamage {
+public:
+    // The rectangle to paint again for this frame's windows, given those of the last call. Windows
+    // that changed, moved, appeared or vanished count with their old and new rectangles.
+    PaintRect update(std::vector<DrawnWindow> windows);
+
+private:
+    std::vector<DrawnWindow> last_;
+};

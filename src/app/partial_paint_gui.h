@@ -1,0 +1,27 @@
+// Painting only what changed: frames are painted into a picture kept between frames, only the rectangle
+// around the windows whose drawing changed is painted again, and the picture is copied to the window.
+// Where OpenGL runs on the processor (Mesa's llvmpipe) painting the whole interface costs tens of
+// milliseconds; a typed key repaints one card.
+#pragma once
+
+#include <imgui.h>
+
+#include "app/paint_damage.h"
+
+struct PartialPaint {
+    unsigned int framebuffer = 0;
+    unsigned int colour = 0;
+    int width = 0;
+    int height = 0;
+    PaintDamage damage;
+    PaintRect lastPainted;  // what the last call painted again (framebuffer pixels), for tests
+};
+
+// Paints the frame's draw data into the kept picture, the whole of it when `everything`, the size
+// changed or nothing is kept yet, and copies the picture to the window's framebuffer. A window that
+// draws `redrawnTexture` (a texture whose pixels changed since the last frame, or 0) counts as changed.
+// False when the kept picture cannot be made (then nothing was painted).
+bool paintChanged(PartialPaint& paint, ImDrawData* data, const float clearColour[4], bool everything,
+                  ImTextureID redrawnTexture);
+// Deletes the kept picture (with the OpenGL context current).
+void releasePartialPaint(PartialPaint& paint);
