@@ -25,7 +25,10 @@ PaintRect PaintDamage::update(std::vector<DrawnWindow> windows) {
             continue;
         }
         matched[static_cast<std::size_t>(before - last_.begin())] = true;
-        if (before->hash != window.hash || !(before->rect == window.rect)) {
+        if (before->hash == window.hash && before->rect == window.rect) continue;
+        if (window.compared) {
+            damage.add(window.changed);
+        } else {
             damage.add(before->rect);
             damage.add(window.rect);
         }

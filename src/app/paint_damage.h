@@ -14,11 +14,14 @@ struct PaintRect {
 };
 
 // One window's drawing in a frame: its name, a hash of what it draws (with its place in the drawing
-// order), and the rectangle it can touch.
+// order), and the rectangle it can touch. When the drawing was compared with the last frame's in
+// detail, `changed` holds what differs (`compared`), and only that is painted again.
 struct DrawnWindow {
     std::string name;
     unsigned long long hash = 0;
     PaintRect rect;
+    bool compared = false;
+    PaintRect changed;
 };
 
 class PaintDamage {

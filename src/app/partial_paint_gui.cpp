@@ -32,16 +32,129 @@ unsigned long long listHash(const ImDrawList& list, int order, bool redrawn) {
     return hash;
 }
 
-// Each window's drawing, named by its window (a name seen again gets a count, so it stays unique).
-std::vector<DrawnWindow> drawnWindows(const ImDrawData& data, ImTextureID redrawnTexture, unsigned long long salt) {
-    std::vector<DrawnWindow> windows;
+DrawingCopy copyOf(const ImDrawList& list) {
+    DrawingCopy copy;
+    copy.vertices.assign(list.VtxBuffer.begin(), list.VtxBuffer.end());
+    copy.indices.assign(list.IdxBuffer.begin(), list.IdxBuffer.end());
+    copy.commands.assign(list.CmdBuffer.begin(), list.CmdBuffer.end());
+    return copy;
+}
+
+bool sameVertex(const ImDrawVert& a, const ImDrawVert& b) {
+    return a.pos.x == b.pos.x && a.pos.y == b.pos.y && a.uv.x == b.uv.x && a.uv.y == b.uv.y && a.col == b.col;
+}
+
+bool sameClip(const ImVec4& a, const ImVec4& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
+
+// One side of a comparison: a drawing's vertices, indices and commands.
+struct Side {
+    const ImDrawVert* vertices;
+    int vertexCount;
+    const ImDrawIdx* indices;
+    int indexCount;
+    const ImDrawCmd* commands;
+    int commandCount;
+};
+
+// Adds the triangles of one side that the other side does not draw alike. A triangle is alike when it
+// lies in the common start of both index lists and uses only vertices of the common start of both
+// vertex lists, or the same for the common ends (where the other side's indices are shifted by the
+// vertices added or removed before them), in the command of the same place.
+int commandAt(const Side& side, int position) {
+    for (int c = 0; c < side.commandCount; ++c) {
+        const int first = static_cast<int>(side.commands[c].IdxOffset);
+        if (position >= first && position < first + static_cast<int>(side.commands[c].ElemCount)) return c;
+    }
+    return -1;
+}
+
+void addUnlikeTriangles(const Side& side, const Side& other, int vertexStart, int vertexEnd, int indexStart,
+                        int indexEnd, PaintRect& area) {
+    for (int c = 0; c < side.commandCount; ++c) {
+        const ImDrawCmd& command = side.commands[c];
+        const int first = static_cast<int>(command.IdxOffset), last = first + static_cast<int>(command.ElemCount);
+        for (int k = first; k + 2 < last; k += 3) {
+            const int a = static_cast<int>(command.VtxOffset) + side.indices[k];
+            const int b = static_cast<int>(command.VtxOffset) + side.indices[k + 1];
+            const int d = static_cast<int>(command.VtxOffset) + side.indices[k + 2];
+            const bool inStart = k + 3 <= indexStart && a < vertexStart && b < vertexStart && d < vertexStart &&
+                                 commandAt(other, k) == c;
+            const bool inEnd = k >= side.indexCount - indexEnd && a >= side.vertexCount - vertexEnd &&
+                               b >= side.vertexCount - vertexEnd && d >= side.vertexCount - vertexEnd &&
+                               commandAt(other, k - (side.indexCount - other.indexCount)) == c;
+            if (inStart || inEnd) continue;
+            if (a >= side.vertexCount || b >= side.vertexCount || d >= side.vertexCount) continue;
+            const ImVec2 p[3] = {side.vertices[a].pos, side.vertices[b].pos, side.vertices[d].pos};
+            PaintRect box{std::min({p[0].x, p[1].x, p[2].x}) - 1.0f, std::min({p[0].y, p[1].y, p[2].y}) - 1.0f,
+                          std::max({p[0].x, p[1].x, p[2].x}) + 1.0f, std::max({p[0].y, p[1].y, p[2].y}) + 1.0f};
+            box = PaintRect{std::max(box.x0, command.ClipRect.x), std::max(box.y0, command.ClipRect.y),
+                            std::min(box.x1, command.ClipRect.z), std::min(box.y1, command.ClipRect.w)};
+            area.add(box);
+        }
+    }
+}
+
+// What changed in a window's drawing since the last frame: the triangles not drawn alike. False when
+// the commands differ in more than how much they draw (then the whole window counts as changed).
+bool changedArea(const DrawingCopy& before, const ImDrawList& now, PaintRect& area) {
+    if (before.commands.size() != static_cast<std::size_t>(now.CmdBuffer.Size)) return false;
+    for (int c = 0; c < now.CmdBuffer.Size; ++c) {
+        const ImDrawCmd& a = before.commands[static_cast<std::size_t>(c)];
+        const ImDrawCmd& b = now.CmdBuffer[c];
+        if (a.UserCallback != nullptr || b.UserCallback != nullptr || a.TextureId != b.TextureId ||
+            a.VtxOffset != b.VtxOffset || !sameClip(a.ClipRect, b.ClipRect)) {
+            return false;
+        }
+    }
+    const Side old{before.vertices.data(), static_cast<int>(before.vertices.size()), before.indices.data(),
+                   static_cast<int>(before.indices.size()), before.commands.data(), static_cast<int>(before.commands.size())};
+    const Side fresh{now.VtxBuffer.Data, now.VtxBuffer.Size, now.IdxBuffer.Data, now.IdxBuffer.Size,
+                     now.CmdBuffer.Data, now.CmdBuffer.Size};
+    const int shortestVertices = std::min(old.vertexCount, fresh.vertexCount);
+    int vertexStart = 0;
+    while (vertexStart < shortestVertices && sameVertex(old.vertices[vertexStart], fresh.vertices[vertexStart])) ++vertexStart;
+    int vertexEnd = 0;
+    while (vertexStart + vertexEnd < shortestVertices &&
+           sameVertex(old.vertices[old.vertexCount - 1 - vertexEnd], fresh.vertices[fresh.vertexCount - 1 - vertexEnd])) {
+        ++vertexEnd;
+    }
+    const int shift = fresh.vertexCount - old.vertexCount;
+    const int shortestIndices = std::min(old.indexCount, fresh.indexCount);
+    int indexStart = 0;
+    while (indexStart < shortestIndices && old.indices[indexStart] == fresh.indices[indexStart]) ++indexStart;
+    int indexEnd = 0;
+    while (indexStart + indexEnd < shortestIndices &&
+           static_cast<int>(old.indices[old.indexCount - 1 - indexEnd]) + shift ==
+               static_cast<int>(fresh.indices[fresh.indexCount - 1 - indexEnd])) {
+        ++indexEnd;
+    }
+    addUnlikeTriangles(old, fresh, vertexStart, vertexEnd, indexStart, indexEnd, area);
+    addUnlikeTriangles(fresh, old, vertexStart, vertexEnd, indexStart, indexEnd, area);
+    return true;
+}
+
+// The drawings' names: their windows', with a count added to a name seen again, so each is unique.
+std::vector<std::string> drawingNames(const ImDrawData& data) {
+    std::vector<std::string> names;
     std::map<std::string, int> seen;
+    for (int i = 0; i < data.CmdListsCount; ++i) {
+        std::string name = data.CmdLists[i]->_OwnerName != nullptr ? data.CmdLists[i]->_OwnerName : "";
+        const int earlier = seen[name]++;
+        if (earlier > 0) name += "#" + std::to_string(earlier);
+        names.push_back(std::move(name));
+    }
+    return names;
+}
+
+// Each window's drawing, compared in detail with the same window's last drawing where there is one.
+std::vector<DrawnWindow> drawnWindows(const ImDrawData& data, const std::vector<std::string>& names,
+                                      const std::map<std::string, DrawingCopy>& before, ImTextureID redrawnTexture,
+                                      unsigned long long salt) {
+    std::vector<DrawnWindow> windows;
     for (int i = 0; i < data.CmdListsCount; ++i) {
         const ImDrawList& list = *data.CmdLists[i];
         DrawnWindow window;
-        window.name = list._OwnerName != nullptr ? list._OwnerName : "";
-        const int before = seen[window.name]++;
-        if (before > 0) window.name += "#" + std::to_string(before);
+        window.name = names[static_cast<std::size_t>(i)];
         bool redrawn = false;
         for (const ImDrawCmd& command : list.CmdBuffer) {
             if (command.UserCallback != nullptr) continue;
@@ -49,6 +162,8 @@ std::vector<DrawnWindow> drawnWindows(const ImDrawData& data, ImTextureID redraw
             redrawn = redrawn || (redrawnTexture != nullptr && command.TextureId == redrawnTexture);
         }
         window.hash = listHash(list, i, redrawn) ^ (redrawn ? salt : 0);
+        const auto last = before.find(window.name);
+        if (!redrawn && last != before.end()) window.compared = changedArea(last->second, list, window.changed);
         windows.push_back(std::move(window));
     }
     return windows;
@@ -80,15 +195,26 @@ bool ensurePicture(PartialPaint& paint, int width, int height) {
 }
 
 // Limits every command to the damage (in interface coordinates); commands outside it are skipped.
-void clipToDamage(ImDrawData& data, const PaintRect& damage) {
+// Returns the clip rectangles as they were, for restoreClips.
+std::vector<ImVec4> clipToDamage(ImDrawData& data, const PaintRect& damage) {
+    std::vector<ImVec4> original;
     for (int i = 0; i < data.CmdListsCount; ++i) {
         for (ImDrawCmd& command : data.CmdLists[i]->CmdBuffer) {
+            original.push_back(command.ClipRect);
             if (command.UserCallback != nullptr) continue;
             ImVec4& clip = command.ClipRect;
             clip = ImVec4(std::max(clip.x, damage.x0), std::max(clip.y, damage.y0), std::min(clip.z, damage.x1),
                           std::min(clip.w, damage.y1));
             if (clip.z <= clip.x || clip.w <= clip.y) clip = ImVec4(0, 0, 0, 0);
         }
+    }
+    return original;
+}
+
+void restoreClips(ImDrawData& data, const std::vector<ImVec4>& original) {
+    std::size_t at = 0;
+    for (int i = 0; i < data.CmdListsCount; ++i) {
+        for (ImDrawCmd& command : data.CmdLists[i]->CmdBuffer) command.ClipRect = original[at++];
     }
 }
 
@@ -103,7 +229,10 @@ bool paintChanged(PartialPaint& paint, ImDrawData* data, const float clearColour
     if (!ensurePicture(paint, width, height)) return false;
 
     static unsigned long long salt = 0;
-    PaintRect damage = paint.damage.update(drawnWindows(*data, redrawnTexture, ++salt));
+    const std::vector<std::string> names = drawingNames(*data);
+    PaintRect damage = paint.damage.update(drawnWindows(*data, names, paint.drawings, redrawnTexture, ++salt));
+    paint.drawings.clear();
+    for (int i = 0; i < data->CmdListsCount; ++i) paint.drawings.emplace(names[static_cast<std::size_t>(i)], copyOf(*data->CmdLists[i]));
     const PaintRect whole{data->DisplayPos.x, data->DisplayPos.y, data->DisplayPos.x + data->DisplaySize.x,
                           data->DisplayPos.y + data->DisplaySize.y};
     if (everything || fresh) damage = whole;
@@ -125,8 +254,9 @@ bool paintChanged(PartialPaint& paint, ImDrawData* data, const float clearColour
                      clearColour[3]);
         glClear(GL_COLOR_BUFFER_BIT);
         glDisable(GL_SCISSOR_TEST);
-        clipToDamage(*data, damage);
+        const std::vector<ImVec4> clips = clipToDamage(*data, damage);
         ImGui_ImplOpenGL3_RenderDrawData(data);
+        restoreClips(*data, clips);
     }
     gl.bindFramebuffer(GL_READ_FRAMEBUFFER, paint.framebuffer);
     gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -142,4 +272,5 @@ void releasePartialPaint(PartialPaint& paint) {
     paint.framebuffer = paint.colour = 0;
     paint.width = paint.height = 0;
     paint.damage = PaintDamage();
+    paint.drawings.clear();
 }

@@ -6,7 +6,18 @@
 
 #include <imgui.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "app/paint_damage.h"
+
+// A window's drawing as it was painted, to find what a later frame changed in it.
+struct DrawingCopy {
+    std::vector<ImDrawVert> vertices;
+    std::vector<ImDrawIdx> indices;
+    std::vector<ImDrawCmd> commands;
+};
 
 struct PartialPaint {
     unsigned int framebuffer = 0;
@@ -14,12 +25,14 @@ struct PartialPaint {
     int width = 0;
     int height = 0;
     PaintDamage damage;
+    std::map<std::string, DrawingCopy> drawings;  // by window, from the last painted frame
     PaintRect lastPainted;  // what the last call painted again (framebuffer pixels), for tests
 };
 
 // Paints the frame's draw data into the kept picture, the whole of it when `everything`, the size
 // changed or nothing is kept yet, and copies the picture to the window's framebuffer. A window that
 // draws `redrawnTexture` (a texture whose pixels changed since the last frame, or 0) counts as changed.
+// The draw data is left as it came.
 // False when the kept picture cannot be made (then nothing was painted).
 bool paintChanged(PartialPaint& paint, ImDrawData* data, const float clearColour[4], bool everything,
                   ImTextureID redrawnTexture);
