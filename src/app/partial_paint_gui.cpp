@@ -175,10 +175,12 @@ bool ensurePicture(PartialPaint& paint, int width, int height) {
     if (gl == nullptr) return false;
     releasePartialPaint(paint);
     glGenTextures(1, &paint.colour);
+    // No alpha: the interface is blended onto an opaque picture, and a picture laid out like the window's
+    // own copies to it fastest.
     glBindTexture(GL_TEXTURE_2D, paint.colour);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
     glBindTexture(GL_TEXTURE_2D, 0);
     gl->genFramebuffers(1, &paint.framebuffer);
     gl->bindFramebuffer(GL_FRAMEBUFFER, paint.framebuffer);
