@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
                 seen = now_ms() - start;
                 break;
             }
+            usleep(250); /* the X server and the program need the two cores more than this loop */
         }
         latencies[i] = seen;
         printf("key %2d: %.2f ms\n", i, seen);
