@@ -8,28 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "app/draw_hash_gui.h"
 #include "preview/gl_api_gui.h"
 
 namespace {
 
 unsigned long long listHash(const ImDrawList& list, int order, bool redrawn) {
-    unsigned long long hash = 1469598103934665603ULL;
-    const auto mix = [&hash](const void* bytes, std::size_t size) {
-        const auto* p = static_cast<const unsigned char*>(bytes);
-        for (std::size_t i = 0; i < size; ++i) hash = (hash ^ p[i]) * 1099511628211ULL;
-    };
-    mix(&order, sizeof order);
-    mix(&redrawn, sizeof redrawn);
-    mix(list.VtxBuffer.Data, static_cast<std::size_t>(list.VtxBuffer.Size) * sizeof(ImDrawVert));
-    mix(list.IdxBuffer.Data, static_cast<std::size_t>(list.IdxBuffer.Size) * sizeof(ImDrawIdx));
-    for (const ImDrawCmd& command : list.CmdBuffer) {
-        mix(&command.ClipRect, sizeof command.ClipRect);
-        mix(&command.TextureId, sizeof command.TextureId);
-        mix(&command.ElemCount, sizeof command.ElemCount);
-        mix(&command.IdxOffset, sizeof command.IdxOffset);
-        mix(&command.VtxOffset, sizeof command.VtxOffset);
-    }
-    return hash;
+    unsigned long long hash = hashBytes(kDrawHashStart, &order, sizeof order);
+    hash = hashBytes(hash, &redrawn, sizeof redrawn);
+    return hashDrawList(hash, list);
 }
 
 DrawingCopy copyOf(const ImDrawList& list) {

@@ -6,6 +6,7 @@
 #include <imgui_impl_opengl3.h>
 
 #include "app/bottom_inset.h"
+#include "app/draw_hash_gui.h"
 #include "app/main_layout_gui.h"
 #include "app/software_renderer_gui.h"
 #include "app/ui_globals.h"
@@ -31,27 +32,11 @@ void repaintFromCallback(GLFWwindow* window) {
     if (!context->rendering) renderFrame(*context);
 }
 
-// FNV-1a over everything that decides the picture: vertices, indices, clip rectangles and textures.
+// Everything that decides the picture: the size, and each window's drawing.
 unsigned long long drawDataHash(const ImDrawData* data, int width, int height) {
-    unsigned long long hash = 1469598103934665603ULL;
-    const auto mix = [&hash](const void* bytes, std::size_t size) {
-        const auto* p = static_cast<const unsigned char*>(bytes);
-        for (std::size_t i = 0; i < size; ++i) hash = (hash ^ p[i]) * 1099511628211ULL;
-    };
-    mix(&width, sizeof width);
-    mix(&height, sizeof height);
-    for (int i = 0; i < data->CmdListsCount; ++i) {
-        const ImDrawList* list = data->CmdLists[i];
-        mix(list->VtxBuffer.Data, static_cast<std::size_t>(list->VtxBuffer.Size) * sizeof(ImDrawVert));
-        mix(list->IdxBuffer.Data, static_cast<std::size_t>(list->IdxBuffer.Size) * sizeof(ImDrawIdx));
-        for (const ImDrawCmd& command : list->CmdBuffer) {
-            mix(&command.ClipRect, sizeof command.ClipRect);
-            mix(&command.TextureId, sizeof command.TextureId);
-            mix(&command.ElemCount, sizeof command.ElemCount);
-            mix(&command.IdxOffset, sizeof command.IdxOffset);
-            mix(&command.VtxOffset, sizeof command.VtxOffset);
-        }
-    }
+    unsigned long long hash = hashBytes(kDrawHashStart, &width, sizeof width);
+    hash = hashBytes(hash, &height, sizeof height);
+    for (int i = 0; i < data->CmdListsCount; ++i) hash = hashDrawList(hash, *data->CmdLists[i]);
     return hash;
 }
 
