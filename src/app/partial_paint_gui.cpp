@@ -136,7 +136,7 @@ std::vector<std::string> drawingNames(const ImDrawData& data) {
 // Each window's drawing, compared in detail with the same window's last drawing where there is one.
 std::vector<DrawnWindow> drawnWindows(const ImDrawData& data, const std::vector<std::string>& names,
                                       const std::map<std::string, DrawingCopy>& before, ImTextureID redrawnTexture,
-                                      unsigned long long salt) {
+                                      unsigned long long paintNumber) {
     std::vector<DrawnWindow> windows;
     for (int i = 0; i < data.CmdListsCount; ++i) {
         const ImDrawList& list = *data.CmdLists[i];
@@ -148,7 +148,8 @@ std::vector<DrawnWindow> drawnWindows(const ImDrawData& data, const std::vector<
             window.rect.add(PaintRect{command.ClipRect.x, command.ClipRect.y, command.ClipRect.z, command.ClipRect.w});
             redrawn = redrawn || (redrawnTexture != nullptr && command.TextureId == redrawnTexture);
         }
-        window.hash = listHash(list, i, redrawn) ^ (redrawn ? salt : 0);
+        // A window showing a redrawn texture differs from every earlier paint of it.
+        window.hash = listHash(list, i, redrawn) ^ (redrawn ? paintNumber : 0);
         const auto last = before.find(window.name);
         if (!redrawn && last != before.end()) window.compared = changedArea(last->second, list, window.changed);
         windows.push_back(std::move(window));
@@ -217,9 +218,8 @@ bool paintChanged(PartialPaint& paint, ImDrawData* data, const float clearColour
     const bool fresh = paint.framebuffer == 0 || paint.width != width || paint.height != height;
     if (!ensurePicture(paint, width, height)) return false;
 
-    static unsigned long long salt = 0;
     const std::vector<std::string> names = drawingNames(*data);
-    PaintRect damage = paint.damage.update(drawnWindows(*data, names, paint.drawings, redrawnTexture, ++salt));
+    PaintRect damage = paint.damage.update(drawnWindows(*data, names, paint.drawings, redrawnTexture, ++paint.paints));
     paint.drawings.clear();
     for (int i = 0; i < data->CmdListsCount; ++i) paint.drawings.emplace(names[static_cast<std::size_t>(i)], copyOf(*data->CmdLists[i]));
     const PaintRect whole{data->DisplayPos.x, data->DisplayPos.y, data->DisplayPos.x + data->DisplaySize.x,

@@ -25,6 +25,7 @@ struct PartialPaint {
     int width = 0;
     int height = 0;
     PaintDamage damage;
+    unsigned long long paints = 0;  // calls so far
     std::map<std::string, DrawingCopy> drawings;  // by window, from the last painted frame
     PaintRect lastPainted;  // what the last call painted again (framebuffer pixels), for tests
 };

@@ -16,6 +16,9 @@ std::string controllerIdentity(const std::string& received) {
     const std::size_t at = received.find("Grbl ");
     if (at == std::string::npos) return "GRBL";
     std::string identity = received.substr(at, received.find('\n', at) - at);
+    // The banner's help hint ("['$' for help]") is not part of the name; cut, it read as garbage.
+    const std::size_t hint = identity.find(" [");
+    if (hint != std::string::npos) identity.resize(hint);
     if (identity.size() > 20) identity.resize(20);
     while (!identity.empty() && identity.back() == '\r') identity.pop_back();
     return identity;

@@ -10,8 +10,8 @@ bool bannerReceived(const std::string& received);
 // An answer to the status query or to the wake-up: a status report ("<") or "ok".
 bool answerReceived(const std::string& received);
 
-// "GRBL", or when the text holds "Grbl " the banner from there up to its line end, at most 20
-// characters and without a carriage return.
+// "GRBL", or when the text holds "Grbl " the banner from there up to its line end or its help hint
+// (" ['$' for help]"), at most 20 characters and without a carriage return.
 std::string controllerIdentity(const std::string& received);
 
 // Why a port did not open, from the system's error code of the failed open.

@@ -88,7 +88,7 @@ TEST_F(Diagnosis, ARunIsReadWhileItProgressesAndEndsWithThePortThatAnswered) {
     EXPECT_EQ(result.steps[0].detail, "Found 1 devices");
     EXPECT_EQ(result.steps[0].extra, grbl.devicePath());
     EXPECT_EQ(result.steps[1].detail, tr("diag.unknown_chip"));
-    EXPECT_EQ(result.steps[3].detail, "Grbl 1.1h ['$' for h  115200");
+    EXPECT_EQ(result.steps[3].detail, "Grbl 1.1h  115200");
     EXPECT_GT(snapshots, 1);
     EXPECT_FALSE(client.isConnected()) << "the diagnosis never touches the client's port";
     EXPECT_TRUE(waitUntil([&] { return !grbl.clientConnected(); })) << "its own port is closed again";

@@ -16,7 +16,8 @@ TEST(DiagnosisFindings, HandshakeTextIsJudgedAndNamed) {
         bool answer;
         const char* identity;
     } cases[] = {
-        {"Grbl 1.1h ['$' for help]\r\n", true, false, "Grbl 1.1h ['$' for h"},
+        {"Grbl 1.1h ['$' for help]\r\n", true, false, "Grbl 1.1h"},
+        {"Grbl 1.1h-laser-build-2023-edition\r\n", true, false, "Grbl 1.1h-laser-buil"},
         {"ok\r\nok\r\nGrbl 0.9j\r\n[MSG:...]\r\n", true, true, "Grbl 0.9j"},
         {"Grbl 1.1f", true, false, "Grbl 1.1f"},
         {"<Idle|MPos:0.000,0.000,0.000|FS:0,0>\r\n", false, true, "GRBL"},
