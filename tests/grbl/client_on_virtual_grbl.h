@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -52,12 +51,7 @@ protected:
     // have shown the machine idle again).
     void stopAndAwaitGreeting() {
         client.stopJob();
-        ASSERT_TRUE(waitUntil([&] {
-            const std::vector<std::string> messages = consoleMessages(client);
-            const auto reset = std::find(messages.rbegin(), messages.rend(), ">> Ctrl+X");
-            return std::any_of(messages.rbegin(), reset,
-                               [](const std::string& m) { return m.find("<< Grbl ") == 0; });
-        }));
+        ASSERT_TRUE(waitUntil([&] { return greetedSinceReset(client); }));
     }
 
     // The console holds this client message or received line (with its "<< " marker).

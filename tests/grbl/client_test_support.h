@@ -26,6 +26,15 @@ inline bool consoleHas(const CncController& client, const std::string& message) 
     return std::find(messages.begin(), messages.end(), message) != messages.end();
 }
 
+// The controller's greeting has reached the console since the client's last reset byte (a status report
+// made before the reset may arrive after it and show a state the reset already ended).
+inline bool greetedSinceReset(const CncController& client) {
+    const std::vector<std::string> messages = consoleMessages(client);
+    const auto reset = std::find(messages.rbegin(), messages.rend(), ">> Ctrl+X");
+    return reset != messages.rend() &&
+           std::any_of(messages.rbegin(), reset, [](const std::string& m) { return m.rfind("<< Grbl ", 0) == 0; });
+}
+
 inline std::vector<ProgramLine> makeProgram(const std::vector<std::string>& texts) {
     std::vector<ProgramLine> lines;
     for (const std::string& text : texts) {

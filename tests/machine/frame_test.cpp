@@ -7,6 +7,7 @@ namespace {
 
 using testsupport::ConnectedMachine;
 using testsupport::machineOptions;
+using testsupport::greetedSinceReset;
 using testsupport::waitUntil;
 
 const char* const kProgram = "G0 X0 Y0\nG1 X30 Y0 F500\nG1 X30 Y20\nG0 X0 Y0\n";
@@ -58,8 +59,7 @@ TEST(Frame, AlarmDuringTheFrameLeavesItFailed) {
     // Back to work: reset, unlock when the controller asks for it, and see the machine idle again.
     m.client.softReset();
     ASSERT_TRUE(waitUntil([&] {
-        const std::string state = m.client.getStateText();
-        return state == "Alarm" || state == "Idle";
+        return greetedSinceReset(m.client) && (m.client.isReadyForHomeOrUnlock() || m.client.isReadyIdle());
     }));
     if (m.client.getStateText() == "Alarm") m.client.unlock();
     ASSERT_TRUE(m.settle());
