@@ -133,17 +133,59 @@ std::string_view lineText(const ProgramLine& line) { return line.text; }
 
 ToolpathBox::ToolpathBox() : min{kNaN, kNaN, kNaN}, max{kNaN, kNaN, kNaN} {}
 
+namespace {
+
+// A straight move is cut into one piece per rotaryStepDegrees of its rotary change, when that makes at
+// least two.
+int straightPieces(double rotaryChange, const ToolpathDetail& detail) {
+    const double steps = std::floor(std::fabs(rotaryChange) / detail.rotaryStepDegrees);
+    return steps >= 2 ? int(std::min(steps, double(kMaxPiecesPerMove))) : 1;
+}
+
+// Chords of at most chordLength along the arc or, with a sagitta, as long as that deviation allows (at
+// least chordLength, at most a quarter turn); never more than kMaxPiecesPerMove.
+int arcPieces(double r, double sweep, const ToolpathDetail& detail) {
+    double pieces = std::ceil(r * sweep / detail.chordLength);
+    if (detail.sagitta > 0) {
+        const double deviationStep = 2 * std::acos(1 - std::min(detail.sagitta / r, 1.0));
+        const double step = std::min(std::max(deviationStep, detail.chordLength / r), kPi / 2);
+        pieces = std::ceil(sweep / step);
+    }
+    return pieces >= 2 ? int(std::min(pieces, double(kMaxPiecesPerMove))) : 1;
+}
+
+}  // namespace
+
+size_t cutMovePieces(const CutMove& move, const ToolpathDetail& detail) {
+    switch (move.kind) {
+    case CutMove::Arc: return size_t(arcPieces(move.a, move.b, detail));
+    case CutMove::Rotary: return size_t(straightPieces(move.a, detail));
+    default: {
+        const double pieces = std::ceil(move.a * std::sqrt(move.b / detail.splineTolerance));
+        return pieces >= 1 ? size_t(std::min(pieces, double(kSplineMaxPoints + 2))) : 1;
+    }
+    }
+}
+
 // Turns lines into motion commands and each command at once into segments. A command only needs its
 // predecessor to be expanded, so no command list is kept. Once the segment limit is reached, commands
 // are only counted.
 class Toolpath::Builder {
 public:
-    Builder(Toolpath& toolpath, const ToolpathDetail& detail, size_t segmentLimit, ToolpathSegmentSink* sink)
-        : tp_(toolpath), detail_(detail), segmentLimit_(segmentLimit), sink_(sink) {
+    Builder(Toolpath& toolpath, const ToolpathDetail& detail, size_t segmentLimit, ToolpathSegmentSink* sink,
+            std::vector<CutMove>* cutMoves)
+        : tp_(toolpath), detail_(detail), segmentLimit_(segmentLimit), sink_(sink), cutMoves_(cutMoves) {
         if (!(detail_.chordLength > 0)) detail_.chordLength = kDefaultSegmentLength;
     }
 
     const ToolpathCount& count() const { return count_; }
+
+    // After `done` of `total` lines: a build on course to make more than twice its limit keeps no more.
+    void stopKeepingIfFarPastLimit(size_t done, size_t total) {
+        if (double(count_.segments) * double(total) > 2.0 * double(segmentLimit_) * double(done)) {
+            segmentLimit_ = std::min(segmentLimit_, count_.segments);
+        }
+    }
 
     void parseLine(std::string_view text, int32_t lineIndex) {
         readWords(withoutComments(text));
@@ -355,8 +397,13 @@ private:
         }
         points_.clear();
         splinePoints(command);
+        logCutMove(CutMove::Spline, double(points_.size()), detail_.splineTolerance);
         beginPolyline(rotaryChange, points_.size());
         for (const Vec3f& point : points_) addPolylinePoint(command, point);
+    }
+
+    void logCutMove(CutMove::Kind kind, double a, double b = 0) {
+        if (cutMoves_) cutMoves_->push_back(CutMove{kind, a, b});
     }
 
     // The segments the command would make, without making them.
@@ -365,17 +412,20 @@ private:
         if (command.isArc) {
             double r = 0, sweep = 0;
             if (!arcGeometry(command, r, sweep)) return;
-            pieces = size_t(arcPieces(r, sweep));
+            pieces = size_t(arcPieces(r, sweep, detail_));
+            logCutMove(CutMove::Arc, r, sweep);
         } else if (command.isSpline) {
             points_.clear();
             splinePoints(command);
             pieces = points_.size();
+            logCutMove(CutMove::Spline, double(pieces), detail_.splineTolerance);
         } else {
-            pieces = size_t(straightPieces(rotaryChange));
+            pieces = size_t(straightPieces(rotaryChange, detail_));
             if (pieces == 1) {
                 ++count_.segments;
                 return;
             }
+            logCutMove(CutMove::Rotary, rotaryChange);
         }
         count_.segments += pieces;
         count_.cutSegments += pieces;
@@ -396,17 +446,11 @@ private:
         polylineLast_ = point;
     }
 
-    // A straight move is cut into one piece per rotaryStepDegrees of its rotary change, when that
-    // makes at least two.
-    int straightPieces(double rotaryChange) const {
-        const double steps = std::floor(std::fabs(rotaryChange) / detail_.rotaryStepDegrees);
-        return steps >= 2 ? int(std::min(steps, double(kMaxPiecesPerMove))) : 1;
-    }
-
     void expandStraight(const MotionCommand& command, double rotaryChange) {
         const Vec3f& from = previous_.target;
-        const int pieces = straightPieces(rotaryChange);
+        const int pieces = straightPieces(rotaryChange, detail_);
         const int32_t index = nextIndex_++;
+        if (pieces > 1) logCutMove(CutMove::Rotary, rotaryChange);
         if (pieces == 1) {
             const Vec3f start = rotatedAboutX(from, theta_);
             theta_ += rotaryChange;
@@ -454,18 +498,6 @@ private:
         return true;
     }
 
-    // Chords of at most chordLength along the arc or, with a sagitta, as long as that deviation allows
-    // (at least chordLength, at most a quarter turn); never more than kMaxPiecesPerMove.
-    int arcPieces(double r, double sweep) const {
-        double pieces = std::ceil(r * sweep / detail_.chordLength);
-        if (detail_.sagitta > 0) {
-            const double deviationStep = 2 * std::acos(1 - std::min(detail_.sagitta / r, 1.0));
-            const double step = std::min(std::max(deviationStep, detail_.chordLength / r), kPi / 2);
-            pieces = std::ceil(sweep / step);
-        }
-        return pieces >= 2 ? int(std::min(pieces, double(kMaxPiecesPerMove))) : 1;
-    }
-
     // Chords of the arc ending exactly on the target. An arc without centre or radius makes nothing.
     void expandArc(const MotionCommand& command, double rotaryChange) {
         const int plane = command.plane;
@@ -475,7 +507,8 @@ private:
         double r = 0, sweep = 0, a0 = 0;
         if (!arcGeometry(command, r, sweep, &a0)) return;
 
-        const int n = arcPieces(r, sweep);
+        const int n = arcPieces(r, sweep, detail_);
+        logCutMove(CutMove::Arc, r, sweep);
         beginPolyline(rotaryChange, size_t(n));
         if (n > 1) {
             // Walk the circle by rotating the unit vector one step at a time; over at most
@@ -576,8 +609,9 @@ private:
 
     Toolpath& tp_;
     ToolpathDetail detail_;
-    const size_t segmentLimit_;
+    size_t segmentLimit_;
     ToolpathSegmentSink* const sink_;
+    std::vector<CutMove>* const cutMoves_;
     ToolpathCount count_;
     MotionCommand previous_;  // starts as the origin record
     double theta_ = 0;        // rotary view angle in degrees
@@ -597,6 +631,13 @@ void Toolpath::reset() {
     rapidRate = keptRapidRate;
 }
 
+void Toolpath::resetKeepingStorage() {
+    ToolpathSegments kept = std::move(segments);
+    kept.clearKeepingBlocks();
+    reset();
+    segments = std::move(kept);
+}
+
 namespace {
 
 ToolpathDetail chordDetail(double segmentLength) {
@@ -606,17 +647,20 @@ ToolpathDetail chordDetail(double segmentLength) {
 }
 
 constexpr size_t kNoLimit = std::numeric_limits<size_t>::max();
+constexpr size_t kLimitCheckLines = 16383;  // a limited build looks at its course every 16,384 lines
 
 }  // namespace
 
 template <class Lines>
 ToolpathCount Toolpath::buildLines(const Lines& lines, const ToolpathDetail& detail, size_t segmentLimit,
-                                   ToolpathSegmentSink* sink) {
-    Builder builder(*this, detail, segmentLimit, sink);
+                                   ToolpathSegmentSink* sink, std::vector<CutMove>* cutMoves) {
+    Builder builder(*this, detail, segmentLimit, sink, cutMoves);
     lineCommandCount.resize(lines.size());
+    const bool limited = segmentLimit != kNoLimit && !sink;
     for (size_t i = 0; i < lines.size(); ++i) {
         builder.parseLine(lineText(lines[i]), int32_t(i));
         lineCommandCount[i] = commandCount;
+        if (limited && (i & kLimitCheckLines) == kLimitCheckLines) builder.stopKeepingIfFarPastLimit(i + 1, lines.size());
     }
     return builder.count();
 }
@@ -634,11 +678,11 @@ void Toolpath::build(const std::vector<ProgramLine>& lines, double segmentLength
 }
 
 ToolpathCount Toolpath::build(const std::vector<std::string>& lines, const ToolpathDetail& detail,
-                              size_t segmentLimit) {
-    return buildLines(lines, detail, segmentLimit, nullptr);
+                              size_t segmentLimit, std::vector<CutMove>* cutMoves) {
+    return buildLines(lines, detail, segmentLimit, nullptr, cutMoves);
 }
 
 ToolpathCount Toolpath::build(const std::vector<ProgramLine>& lines, const ToolpathDetail& detail,
-                              size_t segmentLimit) {
-    return buildLines(lines, detail, segmentLimit, nullptr);
+                              size_t segmentLimit, std::vector<CutMove>* cutMoves) {
+    return buildLines(lines, detail, segmentLimit, nullptr, cutMoves);
 }

@@ -60,6 +60,19 @@ struct ToolpathCount {
     size_t cutSegments = 0;
 };
 
+// A move a build cut into pieces, kept with just what decides its piece count at any detail, so a
+// caller can ask what another detail would make without interpreting the program again.
+struct CutMove {
+    enum Kind : uint8_t { Arc, Rotary, Spline };
+    Kind kind = Arc;
+    double a = 0;  // Arc: radius; Rotary: the rotary change in degrees; Spline: its piece count
+    double b = 0;  // Arc: sweep in radians; Spline: the tolerance it was cut at
+};
+
+// The pieces the move makes at `detail`: exact for arcs and rotary moves, an estimate for splines
+// (their piece count grows with one over the square root of the tolerance).
+size_t cutMovePieces(const CutMove& move, const ToolpathDetail& detail);
+
 class Toolpath {
 public:
     // Modal state, carried from line to line and from one build to the next.
@@ -87,6 +100,9 @@ public:
 
     // Drops every segment and puts the modal state back to its start; rapidRate stays.
     void reset();
+    // Like reset, but the segment storage is kept for the next build (release it with
+    // segments.releaseUnusedBlocks() once that build is done).
+    void resetKeepingStorage();
 
     // Appends the toolpath of the lines. segmentLength is the arc chord in mm; 0 or less means 0.1.
     void build(const std::vector<std::string>& lines, double segmentLength);
@@ -99,13 +115,18 @@ public:
     // segments. Past the limit the rest of the program is only counted (arcs by their chord count,
     // without computing their points), so the toolpath then holds the program's beginning only and the
     // bounds cover what it holds. Returns what the whole build makes; a counted arc chord that repeats
-    // its predecessor's point is counted although storing would drop it.
-    ToolpathCount build(const std::vector<std::string>& lines, const ToolpathDetail& detail, size_t segmentLimit);
-    ToolpathCount build(const std::vector<ProgramLine>& lines, const ToolpathDetail& detail, size_t segmentLimit);
+    // its predecessor's point is counted although storing would drop it. A build on course to make more
+    // than twice the limit (judged every 16,384 lines) stops keeping segments there, as its caller will
+    // only use the count. When cutMoves is given, every arc, spline and rotary move cut into pieces
+    // (kept or counted) is appended to it in order.
+    ToolpathCount build(const std::vector<std::string>& lines, const ToolpathDetail& detail, size_t segmentLimit,
+                        std::vector<CutMove>* cutMoves = nullptr);
+    ToolpathCount build(const std::vector<ProgramLine>& lines, const ToolpathDetail& detail, size_t segmentLimit,
+                        std::vector<CutMove>* cutMoves = nullptr);
 
 private:
     class Builder;
     template <class Lines>
     ToolpathCount buildLines(const Lines& lines, const ToolpathDetail& detail, size_t segmentLimit,
-                             ToolpathSegmentSink* sink);
+                             ToolpathSegmentSink* sink, std::vector<CutMove>* cutMoves = nullptr);
 };

@@ -2,6 +2,7 @@
 
 #include "gcode/huge_pages.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -30,13 +31,23 @@ ToolpathSegments& ToolpathSegments::operator=(ToolpathSegments&& other) noexcept
 }
 
 void ToolpathSegments::clear() {
-    for (size_t block = 0; block < blocks_.size(); ++block) {
-        const size_t bytes = blockSegments(block) * sizeof(ToolpathSegment);
-        ::operator delete(blocks_[block], blockAlignment(bytes));
-    }
-    blocks_.clear();
     size_ = 0;
-    capacity_ = 0;
+    freeBlocksFrom(0);
+}
+
+void ToolpathSegments::releaseUnusedBlocks() {
+    size_t used = 0, filled = 0;
+    while (filled < size_) filled += blockSegments(used++);
+    freeBlocksFrom(used);
+}
+
+void ToolpathSegments::freeBlocksFrom(size_t first) {
+    for (size_t block = first; block < blocks_.size(); ++block) {
+        const size_t segments = blockSegments(block);
+        ::operator delete(blocks_[block], blockAlignment(segments * sizeof(ToolpathSegment)));
+        capacity_ -= segments;
+    }
+    blocks_.resize(std::min(first, blocks_.size()));
 }
 
 void ToolpathSegments::addBlock() {

@@ -112,8 +112,13 @@ public:
         ++size_;
     }
     void clear();
+    // Empties the list but keeps its blocks for the segments added next (their pages are in memory).
+    void clearKeepingBlocks() { size_ = 0; }
+    // Frees the blocks past those the segments fill.
+    void releaseUnusedBlocks();
 
 private:
+    void freeBlocksFrom(size_t first);
     // Blocks 0 to kGrowingBlocks - 1 hold 256, 512, ... kBlockSegments segments; the rest kBlockSegments.
     static constexpr size_t kGrowingBlocks = 8;
     static constexpr size_t kGrowingSegments = kFirstBlockSegments * ((size_t(1) << kGrowingBlocks) - 1);

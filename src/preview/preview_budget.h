@@ -33,8 +33,8 @@ struct PreviewBuild {
 ToolpathDetail previewDetail(const PreviewBudget& budget, double coarseness);
 
 // Resets the toolpath and builds the lines into it within the budget. The common case is one build;
-// a program past the cap is counted at coarser details (counting computes no chord points) until one
-// fits, and then built once more.
+// for a program past the cap, the coarseness that fits is worked out from the cut moves the first build
+// logged (no second pass over the program), and the program is built once more at it.
 PreviewBuild buildPreviewToolpath(Toolpath& toolpath, const std::vector<ProgramLine>& lines,
                                   const PreviewBudget& budget = PreviewBudget());
 

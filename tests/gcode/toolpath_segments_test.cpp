@@ -41,3 +41,32 @@ TEST(ToolpathSegments, GrowsAcrossBlocksWithoutMovingSegments) {
 }
 
 }  // namespace
+
+// A rebuild into kept blocks reuses them in place; the blocks past the new segments are freed after.
+TEST(ToolpathSegments, KeptBlocksAreRefilledAndTheUnusedOnesReleased) {
+    ToolpathSegments segments;
+    ToolpathSegment segment;
+    const size_t first = 2 * ToolpathSegments::kBlockSegments + 7;
+    for (size_t i = 0; i < first; ++i) segments.push_back(segment);
+    const ToolpathSegment* start = &segments[0];
+
+    segments.clearKeepingBlocks();
+    EXPECT_TRUE(segments.empty());
+    const size_t second = ToolpathSegments::kBlockSegments + 3;
+    for (size_t i = 0; i < second; ++i) {
+        segment.lineIndex = int32_t(i);
+        segments.push_back(segment);
+    }
+    EXPECT_EQ(&segments[0], start);
+    segments.releaseUnusedBlocks();
+    ASSERT_EQ(segments.size(), second);
+    EXPECT_EQ(segments.back().lineIndex, int32_t(second - 1));
+    for (size_t i = second; i < first; ++i) segments.push_back(segment);  // grows again past the freed ones
+    EXPECT_EQ(segments.size(), first);
+    EXPECT_EQ(segments[second - 1].lineIndex, int32_t(second - 1));
+
+    segments.clearKeepingBlocks();
+    segments.releaseUnusedBlocks();  // nothing used: every block goes
+    segments.push_back(segment);
+    EXPECT_EQ(segments.size(), 1u);
+}

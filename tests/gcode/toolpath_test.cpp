@@ -483,4 +483,32 @@ TEST(ToolpathDetail, LimitKeepsTheBeginningAndCountsTheRest) {
     }
 }
 
+// A build far past its limit stops keeping segments once its course shows it, and still counts all;
+// the logged cut moves give the same count at any detail without building again.
+TEST(ToolpathDetail, FarPastTheLimitKeepsLessAndTheCutMovesPredictEveryDetail) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 40000; ++i) {
+        lines.push_back("G1 X" + std::to_string(i % 50) + " Y0 F800");
+        lines.push_back(i % 2 ? "G3 X" + std::to_string(i % 50 + 10) + " Y0 R5" : "G1 A" + std::to_string(i % 360));
+    }
+    Toolpath whole;
+    std::vector<CutMove> moves;
+    const ToolpathCount wholeCount = whole.build(lines, sagittaDetail(0.01), SIZE_MAX, &moves);
+    ASSERT_EQ(wholeCount.segments, whole.segments.size());
+    const size_t limit = wholeCount.segments / 3;
+    Toolpath limited;
+    const ToolpathCount count = limited.build(lines, sagittaDetail(0.01), limit);
+    EXPECT_EQ(count.segments, wholeCount.segments);
+    EXPECT_LT(limited.segments.size(), limit);
+
+    size_t uncut = wholeCount.segments - wholeCount.cutSegments;
+    for (const double sagitta : {0.01, 0.3, 2.0}) {
+        SCOPED_TRACE(sagitta);
+        size_t predicted = uncut;
+        for (const CutMove& move : moves) predicted += cutMovePieces(move, sagittaDetail(sagitta));
+        Toolpath built;
+        EXPECT_EQ(predicted, built.build(lines, sagittaDetail(sagitta), SIZE_MAX).segments);
+    }
+}
+
 }  // namespace

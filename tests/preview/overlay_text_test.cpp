@@ -55,7 +55,9 @@ TEST(OverlayText, ASteadyHeartbeatReadsTheSameEverySecond) {
     preview::FrameRateCounter counter;
     for (int i = 0; i <= 40; ++i) {
         counter.frame(20.0 + i * 0.253);
-        if (i >= 8) EXPECT_EQ(counter.value(), 4) << "frame " << i;
+        if (i >= 8) {
+            EXPECT_EQ(counter.value(), 4) << "frame " << i;
+        }
     }
 }
 
