@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/huge_page_malloc.h"
 #include "grbl/cnc_controller.h"
 #include "preview/toolpath_scene.h"
 #include "preview_jobs.h"
@@ -52,6 +53,7 @@ bool drawFrame(preview::ToolpathScene& scene) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    restartWithHugePageMalloc(argv);  // allocating as the program does
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s raster|carving|arcs [LINES]\n", argv[0]);
         return 2;
@@ -83,7 +85,12 @@ int main(int argc, char** argv) {
 
     const Clock::time_point open = Clock::now();
     const double openCpu = cpuMilliseconds();
-    if (!client.loadProgram(file.path())) return 1;
+    // As the file card opens a program: the viewer's toolpath and vertices are built during the estimate.
+    if (!client.loadProgram(file.path(), [&](const std::vector<ProgramLine>& lines, uint64_t generation) {
+            preview::buildAhead(scene, lines, generation);
+        })) {
+        return 1;
+    }
     const double loadMs = millisecondsSince(open);
     Clock::time_point step = Clock::now();
     preview::followClient(scene, client);
@@ -98,8 +105,9 @@ int main(int argc, char** argv) {
 
     std::printf("%s, %ld lines (%.1f MB file)\n", name.c_str(), lines,
                 double(std::filesystem::file_size(file.path())) / 1048576.0);
-    std::printf("  open to first drawn preview  %8.0f ms  (load %.0f, preview toolpath %.0f, vertices + upload + "
-                "draw %.0f; CPU time %.0f ms)\n", openMs, loadMs, buildMs, frameMs, openCpuMs);
+    std::printf("  open to first drawn preview  %8.0f ms  (load with the preview's toolpath and vertices built during "
+                "the estimate %.0f, hand-over %.0f, upload + draw %.0f; CPU time %.0f ms)\n", openMs, loadMs, buildMs,
+                frameMs, openCpuMs);
     std::printf("  segments %zu%s, vertices %zu\n", build.count.segments,
                 build.coarsened()
                     ? (" (coarser chords; full detail " + std::to_string(build.fullDetailSegments) + ")").c_str()

@@ -15,6 +15,7 @@
 #include "app/fonts_gui.h"
 #include "app/frame_activity_gui.h"
 #include "app/frame_pacer.h"
+#include "app/huge_page_malloc.h"
 #include "app/key_input_gui.h"
 #include "app/render_context_gui.h"
 #include "app/software_renderer_gui.h"
@@ -56,7 +57,8 @@ std::string contextVersionText(GLFWwindow* window) {
 
 }  // namespace
 
-int main() {
+int main(int, char** argv) {
+    restartWithHugePageMalloc(argv);
     glfwSetErrorCallback(onGlfwError);
     if (!glfwInit()) {
         std::fprintf(stderr, "Error: Failed to initialize GLFW\n");

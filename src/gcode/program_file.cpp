@@ -6,9 +6,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <fcntl.h>
 #include <memory>
 #include <new>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,9 +46,35 @@ bool readWholeFile(const std::string& path, std::unique_ptr<char[]>& data, size_
     return ok;
 }
 
+// The estimate on a thread of its own while `alongside` runs on this one; an exception of either is
+// thrown here once both have ended.
+double estimateAlongside(std::vector<ProgramLine>& lines, const MotionSettings& settings,
+                         const ProgramLoadWork& alongside) {
+    double total = 0;
+    std::exception_ptr estimateFailure;
+    std::thread estimating([&] {
+        try {
+            total = estimateProgramTime(lines, settings);
+        } catch (...) {
+            estimateFailure = std::current_exception();
+        }
+    });
+    std::exception_ptr workFailure;
+    try {
+        alongside(lines);
+    } catch (...) {
+        workFailure = std::current_exception();
+    }
+    estimating.join();
+    if (workFailure) std::rethrow_exception(workFailure);
+    if (estimateFailure) std::rethrow_exception(estimateFailure);
+    return total;
+}
+
 }  // namespace
 
-LoadedProgram loadProgramFile(const std::string& path, const MotionSettings& settings) {
+LoadedProgram loadProgramFile(const std::string& path, const MotionSettings& settings,
+                              const ProgramLoadWork& alongside) {
     LoadedProgram program;
     std::unique_ptr<char[]> data;
     size_t size = 0;
@@ -58,7 +86,8 @@ LoadedProgram loadProgramFile(const std::string& path, const MotionSettings& set
         data.reset();
         program.lines = std::move(parsed.lines);
         program.bounds = parsed.bounds;
-        program.estimatedTotalSeconds = estimateProgramTime(program.lines, settings);
+        program.estimatedTotalSeconds = alongside ? estimateAlongside(program.lines, settings, alongside)
+                                                  : estimateProgramTime(program.lines, settings);
     } catch (const std::bad_alloc&) {
         return LoadedProgram();  // too large for this machine's memory: as if it could not be read
     }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -177,7 +178,11 @@ public:
 
     // Program loading (defined in program_load.cpp): replaces the program by the file's lines, with
     // its extent and time estimate. Refused (console line) while a job or motion is under way.
-    bool loadProgram(const std::string& path);
+    // `alongside` gets the new lines and the program generation they will have, under the state lock,
+    // while the estimate runs on another thread (see ProgramLoadWork); after a failed load the
+    // generation moves on again, so whatever it built is seen as stale.
+    using ProgramLoadHandOver = std::function<void(const std::vector<ProgramLine>&, uint64_t generation)>;
+    bool loadProgram(const std::string& path, const ProgramLoadHandOver& alongside = nullptr);
 
     // ---- Stall watchdog (defined in stream_watch.cpp) ----
     // While a job or a dry run streams, the worker halts it when the controller keeps reporting Idle

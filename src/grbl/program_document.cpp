@@ -16,7 +16,8 @@ RecentFiles& recentFiles() {
     return files;
 }
 
-bool openProgramFile(CncController& client, const std::string& path, RecentFiles& recent) {
+bool openProgramFile(CncController& client, const std::string& path, RecentFiles& recent,
+                     const CncController::ProgramLoadHandOver& alongside) {
     if (!client.canLoadProgram()) return false;
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error) || !std::ifstream(path, std::ios::binary).is_open()) {
@@ -31,7 +32,7 @@ bool openProgramFile(CncController& client, const std::string& path, RecentFiles
             client.frameAcksDone = false;
         }
     }
-    const bool loaded = client.loadProgram(path);
+    const bool loaded = client.loadProgram(path, alongside);
     programLineCount = client.programLineCount();
     std::string sizeText;
     if (formatFileSize(path, sizeText)) programSizeText = sizeText;

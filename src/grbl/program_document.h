@@ -4,8 +4,8 @@
 #include <string>
 
 #include "gcode/recent_files.h"
+#include "grbl/cnc_controller.h"
 
-class CncController;
 
 // UI-thread values about the file last opened; an empty path means no program is loaded.
 extern std::string currentProgramPath;
@@ -18,4 +18,6 @@ RecentFiles& recentFiles();
 // Opens `path` as the program when the client allows loading and the file can be read: loads it
 // into the client, takes its line count and size, and puts it at the front of the recent files.
 // Returns whether the client's program was replaced. Refusals and unreadable files change nothing.
-bool openProgramFile(CncController& client, const std::string& path, RecentFiles& recent);
+// `alongside` is handed to the client's load (the viewer builds its toolpath during the estimate).
+bool openProgramFile(CncController& client, const std::string& path, RecentFiles& recent,
+                     const CncController::ProgramLoadHandOver& alongside = nullptr);

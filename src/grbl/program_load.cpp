@@ -4,7 +4,7 @@
 #include "gcode/program_file.h"
 #include "grbl/cnc_controller.h"
 
-bool CncController::loadProgram(const std::string& path) {
+bool CncController::loadProgram(const std::string& path, const ProgramLoadHandOver& alongside) {
     std::lock_guard<std::mutex> lock(stateMutex);
     if (!canLoadProgramUnlocked()) {
         logReceived(tr("log.load_skipped"));
@@ -25,8 +25,12 @@ bool CncController::loadProgram(const std::string& path) {
     resetFrame();
     programBounds = ProgramBounds();
 
-    LoadedProgram loaded = loadProgramFile(path, motionSettings);
+    const uint64_t generation = programGeneration;
+    ProgramLoadWork work;
+    if (alongside) work = [&](const std::vector<ProgramLine>& lines) { alongside(lines, generation); };
+    LoadedProgram loaded = loadProgramFile(path, motionSettings, work);
     if (!loaded.opened) {
+        ++programGeneration;
         logReceived(formatMessage("log.open_file_failed", path));
         return false;
     }

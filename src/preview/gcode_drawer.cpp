@@ -35,6 +35,13 @@ Vec3f GcodeDrawer::rawBoundsMax() const { return toolpath ? toolpath->rawBounds.
 void GcodeDrawer::requestRebuild() {
     pendingChanges.clear();
     rebuildPending_ = true;
+    uploadOfRebuildDue_ = false;
+    needsUpload = true;
+}
+
+void GcodeDrawer::rebuildNow() {
+    rebuild();
+    uploadOfRebuildDue_ = true;
     needsUpload = true;
 }
 
@@ -53,6 +60,13 @@ Rgb GcodeDrawer::colourFor(const ToolpathSegment& segment) const {
 }
 
 bool GcodeDrawer::updateData() {
+    if (uploadOfRebuildDue_ && !rebuildPending_) {
+        uploadOfRebuildDue_ = false;
+        if (pendingChanges.empty()) return true;
+        updateColours();  // marks passed since the rebuild go up with it
+        clearDirty();
+        return true;
+    }
     if (rebuildPending_ || pendingChanges.empty()) {
         rebuild();
         return true;
@@ -83,6 +97,7 @@ size_t GcodeDrawer::runEnd(size_t first) const {
 // before it only set where the path begins.
 void GcodeDrawer::rebuild() {
     rebuildPending_ = false;
+    uploadOfRebuildDue_ = false;
     pendingChanges.clear();
     clearDirty();
     lines = std::vector<Vertex>();

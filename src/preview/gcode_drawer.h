@@ -24,6 +24,10 @@ public:
 
     // The toolpath changed: the next updateData rebuilds everything (pending colour changes included).
     void requestRebuild();
+    // The toolpath changed: rebuilds the vertices now (no OpenGL needed), and the next updateData
+    // only asks for their upload.
+    void rebuildNow();
+    bool rebuiltAhead() const { return uploadOfRebuildDue_; }  // rebuilt and not yet uploaded
     void addColourChanges(const std::vector<int32_t>& indices);
     // Asks for an upload when colour changes are pending.
     void flagIfChanged();
@@ -44,6 +48,7 @@ private:
     size_t runEnd(size_t first) const;  // index of the last segment merged into the run starting at first
 
     bool rebuildPending_ = true;
+    bool uploadOfRebuildDue_ = false;
 };
 
 }  // namespace preview

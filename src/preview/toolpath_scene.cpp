@@ -12,10 +12,9 @@ ToolpathScene::ToolpathScene() {
 }
 
 void followClient(ToolpathScene& scene, CncController& client) {
-    if (scene.program.refresh(client, scene.toolpath)) {
-        scene.gcodeDrawer.requestRebuild();
-        scene.view.fitTo(&scene.gcodeDrawer);
-    }
+    const ViewerProgram::Change change = scene.program.refresh(client, scene.toolpath);
+    if (change == ViewerProgram::Change::Built) scene.gcodeDrawer.requestRebuild();
+    if (change != ViewerProgram::Change::None) scene.view.fitTo(&scene.gcodeDrawer);
     const StatusReport status = client.statusSnapshot();
     const Vec3f tool{status.workPos[0], status.workPos[1], status.workPos[2]};
     scene.toolDrawer.setPosition(tool);
@@ -23,6 +22,11 @@ void followClient(ToolpathScene& scene, CncController& client) {
         scene.progress.update(scene.toolpath, scene.program.generation(), client.getLinesAcked(), tool);
     scene.gcodeDrawer.addColourChanges(changed);
     scene.gcodeDrawer.flagIfChanged();
+}
+
+void buildAhead(ToolpathScene& scene, const std::vector<ProgramLine>& lines, uint64_t generation) {
+    scene.program.buildAhead(lines, generation, scene.toolpath);
+    scene.gcodeDrawer.rebuildNow();
 }
 
 }  // namespace preview

@@ -16,6 +16,12 @@ std::unique_ptr<ToolpathScene>& sceneHolder() {
 
 ToolpathScene* toolpathScene() { return sceneHolder().get(); }
 
+CncController::ProgramLoadHandOver sceneLoadHandOver() {
+    ToolpathScene* scene = toolpathScene();
+    if (!scene) return nullptr;
+    return [scene](const std::vector<ProgramLine>& lines, uint64_t generation) { buildAhead(*scene, lines, generation); };
+}
+
 void createToolpathScene(bool softwareMode) {
     sceneHolder() = std::make_unique<ToolpathScene>();
     sceneHolder()->view.softwareMode = softwareMode;

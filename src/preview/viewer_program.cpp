@@ -8,20 +8,35 @@
 
 namespace preview {
 
-bool ViewerProgram::refresh(CncController& client, Toolpath& toolpath) {
+ViewerProgram::Change ViewerProgram::refresh(CncController& client, Toolpath& toolpath) {
     const uint64_t current = client.getProgramGeneration();
-    if (current == generation_) return false;
+    if (current == generation_) {
+        if (!builtAheadUnreported_) return Change::None;
+        builtAheadUnreported_ = false;
+        tellIfCoarsened(client);
+        return Change::BuiltAhead;
+    }
     // Built under the client's lock from its own lines: a large program is not copied. The lock is
     // held only right after a load, when no job is streaming.
     client.readProgramLines([&](const std::vector<ProgramLine>& lines) {
         lastBuild_ = buildPreviewToolpath(toolpath, lines, budget);
         generation_ = client.programGeneration;
     });
-    if (lastBuild_.coarsened()) {
-        std::lock_guard<std::mutex> lock(client.stateMutex);
-        client.logReceived(formatMessage("log.preview_simplified", std::to_string(lastBuild_.fullDetailSegments)));
-    }
-    return true;
+    builtAheadUnreported_ = false;
+    tellIfCoarsened(client);
+    return Change::Built;
+}
+
+void ViewerProgram::buildAhead(const std::vector<ProgramLine>& lines, uint64_t generation, Toolpath& toolpath) {
+    lastBuild_ = buildPreviewToolpath(toolpath, lines, budget);
+    generation_ = generation;
+    builtAheadUnreported_ = true;
+}
+
+void ViewerProgram::tellIfCoarsened(CncController& client) const {
+    if (!lastBuild_.coarsened()) return;
+    std::lock_guard<std::mutex> lock(client.stateMutex);
+    client.logReceived(formatMessage("log.preview_simplified", std::to_string(lastBuild_.fullDetailSegments)));
 }
 
 }  // namespace preview

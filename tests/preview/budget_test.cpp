@@ -180,4 +180,54 @@ TEST(ToolpathScene, ACoarsenedPreviewSaysSoInTheConsole) {
     EXPECT_EQ(client.copyConsole().size(), 1u);  // built once per load
 }
 
+// The file card's load: the viewer's toolpath and vertices are built while the client estimates the
+// program's time; the next frame only fits the view and tells the console, and a failed load after it
+// leaves no stale picture.
+TEST(ToolpathScene, TheLoadBuildsThePreviewDuringTheEstimate) {
+    std::vector<std::string> texts;
+    for (const ProgramLine& line : arcsProgram(100)) texts.push_back(line.text);
+    const std::string path = writeProgram("brovane-preview-ahead.nc", texts);
+    CncController plain;
+    ASSERT_TRUE(plain.loadProgram(path));
+
+    CncController client;
+    preview::ToolpathScene scene;
+    scene.program.budget.segmentCap = 1000;
+    size_t handedLines = 0;
+    const auto handOver = [&](const std::vector<ProgramLine>& lines, uint64_t generation) {
+        handedLines = lines.size();
+        preview::buildAhead(scene, lines, generation);
+    };
+    ASSERT_TRUE(client.loadProgram(path, handOver));
+    EXPECT_EQ(handedLines, texts.size());
+    EXPECT_EQ(client.estimatedTotalSeconds, plain.estimatedTotalSeconds);
+    EXPECT_GT(client.estimatedTotalSeconds, 0);
+    EXPECT_EQ(scene.program.generation(), client.getProgramGeneration());
+    ASSERT_TRUE(scene.gcodeDrawer.rebuiltAhead());
+    const preview::Vertex* built = scene.gcodeDrawer.lines.data();
+    ASSERT_NE(built, nullptr);
+    EXPECT_TRUE(client.copyConsole().empty());  // told on the next frame, outside the load's lock
+
+    preview::followClient(scene, client);
+    EXPECT_GT(scene.view.camera.lookAt.x, 0);  // fitted to the program
+    ASSERT_EQ(client.copyConsole().size(), 1u);
+    EXPECT_TRUE(scene.gcodeDrawer.updateData());  // the whole upload of what the load built
+    EXPECT_EQ(scene.gcodeDrawer.lines.data(), built);
+    EXPECT_FALSE(scene.gcodeDrawer.rebuiltAhead());
+    preview::followClient(scene, client);
+    EXPECT_EQ(client.copyConsole().size(), 1u);
+
+    // Loaded again and built ahead, then a failed load before any upload: the next frame rebuilds the
+    // drawer from the now empty program instead of uploading what the earlier load built.
+    ASSERT_TRUE(client.loadProgram(path, handOver));
+    bool handed = false;
+    EXPECT_FALSE(client.loadProgram(path + ".missing", [&](const std::vector<ProgramLine>&, uint64_t) { handed = true; }));
+    EXPECT_FALSE(handed);
+    preview::followClient(scene, client);
+    EXPECT_TRUE(scene.toolpath.segments.empty());
+    scene.gcodeDrawer.updateData();
+    EXPECT_TRUE(scene.gcodeDrawer.lines.empty());
+    std::filesystem::remove(path);
+}
+
 }  // namespace

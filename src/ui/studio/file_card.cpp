@@ -6,6 +6,7 @@
 #include "app/application_controller.h"
 #include "app/i18n.h"
 #include "grbl/program_document.h"
+#include "preview/toolpath_scene.h"
 #include "ui/studio/program_chooser.h"
 #include "ui/studio/studio_parts.h"
 #include "ui/studio/studio_state.h"
@@ -44,7 +45,7 @@ void recentFilesPopup() {
         ImGui::PopID();
         if (chosen) {
             ImGui::CloseCurrentPopup();
-            openProgramFile(controller, path, recentFiles());
+            openProgramFile(controller, path, recentFiles(), preview::sceneLoadHandOver());
             break;
         }
     }
@@ -62,7 +63,7 @@ void drawFileCard(float height) {
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + S(4.0f));
 
     if (const std::optional<std::string> chosen = takeChosenProgramFile(); chosen && !chosen->empty()) {
-        openProgramFile(controller, *chosen, recentFiles());
+        openProgramFile(controller, *chosen, recentFiles(), preview::sceneLoadHandOver());
     }
     ImGui::BeginDisabled(!controller.canLoadProgram());
     if (ImGui::BeginTable("StudioFileCommandRow", 2, ImGuiTableFlags_SizingStretchSame)) {
