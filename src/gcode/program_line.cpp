@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -84,17 +85,40 @@ const char* programLineStateText(ProgramLineState state) {
     return "Pending";
 }
 
+namespace {
+
+// Calls keep(begin, end) for each line the program keeps: split on "\n", one trailing CR and the
+// leading blanks and tabs removed, blank and comment lines skipped when asked.
+template <class Keep>
+void forEachKeptLine(std::string_view text, bool skipBlank, bool skipComments, Keep&& keep) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const void* newline = std::memchr(p, '\n', size_t(end - p));
+        const char* lineEnd = newline ? static_cast<const char*>(newline) : end;
+        const char* next = newline ? lineEnd + 1 : end;
+        if (lineEnd > p && lineEnd[-1] == '\r') --lineEnd;
+        while (p < lineEnd && (*p == ' ' || *p == '\t')) ++p;
+        const bool skip = (skipBlank && p == lineEnd) ||
+                          (skipComments && p < lineEnd && (*p == '%' || *p == '(' || *p == ';'));
+        if (!skip) keep(p, lineEnd);
+        p = next;
+    }
+}
+
+constexpr size_t kExtentThreadBytes = size_t(1) << 20;  // below this a second thread costs more than it saves
+
+}  // namespace
+
 ParsedProgram parseProgramLines(std::string_view text, bool skipBlank, bool skipComments) {
     // The byte-order mark some editors put at the start of UTF-8 files is not part of the first line:
     // sent to the controller it would spoil that line.
     constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
     if (text.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) text.remove_prefix(kUtf8ByteOrderMark.size());
     ParsedProgram program;
-    const char* p = text.data();
-    const char* const end = p + text.size();
 
     size_t lineCount = 0;
-    for (const char* q = p; q < end;) {
+    for (const char* q = text.data(), *end = q + text.size(); q < end;) {
         const void* newline = std::memchr(q, '\n', size_t(end - q));
         ++lineCount;
         q = newline ? static_cast<const char*>(newline) + 1 : end;
@@ -102,25 +126,27 @@ ParsedProgram parseProgramLines(std::string_view text, bool skipBlank, bool skip
     program.lines.reserve(lineCount);
     adviseHugePages(program.lines.data(), lineCount * sizeof(ProgramLine));
 
+    // The extent follows the lines in order but needs nothing of the line records: a large file has it
+    // scanned on a second thread while this one makes the records.
     ExtentScan extent;
+    const auto scanExtent = [&] {
+        forEachKeptLine(text, skipBlank, skipComments, [&](const char* begin, const char* end) { extent.scan(begin, end); });
+    };
+    std::thread extentThread;
+    if (text.size() >= kExtentThreadBytes) extentThread = std::thread(scanExtent);
     int32_t number = 1;
-    while (p < end) {
-        const void* newline = std::memchr(p, '\n', size_t(end - p));
-        const char* lineEnd = newline ? static_cast<const char*>(newline) : end;
-        const char* next = newline ? lineEnd + 1 : end;
-        if (lineEnd > p && lineEnd[-1] == '\r') --lineEnd;
-        while (p < lineEnd && (*p == ' ' || *p == '\t')) ++p;
-
-        const bool skip = (skipBlank && p == lineEnd) ||
-                          (skipComments && p < lineEnd && (*p == '%' || *p == '(' || *p == ';'));
-        if (!skip) {
-            extent.scan(p, lineEnd);
+    try {
+        forEachKeptLine(text, skipBlank, skipComments, [&](const char* begin, const char* end) {
             ProgramLine& line = program.lines.emplace_back();
             line.number = number++;
-            line.text.assign(p, size_t(lineEnd - p));
-        }
-        p = next;
+            line.text.assign(begin, size_t(end - begin));
+        });
+    } catch (...) {
+        if (extentThread.joinable()) extentThread.join();
+        throw;
     }
+    if (extentThread.joinable()) extentThread.join();
+    else scanExtent();
     program.bounds = extent.bounds;
     return program;
 }

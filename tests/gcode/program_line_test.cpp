@@ -57,6 +57,26 @@ TEST(ProgramLines, OnlyBlankAndCommentLinesGiveAnEmptyProgram) {
     }
 }
 
+// A file over a megabyte has its extent scanned on a second thread: the lines and the extent are those
+// of the same text read in order (a relative stretch in each part goes out and back; comments skip).
+TEST(ProgramLines, ALargeFileGivesTheSameLinesAndExtentAsItsPartsInOrder) {
+    const std::string part = "G90 G0 X-3 Y7\n(skip X999)\nG1 X120.5 Y-4\nG91\nG1 X30 Y2\nX-30 Y-2\n\nG90\n";
+    const ParsedProgram small = parseProgramLines(part, true, true);
+    std::string text;
+    while (text.size() < (size_t(3) << 20)) text += part;
+    const size_t parts = text.size() / part.size();
+    const ParsedProgram large = parseProgramLines(text, true, true);
+    ASSERT_EQ(large.lines.size(), parts * small.lines.size());
+    EXPECT_EQ(large.lines.back().number, int32_t(large.lines.size()));
+    EXPECT_EQ(large.lines.back().text, small.lines.back().text);
+    EXPECT_TRUE(large.bounds.valid);
+    EXPECT_EQ(large.bounds.minX, -3);
+    EXPECT_EQ(large.bounds.maxX, 150.5);
+    EXPECT_EQ(large.bounds.minY, -4);
+    EXPECT_EQ(large.bounds.maxY, 7);
+    EXPECT_EQ(small.bounds.maxX, large.bounds.maxX);
+}
+
 TEST(ProgramLines, StateTexts) {
     EXPECT_STREQ(programLineStateText(ProgramLineState::Sent), "Sent");
     EXPECT_STREQ(programLineStateText(ProgramLineState::Processed), "Processed");
