@@ -260,8 +260,11 @@ TEST_F(JobStreaming, ALaserThatIsOnDelaysTheStartUntilItIsOff) {
     });
     ASSERT_TRUE(waitUntil([&] { return client.isLaserOn(); }));
     load({"G1 X1 F1000", "G1 Y1"});
+    machine.setAnswerDelay(300ms);  // the answer to M5 cannot come before the checks below
     client.startJob();
     EXPECT_FALSE(jobRunning());
+    EXPECT_TRUE(locked([](CncController& c) { return c.startAfterLaserOff; }));
+    machine.setAnswerDelay(0ms);
     double seconds = 0;
     ASSERT_TRUE(completedOnce(seconds));
     EXPECT_EQ(machine.receivedLines(), std::vector<std::string>({"M4 S10", "M5", "G1 X1 F1000", "G1 Y1"}));
