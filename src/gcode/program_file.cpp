@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,13 +53,19 @@ double estimateAlongside(std::vector<ProgramLine>& lines, const MotionSettings& 
                          const ProgramLoadWork& alongside) {
     double total = 0;
     std::exception_ptr estimateFailure;
-    std::thread estimating([&] {
-        try {
-            total = estimateProgramTime(lines, settings);
-        } catch (...) {
-            estimateFailure = std::current_exception();
-        }
-    });
+    std::thread estimating;
+    try {
+        estimating = std::thread([&] {
+            try {
+                total = estimateProgramTime(lines, settings);
+            } catch (...) {
+                estimateFailure = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        alongside(lines);  // no thread to be had: one after the other
+        return estimateProgramTime(lines, settings);
+    }
     std::exception_ptr workFailure;
     try {
         alongside(lines);

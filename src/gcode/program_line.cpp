@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -133,7 +134,13 @@ ParsedProgram parseProgramLines(std::string_view text, bool skipBlank, bool skip
         forEachKeptLine(text, skipBlank, skipComments, [&](const char* begin, const char* end) { extent.scan(begin, end); });
     };
     std::thread extentThread;
-    if (text.size() >= kExtentThreadBytes) extentThread = std::thread(scanExtent);
+    if (text.size() >= kExtentThreadBytes) {
+        try {
+            extentThread = std::thread(scanExtent);
+        } catch (const std::system_error&) {
+            // no thread to be had: scanned after the records
+        }
+    }
     int32_t number = 1;
     try {
         forEachKeptLine(text, skipBlank, skipComments, [&](const char* begin, const char* end) {
