@@ -60,10 +60,9 @@ Rgb GcodeDrawer::colourFor(const ToolpathSegment& segment) const {
 }
 
 bool GcodeDrawer::updateData() {
-    if (uploadOfRebuildDue_ && !rebuildPending_) {
+    if (uploadOfRebuildDue_) {  // requestRebuild clears it, so no rebuild is pending
         uploadOfRebuildDue_ = false;
-        if (pendingChanges.empty()) return true;
-        updateColours();  // marks passed since the rebuild go up with it
+        if (!pendingChanges.empty()) updateColours();  // marks passed since the rebuild go up with it
         clearDirty();
         return true;
     }
