@@ -85,6 +85,33 @@ TEST_F(ControllerTest, FeedHoldWhileIdleHoldsAtOnce) {
     EXPECT_EQ(grbl.stateText(), "Idle");
 }
 
+// Holds at moments where the deceleration's arithmetic once left a speed too small to ever reach zero (the
+// controller hung inside its time step, and with it everything talking to it) or stopped a rounding's
+// width short of the move's end (after resuming, the move never ended).
+TEST_F(ControllerTest, FeedHoldComesToRestWhereverTheMoveIs) {
+    const struct {
+        const char* line;
+        double holdAfter;
+    } cases[] = {
+        {"G1 X8 Y1 F950\n", 1.618}, {"G1 X1 Y8 F800\n", 1.648}, {"G1 X11 Y15 F1000\n", 2.553},
+        {"G1 X5 Y11 F1300\n", 1.807}, {"G1 X23 Y7 F600\n", 2.939},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        grbl = vgrbl::Controller(vgrbl::Settings());  // GRBL's defaults: 10 mm/s^2, slow to stop
+        grbl.takeOutput();
+        ASSERT_EQ(send(c.line), "ok\r\n");
+        grbl.advance(c.holdAfter);
+        send("!");
+        ASSERT_EQ(grbl.stateText(), "Hold:1");
+        grbl.advance(5.0);
+        EXPECT_EQ(grbl.stateText(), "Hold:0");
+        send("~");
+        ASSERT_TRUE(runUntilIdle()) << "a hold that stops at the move's very end still ends the move";
+        EXPECT_NEAR(grbl.machinePosition()[0], std::stod(c.line + 4), 0.004);
+    }
+}
+
 TEST_F(ControllerTest, SoftResetWhileMovingRaisesAlarm3ThenGreets) {
     send("G1 X50 F600\n");
     run(1.0);

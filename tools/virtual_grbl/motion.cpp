@@ -197,13 +197,16 @@ double Motion::runFor(Block& block, double seconds, bool& finished) {
     const bool stopping = holding_ || cancelling_;
     if (stopping || v > block.nominal + kEpsilon) {
         const double floor = stopping ? 0.0 : block.nominal;
-        const double t = std::min({seconds, toEnd, (v - floor) / a});
+        const double toFloor = (v - floor) / a;
+        const double t = std::min({seconds, toEnd, toFloor});
         if (t == toEnd) {
             moveAlong(block, d);
             speed_ = std::sqrt(std::max(0.0, v * v - 2 * a * d));
             finished = true;
         } else {
-            const double v1 = std::max(floor, v - a * t);
+            // Reaching the floor lands on it exactly: v - a * t can leave a rounding residue, and a residue
+            // too small to divide by the acceleration would never come to rest.
+            const double v1 = t == toFloor ? floor : std::max(floor, v - a * t);
             moveAlong(block, 0.5 * (v + v1) * t);
             speed_ = v1;
         }
@@ -226,9 +229,10 @@ double Motion::runFor(Block& block, double seconds, bool& finished) {
         moveAlong(block, v * t);
         return t;
     }
-    // The last stretch: slow down (or go on) to land on the exit speed exactly at the end.
+    // The last stretch: slow down (or go on) to land on the exit speed exactly at the end. A remainder
+    // within the arithmetic's rounding is the end: from rest it would never be covered.
     const double toExit = 2 * d / (v + exit);
-    if (!(toExit > 0) || seconds >= toExit) {
+    if (!(toExit > 0) || seconds >= toExit || d <= kEpsilon) {
         moveAlong(block, d);
         speed_ = exit;
         finished = true;
