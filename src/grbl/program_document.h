@@ -6,7 +6,6 @@
 #include "gcode/recent_files.h"
 #include "grbl/cnc_controller.h"
 
-
 // UI-thread values about the file last opened; an empty path means no program is loaded.
 extern std::string currentProgramPath;
 extern int programLineCount;
