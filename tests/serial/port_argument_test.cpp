@@ -33,6 +33,7 @@ TEST(PortArgument, PathsNamesAndVirtualControllers) {
         {"ttyUSB0", (dev / "ttyUSB0").string()},
         {"ttyUSB1", std::nullopt},
         {"", std::nullopt},
+        {"..", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.argument);
