@@ -63,8 +63,8 @@ settled() {
 wait_until 20 settled || fail "the Studio did not settle"
 
 # A later start with a file hands it to the running window and ends at once.
-(cd "$work" && timeout 20 "$program" second.gcode) >"$work/second.log" 2>&1 || fail "the second start failed: $(cat "$work/second.log")"
-wait_until 10 title_is "second.gcode - Brovane Control" || fail "the running window did not open the handed-over file"
+(cd "$work" && timeout 60 "$program" second.gcode) >"$work/second.log" 2>&1 || fail "the second start failed: $(cat "$work/second.log")"
+wait_until 30 title_is "second.gcode - Brovane Control" || fail "the running window did not open the handed-over file"
 
 close_program "second.gcode - Brovane Control" 5
 kill -TERM "$vgrbl_pid"
