@@ -40,22 +40,31 @@ holds_device() { [ -n "$(find "/proc/$app_pid/fd" -lname "$device" 2>/dev/null)"
 title_is() { "$window_tool" find "$1" 2>/dev/null; }
 
 start_program "Brovane Control" --connect "$name" "part 1.nc"
-# The consent dialog comes first; nothing is connected or opened before it is agreed to.
+# The consent dialog comes first; nothing is connected or opened before it is agreed to. Its "Agree and
+# Continue" button is blue at (600, 756) of the 1920 x 1080 window.
 consent_shown() {
+  local r g b
   "$window_tool" drawn "Brovane Control" 2>/dev/null &&
     import -display "$DISPLAY" -window root "$screenshots/command_line_consent.png" 2>/dev/null &&
-    [ "$(convert "$screenshots/command_line_consent.png" -format '%[fx:int(255*p{600,756}.b)]' info:)" -gt 200 ]
+    read -r r g b <<<"$(convert "$screenshots/command_line_consent.png" \
+      -format '%[fx:int(255*p{600,756}.r)] %[fx:int(255*p{600,756}.g)] %[fx:int(255*p{600,756}.b)]' info:)" &&
+    [ "$r" -lt 80 ] && [ "$b" -gt 200 ]
 }
 wait_until 30 consent_shown || fail "no consent dialog drawn"
 holds_device && fail "the port was opened before the consent was given"
+title_is "Brovane Control" || fail "a file was opened before the consent was given"
 xdotool mousemove 600 756 click 1 || fail "could not click the consent button"
 
 wait_until 30 title_is "part 1.nc - Brovane Control" || fail "the window title does not name the file given"
 wait_until 10 holds_device || fail "the program does not hold the controller's device $device open"
-# The screenshot once the Studio has settled (two pictures in a row alike).
+# The screenshot once the Studio has settled: two pictures in a row alike but for a few hundred pixels
+# (the frame rate shown in the 3D view changes).
 settled() {
+  local differing
   import -display "$DISPLAY" -window root "$screenshots/command_line_start.png" 2>/dev/null &&
-    [ -f "$work/last.png" ] && [ "$(compare -metric AE "$work/last.png" "$screenshots/command_line_start.png" null: 2>&1)" = 0 ]
+    [ -f "$work/last.png" ] &&
+    differing="$(compare -metric AE -fuzz 5% "$work/last.png" "$screenshots/command_line_start.png" null: 2>&1 || true)" &&
+    [[ "$differing" =~ ^[0-9]+$ ]] && [ "$differing" -lt 500 ]
   local same=$?
   cp "$screenshots/command_line_start.png" "$work/last.png" 2>/dev/null
   return $same
