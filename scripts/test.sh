@@ -17,7 +17,8 @@ cmake --build build/release -j"$jobs"
 (cd build/release && ctest --output-on-failure --no-tests=error -j"$jobs")
 
 echo "== Debian package from the Release build"
-tests/app/package_check.sh "$(scripts/package.sh build/release)"
+package="$(scripts/package.sh build/release)"
+tests/app/package_check.sh "$package"
 
 echo "== ASan+UBSan build and tests (clang, with fuzz smoke runs)"
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
