@@ -138,6 +138,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The desktop entry's StartupWMClass: docks and task bars group the window under the entry's icon.
+    glfwWindowHintString(GLFW_X11_CLASS_NAME, "brovane-control");
+    glfwWindowHintString(GLFW_X11_INSTANCE_NAME, "brovane-control");
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
     GLFWwindow* window = glfwCreateWindow(kWindowWidth, kWindowHeight, kWindowTitle, nullptr, nullptr);
@@ -206,6 +209,7 @@ int main(int argc, char** argv) {
         }
         if (!context.rendering) renderFrame(context);
         showProgramInTitle(window, baseTitle);
+        if (takeHandOverArrival()) glfwFocusWindow(window);  // the file manager's double-click shows its window
         if (releaseHeldKeys(window)) requestAnimationFrames();  // the next frame sees the key up
         pacer.noteFrame(glfwGetTime(), frameWantsMore());
         if (!fontPixelsReleased) {

@@ -2,7 +2,8 @@
 # Command line start check: `brovane-control --connect NAME FILE` with NAME a running virtual controller
 # waits for the consent dialog, then connects to the controller and opens the file as the buttons would:
 # the program holds the controller's device open, the controller received the client's queries, and the
-# window title names the file. A second start with another file hands it to the running window and ends.
+# window title names the file (its class is the desktop entry's). A second start with another file hands it to
+# the running window, which opens it, and ends.
 # Usage: command_line_start.sh PROGRAM WINDOW_TOOL SCREENSHOT_DIR VIRTUAL_GRBL
 set -u
 source "$(dirname "$0")/start_check_session.sh"
@@ -57,6 +58,9 @@ xdotool mousemove 600 756 click 1 || fail "could not click the consent button"
 
 wait_until 30 title_is "part 1.nc - Brovane Control" || fail "the window title does not name the file given"
 wait_until 10 holds_device || fail "the program does not hold the controller's device $device open"
+# The window's class is the desktop entry's StartupWMClass.
+xprop -display "$DISPLAY" -name "part 1.nc - Brovane Control" WM_CLASS | grep -qF '"brovane-control", "brovane-control"' ||
+  fail "the window's class is not brovane-control"
 # The screenshot once the Studio has settled: two pictures in a row alike but for a few hundred pixels
 # (the frame rate shown in the 3D view changes).
 settled() {

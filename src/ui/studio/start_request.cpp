@@ -13,6 +13,7 @@ namespace {
 
 std::optional<StartRequest> pendingRequest;
 InstanceChannel* instanceChannel = nullptr;
+bool handOverArrived = false;
 
 bool openFile(const std::string& path) {
     const bool opened = openProgramFile(controller, path, recentFiles(), preview::sceneLoadHandOver());
@@ -40,5 +41,12 @@ void carryOutStartRequests() {
     if (instanceChannel == nullptr) return;
     while (std::optional<InstanceChannel::Request> handed = instanceChannel->takeRequest()) {
         handed->answer->set_value(openFile(handed->path));
+        handOverArrived = true;
     }
+}
+
+bool takeHandOverArrival() {
+    const bool arrived = handOverArrived;
+    handOverArrived = false;
+    return arrived;
 }

@@ -18,3 +18,5 @@ void setStartRequest(StartRequest request);
 void setInstanceChannel(InstanceChannel* channel);
 // Once per frame while the Studio shows: the start request once, then each handed-over file.
 void carryOutStartRequests();
+// True once after a later start handed a file over: the window should come to the front.
+bool takeHandOverArrival();
