@@ -33,5 +33,4 @@ target_link_libraries(brovane_gui PUBLIC brovane_core imgui_backends X11::X11 X1
 add_executable(brovane-control ${CMAKE_SOURCE_DIR}/src/app/main.cpp)
 target_link_libraries(brovane-control PRIVATE brovane_gui)
 install(TARGETS brovane-control RUNTIME DESTINATION bin)
-install(FILES ${CMAKE_SOURCE_DIR}/assets/brovane-control.desktop DESTINATION share/applications)
-install(FILES ${CMAKE_SOURCE_DIR}/assets/brovane-control.png DESTINATION share/icons/hicolor/64x64/apps)
+include(${CMAKE_SOURCE_DIR}/cmake/desktop_install.cmake)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up and runs every test: a Release build, an ASan+UBSan build (with the fuzz targets' smoke runs),
-# the client tests under ThreadSanitizer, and the headless start check under Xvfb.
+# the client tests under ThreadSanitizer, the headless start checks under Xvfb, and the Debian package
+# built from the Release build and checked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --no-build
@@ -14,6 +15,10 @@ echo "== Release build and tests"
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DBROVANE_TESTS=ON -DBROVANE_BENCH=ON >/dev/null
 cmake --build build/release -j"$jobs"
 (cd build/release && ctest --output-on-failure --no-tests=error -j"$jobs")
+
+echo "== Debian package from the Release build"
+package="$(scripts/package.sh build/release)"
+tests/app/package_check.sh "$package"
 
 echo "== ASan+UBSan build and tests (clang, with fuzz smoke runs)"
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

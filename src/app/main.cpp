@@ -4,18 +4,27 @@
 #include <imgui_impl_glfw.h>
 #include <imgui_impl_opengl3.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 #include "app/app_icon_gui.h"
 #include "app/application_controller.h"
+#include "app/command_line.h"
 #include "app/data_directory.h"
 #include "app/fonts_gui.h"
 #include "app/frame_activity_gui.h"
 #include "app/frame_pacer.h"
 #include "app/huge_page_malloc.h"
+#include "app/instance_channel.h"
 #include "app/key_input_gui.h"
 #include "app/render_context_gui.h"
 #include "app/software_renderer_gui.h"
@@ -25,7 +34,12 @@
 #include "consent/background_tasks.h"
 #include "consent/environment_report.h"
 #include "consent/privacy_state.h"
+#include "grbl/program_document.h"
 #include "preview/toolpath_scene.h"
+#include "serial/port_argument.h"
+#include "serial/virtual_port_registry.h"
+#include "ui/studio/start_request.h"
+#include "ui/studio/studio_rules.h"
 
 // Built before the entry runs and destroyed after it returns: its worker thread runs for the whole
 // program, and its destructor stops the worker and closes the port without sending anything.
@@ -35,6 +49,7 @@ namespace {
 
 constexpr int kWindowWidth = 1920;
 constexpr int kWindowHeight = 1080;
+constexpr const char* kWindowTitle = "Brovane Control";
 constexpr double kSoftwareFrameGap = 0.016;  // software frames: about 60 a second at most
 
 void onGlfwError(int code, const char* description) {
@@ -55,9 +70,67 @@ std::string contextVersionText(GLFWwindow* window) {
            std::to_string(glfwGetWindowAttrib(window, GLFW_CONTEXT_REVISION));
 }
 
+// What the command line asks, checked before anything else starts (help and version need no display).
+// Returns the exit code when this start ends here; otherwise fills `request`.
+std::optional<int> readCommandLine(int argc, char** argv, StartRequest& request) {
+    const CommandLine line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    switch (line.action) {
+        case CommandLine::Action::ShowHelp: std::fputs(commandLineUsage().c_str(), stdout); return 0;
+        case CommandLine::Action::ShowVersion: std::fputs(versionLine().c_str(), stdout); return 0;
+        case CommandLine::Action::UsageError:
+            std::fprintf(stderr, "brovane-control: %s\n%s", line.error.c_str(), commandLineUsage().c_str());
+            return 2;
+        case CommandLine::Action::Run: break;
+    }
+    if (line.connectPort) {
+        request.port = resolvePortArgument(*line.connectPort, virtualPortRegistryDirectory());
+        if (!request.port) {
+            std::fprintf(stderr, "brovane-control: no device or running virtual controller named %s\n",
+                         line.connectPort->c_str());
+            return 2;
+        }
+    }
+    if (line.programFile) {
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(*line.programFile, error).lexically_normal();
+        if (error || ::access(absolute.c_str(), R_OK) != 0) {
+            std::fprintf(stderr, "brovane-control: cannot read %s: %s\n", line.programFile->c_str(),
+                         std::strerror(error ? error.value() : errno));
+            return 1;
+        }
+        request.file = absolute.string();
+    }
+    // A file alone goes to the window already running, unless a window of its own is asked for.
+    if (request.file && !request.port && !line.newWindow) {
+        switch (handFileToRunningWindow(instanceSocketPath(), *request.file)) {
+            case HandOverResult::NoRunningWindow: break;
+            case HandOverResult::Opened: return 0;
+            case HandOverResult::Waiting:
+                std::fprintf(stderr, "brovane-control: the running window opens %s once it is ready\n", request.file->c_str());
+                return 0;
+            case HandOverResult::Refused:
+                std::fprintf(stderr, "brovane-control: the running window cannot open %s now (a job is running, "
+                             "or the file cannot be read); use --new-window for a window of its own\n", request.file->c_str());
+                return 1;
+        }
+    }
+    return std::nullopt;
+}
+
+// The window title names the loaded program, as desktop programs name their open document.
+void showProgramInTitle(GLFWwindow* window, const std::string& baseTitle) {
+    static std::string shownPath;
+    if (currentProgramPath == shownPath) return;
+    shownPath = currentProgramPath;
+    const std::string title = shownPath.empty() ? baseTitle : fileNameOf(shownPath) + " - " + baseTitle;
+    glfwSetWindowTitle(window, title.c_str());
+}
+
 }  // namespace
 
-int main(int, char** argv) {
+int main(int argc, char** argv) {
+    StartRequest startRequest;
+    if (const std::optional<int> exitCode = readCommandLine(argc, argv, startRequest)) return *exitCode;
     restartWithHugePageMalloc(argv);
     glfwSetErrorCallback(onGlfwError);
     if (!glfwInit()) {
@@ -65,9 +138,12 @@ int main(int, char** argv) {
         return 1;
     }
 
+    // The desktop entry's StartupWMClass: docks and task bars group the window under the entry's icon.
+    glfwWindowHintString(GLFW_X11_CLASS_NAME, "brovane-control");
+    glfwWindowHintString(GLFW_X11_INSTANCE_NAME, "brovane-control");
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
-    GLFWwindow* window = glfwCreateWindow(kWindowWidth, kWindowHeight, "Brovane Control", nullptr, nullptr);
+    GLFWwindow* window = glfwCreateWindow(kWindowWidth, kWindowHeight, kWindowTitle, nullptr, nullptr);
     // Without OpenGL 3.0 the interface is painted on the processor.
     const bool softwareMode = window == nullptr;
     if (softwareMode) window = createSoftwareWindow(kWindowWidth, kWindowHeight);
@@ -114,6 +190,11 @@ int main(int, char** argv) {
     initEnvironmentReporting();
 
     controller.setChangeListener(wakeFrameLoop);
+    // The first window listens for files that later starts hand over.
+    std::unique_ptr<InstanceChannel> instanceChannel = InstanceChannel::listen(instanceSocketPath(), wakeFrameLoop);
+    setInstanceChannel(instanceChannel.get());
+    setStartRequest(startRequest);
+    const std::string baseTitle = softwareMode ? kSoftwareWindowTitle : kWindowTitle;
     FramePacer pacer;
     const double interval = softwareMode ? kSoftwareFrameGap : displayInterval();
     bool fontPixelsReleased = false;
@@ -127,6 +208,8 @@ int main(int, char** argv) {
             glfwPollEvents();
         }
         if (!context.rendering) renderFrame(context);
+        showProgramInTitle(window, baseTitle);
+        if (takeHandOverArrival()) glfwFocusWindow(window);  // the file manager's double-click shows its window
         if (releaseHeldKeys(window)) requestAnimationFrames();  // the next frame sees the key up
         pacer.noteFrame(glfwGetTime(), frameWantsMore());
         if (!fontPixelsReleased) {
@@ -138,6 +221,8 @@ int main(int, char** argv) {
     }
 
     controller.setChangeListener(nullptr);
+    setInstanceChannel(nullptr);
+    instanceChannel.reset();
     waitForBackgroundTasks();
     preview::destroyToolpathScene();  // while the OpenGL context still exists
     if (!softwareMode) releasePartialPaint(context.partialPaint);

@@ -9,6 +9,7 @@
 #include "consent/privacy_state.h"
 #include "serial/port_selection.h"
 #include "ui/dialogs/update_dialog.h"
+#include "ui/studio/start_request.h"
 #include "ui/studio/studio_layout.h"
 #include "ui/file_dialog/file_dialog.h"
 
@@ -57,6 +58,7 @@ void MainLayout() {
 
     if (isPrivacyAccepted()) {
         refreshPortsWhileDisconnected();
+        carryOutStartRequests();
         const ImGuiWindowFlags workspaceFlags = ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
         ImGui::BeginChild("Workspace", ImVec2(0.0f, 0.0f), false, workspaceFlags);
         ImGui::SetWindowFontScale(uiScale);

@@ -45,7 +45,7 @@ ClipBox scissorOf(const ImVec4& rect, int height) {
 GLFWwindow* createSoftwareWindow(int width, int height) {
     glfwDefaultWindowHints();
     glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
-    return glfwCreateWindow(width, height, "Brovane Control (Software Renderer Mode)", nullptr, nullptr);
+    return glfwCreateWindow(width, height, kSoftwareWindowTitle, nullptr, nullptr);
 }
 
 void initSoftwareRenderer() {

@@ -10,7 +10,8 @@ struct GLFWwindow;
 struct ImDrawData;
 struct RenderContext;
 
-// The window for software mode, titled "Brovane Control (Software Renderer Mode)"; null when it cannot be made.
+inline constexpr const char* kSoftwareWindowTitle = "Brovane Control (Software Renderer Mode)";
+// The window for software mode, titled kSoftwareWindowTitle; null when it cannot be made.
 GLFWwindow* createSoftwareWindow(int width, int height);
 
 // Makes a copy of the font atlas as 8-bit alpha (building the atlas) and registers it as the atlas's texture.

@@ -9,7 +9,7 @@
 #include "consent/system_description.h"
 
 inline constexpr const char* kApplicationName = "Brovane Control";
-inline constexpr const char* kApplicationVersion = "1.0.0";
+inline constexpr const char* kApplicationVersion = BROVANE_VERSION;  // the CMake project version
 inline constexpr int kApplicationBuildNumber = 100;
 inline constexpr const char* kApplicationDistribution = "linux_native";
 

@@ -123,7 +123,7 @@ private:
     PortOutcome openFailed(const std::string& name, PortOpenProblem problem) {
         const std::vector<std::string> holders =
             problem == PortOpenProblem::InUse ? findPortHolders(name, setup_.procRoot) : std::vector<std::string>();
-        const PortOpenVerdict verdict = portOpenVerdict(problem, name, holders);
+        const PortOpenVerdict verdict = portOpenVerdict(problem, name, holders, accessRuleInstalled(setup_.systemRoot));
         client_.setStep(kPortTest, DiagStepStatus::Failed, verdict.stepDetail);
         fail(verdict.summary);
         return PortOutcome::Failed;

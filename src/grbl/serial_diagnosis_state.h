@@ -40,5 +40,6 @@ struct DiagnosisSetup {
     std::string sysRoot = "/sys";
     std::string devRoot = "/dev";
     std::string procRoot = "/proc";
+    std::string systemRoot = "/";  // where the serial adapter access rule is looked for
     DiagnosisTiming timing;
 };

@@ -1,6 +1,7 @@
 #include "serial/diagnosis_findings.h"
 
 #include <cerrno>
+#include <filesystem>
 
 #include "app/i18n.h"
 
@@ -36,10 +37,20 @@ PortOpenProblem classifyPortOpenError(int errorNumber) {
     }
 }
 
-PortOpenVerdict portOpenVerdict(PortOpenProblem problem, const std::string& port, const std::vector<std::string>& holders) {
+bool accessRuleInstalled(const std::string& systemRoot) {
+    for (const char* folder : {"usr/lib/udev/rules.d", "lib/udev/rules.d", "etc/udev/rules.d"}) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(std::filesystem::path(systemRoot) / folder / kAccessRuleName, error)) return true;
+    }
+    return false;
+}
+
+PortOpenVerdict portOpenVerdict(PortOpenProblem problem, const std::string& port, const std::vector<std::string>& holders,
+                                bool accessRuleInstalled) {
     switch (problem) {
         case PortOpenProblem::NoPermission:
-            return {formatMessage("diag.port_no_permission", port), formatMessage("diag.summary_no_permission", port)};
+            return {formatMessage("diag.port_no_permission", port),
+                    formatMessage(accessRuleInstalled ? "diag.summary_no_permission_rule" : "diag.summary_no_permission", port)};
         case PortOpenProblem::CannotOpen:
             return {formatMessage("diag.port_cannot_open", port), formatMessage("diag.summary_cannot_open", port)};
         case PortOpenProblem::InUse: break;

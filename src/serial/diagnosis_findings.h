@@ -27,5 +27,13 @@ struct PortOpenVerdict {
     std::string stepDetail;
     std::string summary;
 };
-// `holders` names the programs that hold the port; they are named in the summary of InUse.
-PortOpenVerdict portOpenVerdict(PortOpenProblem problem, const std::string& port, const std::vector<std::string>& holders);
+// `holders` names the programs that hold the port; they are named in the summary of InUse. With
+// `accessRuleInstalled`, the advice for NoPermission starts from the packaged access rule.
+PortOpenVerdict portOpenVerdict(PortOpenProblem problem, const std::string& port, const std::vector<std::string>& holders,
+                                bool accessRuleInstalled = false);
+
+// The name of the udev rule the package installs to give the user at the seat the USB-serial adapters.
+inline constexpr const char* kAccessRuleName = "70-brovane-control.rules";
+// Whether that rule is under `systemRoot` in /usr/lib/udev/rules.d, /lib/udev/rules.d or
+// /etc/udev/rules.d (where an administrator may have copied it).
+bool accessRuleInstalled(const std::string& systemRoot = "/");

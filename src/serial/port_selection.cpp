@@ -32,6 +32,13 @@ void refreshPortList(bool keepSelection) {
     portNames = std::move(names);
 }
 
+void selectPortByName(const std::string& port) {
+    refreshPortList(true);
+    auto found = std::find(portNames.begin(), portNames.end(), port);
+    if (found == portNames.end()) found = portNames.insert(portNames.end(), port);
+    selectedPort = static_cast<int>(found - portNames.begin());
+}
+
 std::optional<ConnectArguments> selectedConnectArguments() {
     if (selectedPort < 0 || selectedPort >= static_cast<int>(portNames.size())) return std::nullopt;
     if (selectedBaud < 0 || selectedBaud >= static_cast<int>(baudRates.size())) return std::nullopt;

@@ -24,6 +24,10 @@ int reselectPort(const std::vector<std::string>& oldNames, int oldIndex,
 // Replaces portNames by a fresh enumeration and updates selectedPort as reselectPort says.
 void refreshPortList(bool keepSelection);
 
+// Refreshes the list and selects `port`, adding it at the end when the enumeration does not show it
+// (a device path such as /dev/serial/by-id/..., or a device not plugged in yet).
+void selectPortByName(const std::string& port);
+
 struct ConnectArguments {
     std::string port;
     int baud = 0;

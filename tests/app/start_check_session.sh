@@ -32,11 +32,12 @@ start_xvfb() {
   mkdir -p "$APPDATA/Talvik"
 }
 
-# Starts the program in the work folder and waits for its window with this title. Deadlines are
-# generous: under the sanitizers, with other tests running, the first frames are slow.
+# Starts the program in the work folder (with any further arguments given) and waits for its window with
+# this title. Deadlines are generous: under the sanitizers, with other tests running, the first frames are slow.
 start_program() {
   local title="$1" found=0
-  (cd "$work" && exec "$program") >"$work/app.log" 2>&1 &
+  shift
+  (cd "$work" && exec "$program" "$@") >"$work/app.log" 2>&1 &
   app_pid=$!
   for _ in $(seq 1 600); do
     if "$window_tool" find "$title" 2>/dev/null; then found=1; break; fi

@@ -88,13 +88,13 @@ TEST_F(ConsentTest, RefreshTakesLanguageAndRendererIntoTheSignature) {
     setRendererInfo("Software", "", true);
     setLanguage(3);
     refreshEnvironment(kFakeSystem);
-    EXPECT_EQ(environmentSignature(currentEnvironment()), "1.0.0:100:Linux:12:6.1.0-18-amd64:x64:ja-JP:Software::1");
+    EXPECT_EQ(environmentSignature(currentEnvironment()), BROVANE_VERSION ":100:Linux:12:6.1.0-18-amd64:x64:ja-JP:Software::1");
 
     setRendererInfo("OpenGL", "3.0.0", false);
     setLanguage(1);
     refreshEnvironment(kFakeSystem);
     EXPECT_EQ(environmentSignature(currentEnvironment()),
-              "1.0.0:100:Linux:12:6.1.0-18-amd64:x64:en-US:OpenGL:3.0.0:0");
+              BROVANE_VERSION ":100:Linux:12:6.1.0-18-amd64:x64:en-US:OpenGL:3.0.0:0");
 }
 
 TEST(JsonString, EscapesQuoteBackslashAndControlBytesAndKeepsUtf8) {
@@ -131,7 +131,7 @@ TEST(EventDocument, IsCompactJsonWithTheMembersInOrder) {
     EXPECT_EQ(document,
               "{\"schema_version\":1,\"event_id\":\"0f8e5c1a-3b2d-4c6e-9a7b-1d2e3f405162\","
               "\"occurred_at\":\"2026-09-01T10:21:00Z\","
-              "\"app\":{\"name\":\"Brovane Control\",\"version\":\"1.0.0\",\"build_number\":100,"
+              "\"app\":{\"name\":\"Brovane Control\",\"version\":\"" BROVANE_VERSION "\",\"build_number\":100,"
               "\"distribution\":\"linux_native\"},"
               "\"consent\":{\"agreement_version\":\"2026-08-27\",\"accepted_at\":\"2026-09-01T10:20:30Z\"},"
               "\"payload\":{\"system\":{\"os_name\":\"Linux\",\"os_version\":\"12\",\"os_build\":\"6.1.0-18-amd64\","

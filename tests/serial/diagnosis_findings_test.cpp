@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
 
 #include "app/i18n.h"
+#include "support/scoped_env.h"
 
 namespace {
 
@@ -57,6 +60,32 @@ TEST(DiagnosisFindings, PermissionAdviceNamesTheGroupTheCommandAndTheNewLoginInE
     }
     setLanguage(1);
     EXPECT_NE(portOpenVerdict(PortOpenProblem::NoPermission, "/dev/ttyUSB0", {}).summary.find("new login"), std::string::npos);
+}
+
+TEST(DiagnosisFindings, PermissionAdviceStartsFromTheInstalledAccessRule) {
+    for (int i = 0; i < languageCount(); ++i) {
+        setLanguage(languageAt(i));
+        SCOPED_TRACE(languageName(languageAt(i)));
+        const std::string summary = portOpenVerdict(PortOpenProblem::NoPermission, "/dev/ttyUSB0", {}, true).summary;
+        EXPECT_NE(summary.find("/dev/ttyUSB0"), std::string::npos);
+        EXPECT_NE(summary.find(kAccessRuleName), std::string::npos) << summary;
+        // An adapter the rule does not know, or a remote login, still needs the group.
+        EXPECT_NE(summary.find("\nsudo usermod -aG dialout $USER\n"), std::string::npos) << summary;
+    }
+    setLanguage(1);
+    EXPECT_EQ(portOpenVerdict(PortOpenProblem::NoPermission, "/dev/ttyUSB0", {}).summary.find(kAccessRuleName), std::string::npos);
+
+    testsupport::TempDir root;
+    EXPECT_FALSE(accessRuleInstalled(root.path().string()));
+    for (const char* folder : {"usr/lib/udev/rules.d", "lib/udev/rules.d", "etc/udev/rules.d"}) {
+        SCOPED_TRACE(folder);
+        testsupport::TempDir system;
+        std::filesystem::create_directories(system.path() / folder);
+        std::ofstream(system.path() / folder / "99-other.rules") << "\n";
+        EXPECT_FALSE(accessRuleInstalled(system.path().string()));
+        std::ofstream(system.path() / folder / kAccessRuleName) << "\n";
+        EXPECT_TRUE(accessRuleInstalled(system.path().string()));
+    }
 }
 
 TEST(DiagnosisFindings, PortInUseNamesItsHoldersWhenKnown) {

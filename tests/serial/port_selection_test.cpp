@@ -130,3 +130,26 @@ TEST_F(SelectionStateTest, RefreshKeepsTheSelectedPortWhenTheListChanges) {
     refreshPortList(false);
     EXPECT_EQ(selectedPort, 0);
 }
+
+// A port named on the command line: selected where the list shows it, else added so the connect
+// arguments carry it.
+TEST_F(SelectionStateTest, SelectingByNameFindsOrAddsThePort) {
+    testsupport::TempDir temp;
+    testsupport::ScopedEnv runtime("XDG_RUNTIME_DIR", temp.file("run"));
+    const fs::path registry = virtualPortRegistryDirectory();
+    fs::create_directories(registry);
+    const std::string x = temp.file("pts-x"), y = temp.file("pts-y");
+    std::ofstream(x).flush();
+    std::ofstream(y).flush();
+    fs::create_symlink(x, registry / "a");
+    fs::create_symlink(y, registry / "b");
+
+    selectPortByName(y);
+    EXPECT_EQ(portNames, enumeratePortNames());
+    ASSERT_TRUE(selectedConnectArguments());
+    EXPECT_EQ(selectedConnectArguments()->port, y);
+
+    selectPortByName("/dev/serial/by-id/usb-FTDI_FT232R-if00-port0");
+    EXPECT_EQ(portNames.size(), enumeratePortNames().size() + 1);
+    EXPECT_EQ(selectedConnectArguments()->port, "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0");
+}

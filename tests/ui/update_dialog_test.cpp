@@ -45,6 +45,7 @@ TEST_F(UpdateScreen, OpensFromTheHeaderAndStatesTheResult) {
     bench.click("##studio_update");
     bench.frame();
     ASSERT_TRUE(bench.has("dialog_check_update"));
+    EXPECT_NE(label("update_installed_version").find(BROVANE_VERSION), std::string::npos) << "the build's own version";
     EXPECT_FALSE(bench.has("update_status")) << "nothing is checked before the button is pressed";
     EXPECT_EQ(updateState().status, UpdateStatus::Idle);
 

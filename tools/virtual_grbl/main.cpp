@@ -12,6 +12,7 @@
 #include <pthread.h>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -34,6 +35,7 @@ const char* kUsage =
     "  --no-variable-spindle build without the variable spindle option: no \"V\" in \"$I\", \"F:\" in reports\n"
     "  --build-options LIST  features compiled in: M (M7 mist coolant), R (M56 parking override);\n"
     "                        without them those commands are answered error:20\n"
+    "  --record FILE         keep every line received and write them to FILE when stopped\n"
     "  --help                show this text\n";
 
 [[noreturn]] void usageError(const std::string& message) {
@@ -48,8 +50,14 @@ double parseNumber(const std::string& option, const char* text) {
     return value;
 }
 
-vgrbl::Options parseOptions(int argc, char** argv) {
-    vgrbl::Options options;
+struct ToolOptions {
+    vgrbl::Options controller;
+    std::string recordPath;  // --record: where the received lines go at the end
+};
+
+ToolOptions parseOptions(int argc, char** argv) {
+    ToolOptions tool;
+    vgrbl::Options& options = tool.controller;
     options.timeScale = 1.0;
     options.baudPacing = true;
     options.bootDelay = std::chrono::milliseconds(1000);
@@ -101,17 +109,31 @@ vgrbl::Options parseOptions(int argc, char** argv) {
             const std::string id(value, equals);
             options.settings.emplace_back(static_cast<int>(parseNumber(option, id.c_str())),
                                           parseNumber(option, equals + 1));
+        } else if (option == "--record") {
+            tool.recordPath = value;
+            options.keepRecord = true;
         } else {
             usageError("unknown option: " + option);
         }
     }
-    return options;
+    return tool;
+}
+
+void writeRecord(const std::string& path, const std::vector<std::string>& lines) {
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    if (file == nullptr) {
+        std::fprintf(stderr, "brovane-virtual-grbl: cannot write %s\n", path.c_str());
+        return;
+    }
+    for (const std::string& line : lines) std::fprintf(file, "%s\n", line.c_str());
+    std::fclose(file);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const vgrbl::Options options = parseOptions(argc, argv);
+    const ToolOptions tool = parseOptions(argc, argv);
+    const vgrbl::Options& options = tool.controller;
 
     // Block the stop signals in every thread and wait for them here, so the registration is always undone.
     sigset_t stopSignals;
@@ -147,6 +169,7 @@ int main(int argc, char** argv) {
     int received = 0;
     sigwait(&stopSignals, &received);
     registration.reset();
+    if (!tool.recordPath.empty()) writeRecord(tool.recordPath, controller->receivedLines());
     controller.reset();
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "app/i18n.h"
 #include "consent/background_tasks.h"
+#include "consent/environment_report.h"
 #include "consent/update_check.h"
 #include "consent/url_opener.h"
 #include "ui/dialogs/fitted_size.h"
@@ -60,6 +61,9 @@ void drawUpdateDialog() {
     ImGui::TextUnformatted(tr("update.dialog_title"));
     ImGui::Separator();
     ImGui::TextWrapped("%s", tr("update.manual_notice"));
+    const std::string installed = formatMessage("update.installed_version", kApplicationVersion);
+    ImGui::TextDisabled("%s", installed.c_str());
+    recordItem("update_installed_version", ItemKind::Other, installed.c_str());
     ImGui::Spacing();
     pollBackgroundTasks();
     const UpdateState& state = updateState();

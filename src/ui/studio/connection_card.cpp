@@ -42,13 +42,19 @@ void connectButton() {
     ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1.0f, 1.0f, 1.0f, 1.0f));
     ImGui::BeginDisabled(!arguments.has_value());
     if (labelledButton("button.connect", "studio_connect", ImVec2(-FLT_MIN, S(40.0f)), FocusBlue) && arguments) {
-        controller.connect(arguments->port, arguments->baud);
+        connectToSelectedPort();
     }
     ImGui::EndDisabled();
     ImGui::PopStyleColor(4);
 }
 
 }  // namespace
+
+void connectToSelectedPort() {
+    if (const std::optional<ConnectArguments> arguments = selectedConnectArguments()) {
+        controller.connect(arguments->port, arguments->baud);
+    }
+}
 
 void drawConnectionCard() {
     const bool connected = controller.isConnected();

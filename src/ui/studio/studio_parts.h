@@ -25,6 +25,8 @@ void drawConsoleTab();
 void drawMdiLine();
 
 // Workflow pieces.
+// What the Connect button does: connects to the selected port at the selected baud rate.
+void connectToSelectedPort();
 void stepHeader(int number, const char* title, bool done);
 void zeroAction(const char* axes);
 // The probe panel of step 4; true when its Z-zero button was clicked in this frame.

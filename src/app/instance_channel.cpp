@@ -1,0 +1,208 @@
+#include "app/instance_channel.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kLongestRequest = 4096 + 16;  // "open " + a path of PATH_MAX + "\n"
+constexpr int kRequestReadMs = 2000;                // a client that says nothing for this long is dropped
+
+bool fillAddress(const std::string& path, sockaddr_un& address) {
+    address = sockaddr_un{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof(address.sun_path)) return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+// A connected stream socket to `path`, or -1 (with errno) when nobody listens there.
+int connectTo(const std::string& path) {
+    sockaddr_un address;
+    if (!fillAddress(path, address)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+bool writeAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// One line (without its "\n") arriving within `deadlineMs`, at most `longest` bytes; nothing otherwise.
+std::optional<std::string> readLine(int fd, int deadlineMs, std::size_t longest) {
+    std::string line;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
+    while (line.size() <= longest) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return std::nullopt;
+        pollfd ready{fd, POLLIN, 0};
+        const int polled = ::poll(&ready, 1, static_cast<int>(left.count()));
+        if (polled < 0 && errno == EINTR) continue;
+        if (polled <= 0) return std::nullopt;
+        char buffer[512];
+        const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return std::nullopt;
+        line.append(buffer, static_cast<std::size_t>(n));
+        const std::size_t end = line.find('\n');
+        if (end != std::string::npos) return line.substr(0, end);
+    }
+    return std::nullopt;
+}
+
+bool peerIsThisUser(int fd) {
+    ucred credentials{};
+    socklen_t size = sizeof(credentials);
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 && credentials.uid == ::getuid();
+}
+
+}  // namespace
+
+std::string instanceSocketPath() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::filesystem::path base = (runtime != nullptr && runtime[0] != '\0')
+                                           ? std::filesystem::path(runtime) / "brovane-control"
+                                           : std::filesystem::path("/tmp") / ("brovane-control-" + std::to_string(::getuid()));
+    return (base / "instance.socket").string();
+}
+
+bool prepareInstanceSocketFolder(const std::string& socketPath) {
+    const std::string folder = std::filesystem::path(socketPath).parent_path().string();
+    if (folder.empty()) return false;
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat info {};
+    return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
+           (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+HandOverResult handFileToRunningWindow(const std::string& socketPath, const std::string& absolutePath,
+                                       std::chrono::milliseconds answerDeadline) {
+    if (absolutePath.find('\n') != std::string::npos) return HandOverResult::NoRunningWindow;
+    const int fd = connectTo(socketPath);
+    if (fd < 0) return HandOverResult::NoRunningWindow;
+    HandOverResult result = HandOverResult::NoRunningWindow;
+    if (peerIsThisUser(fd) && writeAll(fd, "open " + absolutePath + "\n")) {
+        const std::optional<std::string> answer = readLine(fd, static_cast<int>(answerDeadline.count()), 64);
+        if (answer == std::string("opened")) result = HandOverResult::Opened;
+        else if (answer == std::string("refused")) result = HandOverResult::Refused;
+        else if (answer == std::string("waiting")) result = HandOverResult::Waiting;
+    }
+    ::close(fd);
+    return result;
+}
+
+std::unique_ptr<InstanceChannel> InstanceChannel::listen(const std::string& socketPath, std::function<void()> wake,
+                                                         std::chrono::milliseconds answerWait) {
+    sockaddr_un address;
+    if (!fillAddress(socketPath, address) || !prepareInstanceSocketFolder(socketPath)) return nullptr;
+    // A socket file nobody accepts on was left by a window that ended without cleaning up.
+    const int probe = connectTo(socketPath);
+    if (probe >= 0) {
+        ::close(probe);
+        return nullptr;
+    }
+    if (errno == ECONNREFUSED) ::unlink(socketPath.c_str());
+    const int listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listenFd < 0) return nullptr;
+    if (::bind(listenFd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 || ::listen(listenFd, 4) != 0) {
+        ::close(listenFd);
+        return nullptr;
+    }
+    const int stopFd = ::eventfd(0, EFD_CLOEXEC);
+    if (stopFd < 0) {
+        ::close(listenFd);
+        ::unlink(socketPath.c_str());
+        return nullptr;
+    }
+    return std::unique_ptr<InstanceChannel>(new InstanceChannel(socketPath, listenFd, stopFd, std::move(wake), answerWait));
+}
+
+InstanceChannel::InstanceChannel(std::string socketPath, int listenFd, int stopFd, std::function<void()> wake,
+                                 std::chrono::milliseconds answerWait)
+    : socketPath_(std::move(socketPath)), listenFd_(listenFd), stopFd_(stopFd), wake_(std::move(wake)),
+      answerWait_(answerWait), thread_([this] { serve(); }) {}
+
+InstanceChannel::~InstanceChannel() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(stopFd_, &one, sizeof(one));
+    thread_.join();
+    ::unlink(socketPath_.c_str());
+    ::close(listenFd_);
+    ::close(stopFd_);
+}
+
+std::optional<InstanceChannel::Request> InstanceChannel::takeRequest() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (queue_.empty()) return std::nullopt;
+    Request request = std::move(queue_.front());
+    queue_.erase(queue_.begin());
+    return request;
+}
+
+void InstanceChannel::serve() {
+    for (;;) {
+        pollfd ready[2] = {{listenFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
+        if (::poll(ready, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (ready[1].revents != 0) return;
+        if ((ready[0].revents & POLLIN) == 0) continue;
+        const int clientFd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (clientFd < 0) continue;
+        if (peerIsThisUser(clientFd)) answerClient(clientFd);
+        ::close(clientFd);
+    }
+}
+
+void InstanceChannel::answerClient(int clientFd) {
+    const std::optional<std::string> line = readLine(clientFd, kRequestReadMs, kLongestRequest);
+    const std::string verb = "open ";
+    if (!line || line->rfind(verb, 0) != 0 || line->size() == verb.size() || (*line)[verb.size()] != '/') {
+        writeAll(clientFd, "refused\n");
+        return;
+    }
+    Request request{line->substr(verb.size()), std::make_shared<std::promise<bool>>()};
+    std::future<bool> opened = request.answer->get_future();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        queue_.push_back(std::move(request));
+    }
+    if (wake_) wake_();
+    // The stop request ends the wait early too: a window that closes does not keep its caller waiting.
+    const auto deadline = std::chrono::steady_clock::now() + answerWait_;
+    while (opened.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+        pollfd stop{stopFd_, POLLIN, 0};
+        if (std::chrono::steady_clock::now() >= deadline || ::poll(&stop, 1, 0) > 0) {
+            writeAll(clientFd, "waiting\n");
+            return;
+        }
+    }
+    writeAll(clientFd, opened.get() ? "opened\n" : "refused\n");
+}

@@ -1,0 +1,52 @@
+#include "ui/studio/start_request.h"
+
+#include <cstdio>
+
+#include "app/application_controller.h"
+#include "app/instance_channel.h"
+#include "grbl/program_document.h"
+#include "preview/toolpath_scene.h"
+#include "serial/port_selection.h"
+#include "ui/studio/studio_parts.h"
+
+namespace {
+
+std::optional<StartRequest> pendingRequest;
+InstanceChannel* instanceChannel = nullptr;
+bool handOverArrived = false;
+
+bool openFile(const std::string& path) {
+    const bool opened = openProgramFile(controller, path, recentFiles(), preview::sceneLoadHandOver());
+    if (!opened) std::fprintf(stderr, "brovane-control: could not open %s\n", path.c_str());
+    return opened;
+}
+
+}  // namespace
+
+void setStartRequest(StartRequest request) { pendingRequest = std::move(request); }
+
+void setInstanceChannel(InstanceChannel* channel) { instanceChannel = channel; }
+
+void carryOutStartRequests() {
+    if (pendingRequest) {
+        const StartRequest request = std::move(*pendingRequest);
+        pendingRequest.reset();
+        if (request.port) {
+            selectPortByName(*request.port);
+            connectToSelectedPort();
+            if (!controller.isConnected()) std::fprintf(stderr, "brovane-control: could not connect to %s\n", request.port->c_str());
+        }
+        if (request.file) openFile(*request.file);
+    }
+    if (instanceChannel == nullptr) return;
+    while (std::optional<InstanceChannel::Request> handed = instanceChannel->takeRequest()) {
+        handed->answer->set_value(openFile(handed->path));
+        handOverArrived = true;
+    }
+}
+
+bool takeHandOverArrival() {
+    const bool arrived = handOverArrived;
+    handOverArrived = false;
+    return arrived;
+}
