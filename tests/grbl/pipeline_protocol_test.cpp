@@ -27,7 +27,7 @@ class PipelineProtocol : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(client.connect(device.port(), 115200));
-        ASSERT_TRUE(device.waitForInput("\r\n\r\n"));
+        ASSERT_TRUE(device.waitForInput("\n"));
         device.clearInput();
     }
 
@@ -218,8 +218,9 @@ TEST_F(PipelineProtocol, BuildInformationIsAskedOncePerConnection) {
     EXPECT_TRUE(firmware.optionsSeen);
 
     // A new connection forgets what the controller said and asks again, once.
+    device.expectWakeUp();
     ASSERT_TRUE(client.connect(device.port(), 115200));
-    ASSERT_TRUE(device.waitForInput("\r\n\r\n"));
+    ASSERT_TRUE(device.waitForInput("\n"));
     device.clearInput();
     device.send(kIdleReport);
     ASSERT_TRUE(device.waitForInput("$I\n"));
@@ -312,7 +313,7 @@ TEST(IdleWorker, WakesForReceivedBytesAndQueuedCommands) {
     // The first status query goes out at once, the next only after 30 s.
     CncController client{WorkerTiming{std::chrono::milliseconds(5), std::chrono::seconds(30), std::chrono::milliseconds(5)}};
     ASSERT_TRUE(client.connect(device.port(), 115200));
-    ASSERT_TRUE(device.waitForInput("\r\n\r\n"));
+    ASSERT_TRUE(device.waitForInput("\n"));
     device.clearInput();
     device.send(kBuildInfo);
     device.send(kIdleReport);
