@@ -46,6 +46,7 @@ bool CncController::connect(const std::string& port, int baud) {
                 pendingLink = std::move(made);
                 linkOpening = true;
                 connected = true;
+                stallWatch.restart(std::chrono::steady_clock::now());
                 stateText = "Connecting";
                 logReceived(formatMessage("log.link_connecting", linkDescription));
             }
@@ -148,7 +149,6 @@ void CncController::handleSerialLost(const std::string& reason) {
 
 void CncController::detectFirmware(const std::string& line) {
     updateFirmwareInfo(line, firmwareInfo);
-    logControllerEnvironment();
 }
 
 int CncController::receiveWindowBytes() const {

@@ -1,11 +1,12 @@
-// The console line that says what the controller is, once its build information is in: the family,
-// the version, the receive buffer the stream fills and the link it is reached over.
+// The console line that says what the controller is, once its build information is in and answered
+// (a family's own mark may follow the options line): the family, the version, the receive buffer the
+// stream fills and the link it is reached over.
 #include "grbl/cnc_controller.h"
 
 #include "app/i18n.h"
 
 void CncController::logControllerEnvironment() {
-    if (environmentLogged || !firmwareInfo.optionsSeen || firmwareInfo.versionMajor < 0) return;
+    if (environmentLogged || !firmwareInfo.optionsSeen || firmwareInfo.versionMajor < 0 || !inFlight.empty()) return;
     environmentLogged = true;
     const char* family = firmwareFamilyName(firmwareInfo.family);
     const std::string name = std::string(*family != '\0' ? family : "GRBL") + " " +

@@ -28,8 +28,7 @@ static void updateFamily(const std::string& line, FirmwareInfo& info) {
         info.family = FirmwareFamily::FluidNC;
     } else if (contains(line, "GrblHAL") || contains(line, "grblHAL") || contains(line, "[FIRMWARE:grblHAL")) {
         info.family = FirmwareFamily::GrblHal;
-    } else if (line.rfind("Grbl ", 0) == 0 || line.rfind("GRBL ", 0) == 0 ||
-               (line.rfind("[VER:", 0) == 0 && info.family == FirmwareFamily::Unknown)) {
+    } else if (line.rfind("Grbl ", 0) == 0 || line.rfind("GRBL ", 0) == 0) {
         info.family = FirmwareFamily::Grbl;
     }
 }

@@ -23,5 +23,6 @@ struct FirmwareInfo {
 // the first comma, then the planner blocks and the receive buffer size in bytes).
 void updateFirmwareInfo(const std::string& line, FirmwareInfo& info);
 
-// "GRBL", "grblHAL", "FluidNC", or "" while unknown.
+// "GRBL", "grblHAL", "FluidNC", or "" while unknown (a controller that gave only "[VER:" and "[OPT:"
+// lines without a family's mark is a GRBL as far as the protocol goes).
 const char* firmwareFamilyName(FirmwareFamily family);

@@ -27,7 +27,6 @@ void CncController::sendWakeUpLine() {
 
 bool CncController::takeWakeUpAnswer(const std::string& answer) {
     if (inFlight.empty() || !inFlight.front().isWakeUp) return false;
-    for (const std::string& line : inFlight.front().responseLines) logReceived(line);
     inFlight.pop_front();
     rxBytesInFlight = std::max(0, rxBytesInFlight - 1);
     if (isErrorAnswer(answer)) logReceived(formatMessage("log.wake_up_flushed", answer));
@@ -37,7 +36,6 @@ bool CncController::takeWakeUpAnswer(const std::string& answer) {
 void CncController::dropUnansweredWakeUp() {
     if (inFlight.empty() || !inFlight.front().isWakeUp) return;
     if (std::chrono::steady_clock::now() - wakeUpSent < kWakeUpAnswerWait) return;
-    for (const std::string& line : inFlight.front().responseLines) logReceived(line);
     inFlight.pop_front();
     rxBytesInFlight = std::max(0, rxBytesInFlight - 1);
 }

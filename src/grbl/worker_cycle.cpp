@@ -159,6 +159,7 @@ void CncController::handleReceivedLine(const std::string& line, int fromConnecti
     case ReceivedLineKind::Welcome: handleWelcome(line); break;
     case ReceivedLineKind::Other: handleOtherLine(line); break;
     }
+    logControllerEnvironment();
     requestMotionSettingsIfDue();
 }
 

@@ -247,7 +247,10 @@ TEST_F(PipelineProtocol, MotionSettingsAreReadQuietlyAfterTheBuildInformation) {
     EXPECT_EQ(settings.acceleration[2], 50);
     EXPECT_EQ(settings.maxRate[1], 500) << "what the dump does not name stays at GRBL's default";
     const std::vector<std::string> console = consoleMessages(client);
-    EXPECT_EQ(console.back(), "<< [VER:1.1h.20190825:]\n[OPT:VNMZL,15,128]\nok") << "the last console line";
+    ASSERT_GE(console.size(), 2u);
+    EXPECT_EQ(console[console.size() - 2], "<< [VER:1.1h.20190825:]\n[OPT:VNMZL,15,128]\nok");
+    EXPECT_EQ(console.back().rfind("<< " + formatMessage("log.controller_environment", "GRBL 1.1").substr(0, 20), 0), 0u)
+        << "the last console line says what the controller is: " << console.back();
     for (const std::string& line : console) {
         EXPECT_EQ(line.find("$$"), std::string::npos) << line;
         EXPECT_EQ(line.find("$110"), std::string::npos) << line;
