@@ -275,8 +275,9 @@ public:
 
     // Serial diagnosis (defined in serial_diagnosis.cpp). startDiagnosis returns at once while a run is
     // in progress; otherwise it joins the last run's thread, resets the fields and starts a new run on
-    // its own thread with its own port object (never the client's port, never stateMutex).
-    void startDiagnosis();
+    // its own thread with its own port object (never the client's port, never stateMutex). With a
+    // network address as `target` the run examines that address instead of the serial ports.
+    void startDiagnosis(const std::string& target = "");
     DiagnosisSnapshot diagnosisSnapshot() const;
     // Where the next runs look and how long they wait (tests point it at fake trees and short waits).
     void setDiagnosisSetup(const DiagnosisSetup& setup);
@@ -392,6 +393,7 @@ public:
     std::string diagSummary;
     std::string diagPort;
     int diagBaud = 0;
+    std::string diagTarget;
     std::array<DiagStep, 4> diagSteps{};
     DiagnosisSetup diagSetup;
 

@@ -18,6 +18,7 @@ public:
     std::size_t available() override { return port_.available(); }
     std::string read(std::size_t size) override { return port_.read(size); }
     std::size_t write(const std::uint8_t* data, std::size_t size) override { return port_.write(data, size); }
+    using Link::write;
     std::string description() const override;
 
 private:

@@ -42,6 +42,7 @@ public:
     std::size_t available() override;
     std::string read(std::size_t size) override;
     std::size_t write(const std::uint8_t* data, std::size_t size) override;
+    using Link::write;
     std::string description() const override;
 
 private:

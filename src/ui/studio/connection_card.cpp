@@ -1,6 +1,7 @@
 // Step 1 of the workflow rail: port and baud rate, connect or disconnect, and the diagnosis.
 #include <imgui.h>
 
+#include <algorithm>
 #include <string>
 
 #include "app/application_controller.h"
@@ -13,11 +14,35 @@
 
 namespace {
 
+// Below the ports: a network controller typed as host:port, checked when it is added.
+void networkEntry(StudioState& state) {
+    ImGui::Separator();
+    ImGui::TextDisabled("%s", tr("network.add_title"));
+    const float buttonWidth = std::max(S(64.0f), ImGui::CalcTextSize(tr("button.add_network")).x + S(16.0f));
+    ImGui::SetNextItemWidth(S(230.0f));
+    const bool entered = ImGui::InputTextWithHint("##StudioNetworkAddress", tr("network.address_hint"),
+                                                  state.networkAddress.data(), state.networkAddress.size(),
+                                                  ImGuiInputTextFlags_EnterReturnsTrue);
+    recordItem("##StudioNetworkAddress", ItemKind::Input, state.networkAddress.data());
+    ImGui::SameLine();
+    const bool add = labelledButton("button.add_network", "studio_add_network", ImVec2(buttonWidth, 0.0f), FocusBlue);
+    if (entered || add) {
+        state.networkProblem = addNetworkPort(state.networkAddress.data());
+        if (*state.networkProblem == '\0') {
+            state.networkAddress.fill('\0');
+            ImGui::CloseCurrentPopup();
+        }
+    }
+    if (*state.networkProblem != '\0') {
+        ImGui::TextColored(AccentRed, "%s", tr(state.networkProblem));
+        recordItem("studio_network_problem", ItemKind::Other, tr(state.networkProblem));
+    }
+}
+
 void portCombo() {
     const bool valid = selectedPort >= 0 && selectedPort < static_cast<int>(portNames.size());
     const char* preview = valid ? portNames[static_cast<std::size_t>(selectedPort)].c_str() : tr("common.no_ports");
     ImGui::SetNextItemWidth(-FLT_MIN);
-    ImGui::BeginDisabled(portNames.empty());
     const bool open = ImGui::BeginCombo("##StudioPort", preview);
     if (!open) recordItem("##StudioPort", ItemKind::Combo, preview);
     if (open) {
@@ -29,9 +54,9 @@ void portCombo() {
             if (selected) ImGui::SetItemDefaultFocus();
             ImGui::PopID();
         }
+        networkEntry(studioState());
         ImGui::EndCombo();
     }
-    ImGui::EndDisabled();
 }
 
 void connectButton() {
@@ -42,6 +67,7 @@ void connectButton() {
     ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1.0f, 1.0f, 1.0f, 1.0f));
     ImGui::BeginDisabled(!arguments.has_value());
     if (labelledButton("button.connect", "studio_connect", ImVec2(-FLT_MIN, S(40.0f)), FocusBlue) && arguments) {
+        noteConnectedPort(arguments->port);
         controller.connect(arguments->port, arguments->baud);
     }
     ImGui::EndDisabled();
