@@ -95,13 +95,13 @@ TEST_F(GlNetworkPorts, PortListAndRefusedHostInFiveLanguages) {
         addTyped(address);
         addTyped("cnc.local");
         ASSERT_TRUE(bench.has("studio_network_problem"));
-        EXPECT_TRUE(uitest::layoutProblems(bench.items()).empty()) << language;
+        for (const std::string& problem : uitest::layoutProblems(bench.items())) ADD_FAILURE() << language << ": " << problem;
         ASSERT_TRUE(screen.save(uitest::screenshotPath("network_port_list_" + std::to_string(language))));
         bench.key(ImGuiKey_Escape);
         bench.frames(2);
         selectedPort = portIndex(address);
         diagnose();
-        EXPECT_TRUE(uitest::layoutProblems(bench.items()).empty()) << language;
+        for (const std::string& problem : uitest::layoutProblems(bench.items())) ADD_FAILURE() << language << ": " << problem;
         ASSERT_TRUE(screen.save(uitest::screenshotPath("network_diagnosis_refused_" + std::to_string(language))));
         closeDialog();
         studioState().networkProblem = "";

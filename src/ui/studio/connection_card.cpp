@@ -18,7 +18,8 @@ namespace {
 void networkEntry(StudioState& state) {
     ImGui::Separator();
     ImGui::TextDisabled("%s", tr("network.add_title"));
-    const float buttonWidth = std::max(S(64.0f), ImGui::CalcTextSize(tr("button.add_network")).x + S(16.0f));
+    const float buttonWidth = std::max(S(64.0f), ImGui::CalcTextSize(tr("button.add_network")).x +
+                                                     ImGui::GetStyle().FramePadding.x * 2.0f + S(8.0f));
     ImGui::SetNextItemWidth(S(230.0f));
     const bool entered = ImGui::InputTextWithHint("##StudioNetworkAddress", tr("network.address_hint"),
                                                   state.networkAddress.data(), state.networkAddress.size(),
@@ -34,7 +35,9 @@ void networkEntry(StudioState& state) {
         }
     }
     if (*state.networkProblem != '\0') {
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + S(300.0f));
         ImGui::TextColored(AccentRed, "%s", tr(state.networkProblem));
+        ImGui::PopTextWrapPos();
         recordItem("studio_network_problem", ItemKind::Other, tr(state.networkProblem));
     }
 }
@@ -43,7 +46,7 @@ void portCombo() {
     const bool valid = selectedPort >= 0 && selectedPort < static_cast<int>(portNames.size());
     const char* preview = valid ? portNames[static_cast<std::size_t>(selectedPort)].c_str() : tr("common.no_ports");
     ImGui::SetNextItemWidth(-FLT_MIN);
-    const bool open = ImGui::BeginCombo("##StudioPort", preview);
+    const bool open = ImGui::BeginCombo("##StudioPort", preview, ImGuiComboFlags_HeightLargest);
     if (!open) recordItem("##StudioPort", ItemKind::Combo, preview);
     if (open) {
         for (int i = 0; i < static_cast<int>(portNames.size()); ++i) {
