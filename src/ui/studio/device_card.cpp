@@ -28,7 +28,7 @@ void titleRow() {
 }
 
 // The controller's family and version as it introduced itself, with the receive buffer the stream
-// fills; plain "GRBL" until it has said more.
+// fills in its tooltip; plain "GRBL" until it has said more.
 void controllerRow() {
     ImGui::TextDisabled("%s", tr("label.controller"));
     ImGui::SameLine(0.0f, S(10.0f));
@@ -41,12 +41,12 @@ void controllerRow() {
     const char* family = firmwareFamilyName(firmware.family);
     std::string text = std::string(*family != '\0' ? family : "GRBL") + " " + std::to_string(firmware.versionMajor) +
                        "." + std::to_string(firmware.versionMinor);
-    if (firmware.optionsSeen) {
-        const int buffer = firmware.receiveBufferBytes > 0 ? firmware.receiveBufferBytes : RX_BUFFER_SIZE;
-        text += "  ·  " + formatNumberMessage("device.receive_buffer", buffer);
-    }
     ImGui::TextUnformatted(text.c_str());
     recordItem("studio_controller_row", ItemKind::Other, text.c_str());
+    if (firmware.optionsSeen && lastItemHovered()) {
+        const int buffer = firmware.receiveBufferBytes > 0 ? firmware.receiveBufferBytes : RX_BUFFER_SIZE;
+        showTooltip(formatNumberMessage("device.receive_buffer", buffer).c_str());
+    }
 }
 
 void machineActions() {
