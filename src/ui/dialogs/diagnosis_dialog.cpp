@@ -118,8 +118,9 @@ void stepRow(int index, const DiagStep& step) {
 // Selects the port and baud rate that answered in the connection card, then connects to them.
 void connectToDiagnosedPort(const DiagnosisSnapshot& result) {
     refreshPortList(true);
+    const bool network = serial::isNetworkAddress(result.port);  // "host:23" must not pick "host:2323"
     for (std::size_t i = 0; i < portNames.size(); ++i) {
-        if (portNames[i].rfind(result.port, 0) == 0) {
+        if (network ? portNames[i] == result.port : portNames[i].rfind(result.port, 0) == 0) {
             selectedPort = static_cast<int>(i);
             break;
         }
