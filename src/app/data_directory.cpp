@@ -59,6 +59,8 @@ std::string probeSettingsPath() { return inDataDirectoryOr("probe_settings.ini",
 
 std::string privacyStatePath() { return (fs::path(dataDirectoryOrWorking()) / "privacy_state.ini").string(); }
 
+std::string recentHostsPath() { return (fs::path(dataDirectoryOrWorking()) / "recent_hosts.ini").string(); }
+
 std::string pendingReportPath() {
     return (fs::path(dataDirectoryOrWorking()) / "pending_environment.json").string();
 }

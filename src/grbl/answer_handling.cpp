@@ -19,6 +19,7 @@ static std::string streamErrorMessage(int lineNumber, const std::string& answer)
 
 void CncController::handleAnswer(const std::string& answer) {
     const bool isError = isErrorAnswer(answer);
+    if (takeWakeUpAnswer(answer)) return;
     if (inFlight.empty()) {
         logReceived(answer);
         logReceived(formatMessage("log.response_without_command", answer));
@@ -117,9 +118,9 @@ void CncController::haltJobOnError() {
     jobRunning = false;
     jobPaused = false;
     jobHalted = true;
-    if (serial.isOpen()) {
+    if (linkOpen()) {
         const std::uint8_t feedHold = '!';
-        if (serial.write(&feedHold, 1) != 1) throw std::runtime_error(shortWriteReason(0, 1));
+        if (link->write(&feedHold, 1) != 1) throw std::runtime_error(shortWriteReason(0, 1));
         logSent("!");
     }
 }
@@ -167,7 +168,7 @@ void CncController::handleWelcome(const std::string& line) {
 void CncController::handleOtherLine(const std::string& line) {
     // Lines are kept with the command they answer until its "ok"; a device that talks on without ever
     // answering gets its lines shown one by one instead, so memory stays bounded.
-    if (isUrgentControllerMessage(line) || inFlight.empty() ||
+    if (isUrgentControllerMessage(line) || inFlight.empty() || inFlight.front().isWakeUp ||
         inFlight.front().responseLines.size() >= kMaxResponseLines) {
         logReceived(line);
     } else {

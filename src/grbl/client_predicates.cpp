@@ -18,7 +18,7 @@ bool CncController::pipelineClearUnlocked() const {
            !dryRunActiveUnlocked();
 }
 
-bool CncController::isPortOpenUnlocked() const { return connected && serial.isOpen(); }
+bool CncController::isPortOpenUnlocked() const { return connected && linkOpen(); }
 
 bool CncController::isIdleUnlocked() const { return baseState() == "Idle"; }
 

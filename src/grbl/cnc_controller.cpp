@@ -31,34 +31,24 @@ CncController::~CncController() {
 bool CncController::connect(const std::string& port, int baud) {
     {
         std::lock_guard<std::mutex> lock(stateMutex);
+        connectAttempt++;
         try {
             closePort();
-            serial.setPort(port);
-            serial.setBaudrate(static_cast<std::uint32_t>(baud));
-            serial.setTimeout(serial::Timeout(serial::Timeout::max(), 50, 0, 50, 0));
-            serial.open();
-            connected = serial.isOpen();
-            waitablePort = serial.nativeHandle();
-            if (connected) {
-                serial.write("\r\n\r\n");
-                stateText = "Connecting";
-                probeState = kOperationIdle;
-                probeMessage.clear();
-                probeAcksLeft = 0;
-                probeAcksDone = false;
-                probeNotice = false;
-                resetFrame();
-                laserOn = false;
-                startAfterLaserOff = false;
-                awaitingSettingsDump = false;
-                resetConfigOperation(configOperation);
-                portName = port;
-                baudRate = baud;
-                firmwareInfo = FirmwareInfo();
-                buildInfoRequested = false;
-                resetMotionSettings();
-                connectionNumber++;
+            std::unique_ptr<serial::Link> made = serial::makeLink(port, baud);
+            portName = port;
+            baudRate = baud;
+            linkDescription = made->description();
+            if (made->startOpening()) {
+                link = std::move(made);
+                completeConnect();
+            } else {
+                // The rest may wait on the network: the worker does it (openPendingLink).
+                pendingLink = std::move(made);
+                linkOpening = true;
+                connected = true;
                 stallWatch.restart(std::chrono::steady_clock::now());
+                stateText = "Connecting";
+                logReceived(formatMessage("log.link_connecting", linkDescription));
             }
         } catch (const std::exception& error) {
             connected = false;
@@ -79,6 +69,30 @@ bool CncController::connect(const std::string& port, int baud) {
     return connected;
 }
 
+void CncController::completeConnect() {
+    connected = linkOpen();
+    waitablePort = link->waitHandle();
+    if (!connected) return;
+    stateText = "Connecting";
+    probeState = kOperationIdle;
+    probeMessage.clear();
+    probeAcksLeft = 0;
+    probeAcksDone = false;
+    probeNotice = false;
+    resetFrame();
+    laserOn = false;
+    startAfterLaserOff = false;
+    awaitingSettingsDump = false;
+    resetConfigOperation(configOperation);
+    firmwareInfo = FirmwareInfo();
+    buildInfoRequested = false;
+    environmentLogged = false;
+    resetMotionSettings();
+    connectionNumber++;
+    stallWatch.restart(std::chrono::steady_clock::now());
+    sendWakeUpLine();
+}
+
 void CncController::disconnect() {
     std::lock_guard<std::mutex> lock(stateMutex);
     try {
@@ -88,6 +102,7 @@ void CncController::disconnect() {
     } catch (...) {
         logReceived(tr("log.serial_close_unknown"));
     }
+    connectAttempt++;
     connected = false;
     stateText = "Disconnected";
     clearQueues();
@@ -106,6 +121,8 @@ void CncController::disconnect() {
 }
 
 void CncController::handleSerialLost(const std::string& reason) {
+    const bool jobStreaming = jobRunning || (jobPaused && !jobHalted);
+    const int lastLine = lastAcknowledgedLine();
     connected = false;
     stateText = "Disconnected";
     clearQueues();
@@ -124,9 +141,19 @@ void CncController::handleSerialLost(const std::string& reason) {
     } catch (...) {
     }
     logReceived(formatMessage("log.serial_lost", reason));
+    if (jobStreaming) {
+        logReceived(lastLine > jobFirstLine ? formatMessage("log.stall_last_line", std::to_string(lastLine))
+                                            : std::string(tr("log.stall_no_line")));
+    }
 }
 
-void CncController::detectFirmware(const std::string& line) { updateFirmwareInfo(line, firmwareInfo); }
+void CncController::detectFirmware(const std::string& line) {
+    updateFirmwareInfo(line, firmwareInfo);
+}
+
+int CncController::receiveWindowBytes() const {
+    return firmwareInfo.receiveBufferBytes > 0 ? firmwareInfo.receiveBufferBytes : RX_BUFFER_SIZE;
+}
 
 void CncController::failRunningProbe(const std::string& message) {
     if (probeState != kOperationRunning) return;

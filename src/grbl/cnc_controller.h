@@ -1,4 +1,4 @@
-// The GRBL client: one controller behind one serial port, with its worker thread, command queues,
+// The GRBL client: one controller behind one link (a serial port or a network connection), with its worker thread, command queues,
 // job progress, console and the state of the multi-step machine operations.
 #pragma once
 
@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -25,9 +26,10 @@
 #include "grbl/serial_diagnosis_state.h"
 #include "grbl/stall_watchdog.h"
 #include "grbl/status_report.h"
-#include "serial/serial.h"
+#include "serial/link.h"
 
-// GRBL's serial receive buffer: at most RX_BUFFER_SIZE - 1 bytes may be in flight.
+// GRBL's serial receive buffer: at most RX_BUFFER_SIZE - 1 bytes may be in flight. A controller that
+// reports another size in its "[OPT:" line gets its own (receiveWindowBytes).
 constexpr int RX_BUFFER_SIZE = 128;
 constexpr std::size_t kConsoleMaxEntries = 1000;
 // Lines kept with one waiting command (a "$$" dump has 34; "$#" about a dozen).
@@ -69,6 +71,9 @@ public:
 
     // Connection. Every "Unlocked" member and every member marked "lock held" expects the caller to
     // hold stateMutex; all other members take it themselves.
+    // A serial port is opened at once: false when it cannot be. A network address returns true at
+    // once with the state "Connecting" while the worker connects (at most 5 s); a failure then ends
+    // in "Disconnected" with a console line. The calling thread never waits on the network.
     bool connect(const std::string& port, int baud);
     void disconnect();
     void handleSerialLost(const std::string& reason);  // lock held
@@ -270,8 +275,9 @@ public:
 
     // Serial diagnosis (defined in serial_diagnosis.cpp). startDiagnosis returns at once while a run is
     // in progress; otherwise it joins the last run's thread, resets the fields and starts a new run on
-    // its own thread with its own port object (never the client's port, never stateMutex).
-    void startDiagnosis();
+    // its own thread with its own port object (never the client's port, never stateMutex). With a
+    // network address as `target` the run examines that address instead of the serial ports.
+    void startDiagnosis(const std::string& target = "");
     DiagnosisSnapshot diagnosisSnapshot() const;
     // Where the next runs look and how long they wait (tests point it at fake trees and short waits).
     void setDiagnosisSetup(const DiagnosisSetup& setup);
@@ -283,7 +289,13 @@ public:
     // Loaded program (written by program loading).
     ProgramBounds programBounds;
 
-    serial::Serial serial;
+    std::unique_ptr<serial::Link> link;         // the open link, or null
+    std::unique_ptr<serial::Link> pendingLink;  // a link the worker is to open (network connect)
+    bool linkOpening = false;                   // connect() handed pendingLink to the worker
+    std::string linkDescription;                // what the console calls the link
+    bool linkOpen() const { return link && link->isOpen(); }  // lock held
+    // The bytes the controller's receive buffer holds: its "[OPT:" size when reported, else 128 (lock held).
+    int receiveWindowBytes() const;
     std::atomic<bool> connected{false};
     std::atomic<bool> workerRunning{false};
     std::atomic<void (*)()> changeListener{nullptr};
@@ -351,6 +363,10 @@ public:
     FirmwareInfo firmwareInfo;
     bool buildInfoRequested = false;
     int connectionNumber = 0;  // counts successful connects, so the worker can drop a stale partial line
+    std::atomic<int> connectAttempt{0};  // counts connects and disconnects: a network connect under way is abandoned when it moves
+    std::chrono::steady_clock::time_point wakeUpSent{};
+    bool environmentLogged = false;
+    bool receivingCutLine = false;  // the last line handled was a piece of an overlong line  // the controller's family and buffer size are on the console
 
     // Stall watchdog.
     StallWatchdog stallWatch;
@@ -377,6 +393,7 @@ public:
     std::string diagSummary;
     std::string diagPort;
     int diagBaud = 0;
+    std::string diagTarget;
     std::array<DiagStep, 4> diagSteps{};
     DiagnosisSetup diagSetup;
 
@@ -411,6 +428,18 @@ private:
     void streamLines();
     void writeLine(const std::string& line, PendingCommand command);
     void resetCleanup(const char* probeMessageKey);
+    // The last program line the controller acknowledged while a job streams (0 when none).
+    int lastAcknowledgedLine() const;
+
+    // Connecting (cnc_controller.cpp, link_opening.cpp); lock held unless said otherwise.
+    void completeConnect();
+    bool openPendingLink();  // worker thread, lock not held; true when it handled a pending open
+    // The wake-up line written on connect (wake_up_line.cpp): one line end that flushes a partial line a
+    // controller that did not reset may still hold. Its answer, when one comes, is taken quietly.
+    void sendWakeUpLine();
+    bool takeWakeUpAnswer(const std::string& answer);
+    void dropUnansweredWakeUp();
+    void logControllerEnvironment();
 
     // Stall watchdog, resume and dry run; lock held.
     void watchForStall();

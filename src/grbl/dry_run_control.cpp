@@ -70,7 +70,7 @@ void CncController::sendDryRunLines() {
         while (dryRunNextLine < static_cast<int>(programLines.size())) {
             const ProgramLine& programLine = programLines[dryRunNextLine];
             const std::string line = programLine.text + "\n";
-            if (rxBytesInFlight != 0 && rxBytesInFlight + static_cast<long>(line.size()) >= RX_BUFFER_SIZE) return;
+            if (rxBytesInFlight != 0 && rxBytesInFlight + static_cast<long>(line.size()) >= receiveWindowBytes()) return;
             PendingCommand command;
             command.dryRunRole = DryRunRole::CheckedLine;
             command.programIndex = dryRunNextLine;

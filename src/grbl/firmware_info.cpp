@@ -3,6 +3,10 @@
 #include <cctype>
 #include <climits>
 
+// Receive buffer sizes taken as reported; outside them the report is not believed and 128 is used.
+static constexpr int kSmallestReceiveBuffer = 64;
+static constexpr int kLargestReceiveBuffer = 65536;
+
 static bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
 // Reads the run of digits at `at` (saturating), moving `at` past it; false when there is none.
@@ -17,9 +21,35 @@ static bool readNumber(const std::string& text, std::size_t& at, int& number) {
     return true;
 }
 
+static bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+static void updateFamily(const std::string& line, FirmwareInfo& info) {
+    if (contains(line, "FluidNC")) {
+        info.family = FirmwareFamily::FluidNC;
+    } else if (contains(line, "GrblHAL") || contains(line, "grblHAL") || contains(line, "[FIRMWARE:grblHAL")) {
+        info.family = FirmwareFamily::GrblHal;
+    } else if (line.rfind("Grbl ", 0) == 0 || line.rfind("GRBL ", 0) == 0) {
+        info.family = FirmwareFamily::Grbl;
+    }
+}
+
+static void updateOptions(const std::string& line, std::size_t options, FirmwareInfo& info) {
+    info.optionsSeen = true;
+    const std::size_t lettersEnd = line.find_first_of(",]", options);
+    info.variableSpindle = line.substr(options + 5, lettersEnd - (options + 5)).find('V') != std::string::npos;
+    if (lettersEnd == std::string::npos || line[lettersEnd] != ',') return;
+    std::size_t at = lettersEnd + 1;
+    int blocks = 0;
+    int buffer = 0;
+    if (!readNumber(line, at, blocks) || at >= line.size() || line[at] != ',' || !readNumber(line, ++at, buffer)) return;
+    info.plannerBlocks = blocks;
+    info.receiveBufferBytes = buffer >= kSmallestReceiveBuffer && buffer <= kLargestReceiveBuffer ? buffer : 0;
+}
+
 void updateFirmwareInfo(const std::string& line, FirmwareInfo& info) {
+    updateFamily(line, info);
     std::size_t at = std::string::npos;
-    for (const char* tag : {"[VER:", "Grbl ", "GRBL "}) {
+    for (const char* tag : {"[VER:", "GrblHAL ", "Grbl ", "GRBL "}) {
         const std::size_t found = line.find(tag);
         if (found != std::string::npos) {
             at = found + std::string(tag).size();
@@ -36,9 +66,15 @@ void updateFirmwareInfo(const std::string& line, FirmwareInfo& info) {
         }
     }
     const std::size_t options = line.find("[OPT:");
-    if (options != std::string::npos) {
-        info.optionsSeen = true;
-        const std::size_t lettersEnd = line.find_first_of(",]", options);
-        info.variableSpindle = line.substr(options + 5, lettersEnd - (options + 5)).find('V') != std::string::npos;
+    if (options != std::string::npos) updateOptions(line, options, info);
+}
+
+const char* firmwareFamilyName(FirmwareFamily family) {
+    switch (family) {
+    case FirmwareFamily::Grbl: return "GRBL";
+    case FirmwareFamily::GrblHal: return "grblHAL";
+    case FirmwareFamily::FluidNC: return "FluidNC";
+    case FirmwareFamily::Unknown: break;
     }
+    return "";
 }

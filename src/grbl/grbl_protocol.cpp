@@ -10,6 +10,11 @@ void splitReceivedLines(std::string& buffer, const std::string& bytes, std::vect
     for (std::size_t end = buffer.find('\n'); end != std::string::npos; end = buffer.find('\n', start)) {
         std::size_t length = end - start;
         if (length > 0 && buffer[end - 1] == '\r') length--;
+        // A long line that arrived with its line end in one read is cut like one still arriving.
+        for (; length > kMaxReceivedLineLength; length -= kMaxReceivedLineLength) {
+            lines.emplace_back(buffer, start, kMaxReceivedLineLength);
+            start += kMaxReceivedLineLength;
+        }
         if (length > 0) lines.emplace_back(buffer, start, length);
         start = end + 1;
     }

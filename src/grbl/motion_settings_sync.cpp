@@ -32,7 +32,7 @@ void CncController::requestMotionSettingsIfDue() {
         }
         quietSettingsRead = QuietSettingsRead::NotAsked;
     }
-    if (quietSettingsRead != QuietSettingsRead::NotAsked || !connected || !serial.isOpen()) return;
+    if (quietSettingsRead != QuietSettingsRead::NotAsked || !connected || !linkOpen()) return;
     if (!buildInfoRequested || !firmwareInfo.optionsSeen || firmwareInfo.versionMajor < 1) return;
     if (jobRunning || jobPaused || !isIdleUnlocked() || !pipelineClearUnlocked()) return;
     PendingCommand command;

@@ -20,4 +20,5 @@ struct PendingCommand {
     bool isResumePreamble = false;           // a line of the preamble of a job resumed from a line
     DryRunRole dryRunRole = DryRunRole::None;  // part of a dry run (programIndex: the line checked)
     bool isQuietSettingsRead = false;        // the "$$" the client sends for itself, kept off the console
+    bool isWakeUp = false;                   // the line end written on connect; its answer is optional
 };

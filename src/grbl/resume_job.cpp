@@ -5,9 +5,10 @@
 #include "app/i18n.h"
 #include "grbl/grbl_protocol.h"
 
-// A line fits the receive buffer as in the streaming loop: bytes in flight plus its own below 128, or alone.
-static bool fitsReceiveBuffer(int bytesInFlight, std::size_t lineLength) {
-    return bytesInFlight == 0 || bytesInFlight + static_cast<long>(lineLength) < RX_BUFFER_SIZE;
+// A line fits the receive buffer as in the streaming loop: bytes in flight plus its own below the
+// buffer's size, or alone.
+static bool fitsReceiveBuffer(int bytesInFlight, std::size_t lineLength, int window) {
+    return bytesInFlight == 0 || bytesInFlight + static_cast<long>(lineLength) < window;
 }
 
 int CncController::proposedResumeLine() const {
@@ -68,7 +69,7 @@ ResumeProgress CncController::resumeProgress() const {
 bool CncController::sendResumePreambleLine() {
     if (resumePreamble.empty()) return false;
     const std::string line = resumePreamble.front();
-    if (!fitsReceiveBuffer(rxBytesInFlight, line.size())) return false;
+    if (!fitsReceiveBuffer(rxBytesInFlight, line.size(), receiveWindowBytes())) return false;
     PendingCommand command;
     command.isResumePreamble = true;
     writeLine(line, command);

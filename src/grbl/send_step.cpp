@@ -11,8 +11,8 @@
 // longer than the whole buffer can never fit, so it is sent alone once nothing else is in flight
 // (GRBL reads it as it arrives and answers it, usually with an error); without this the job would wait
 // for it forever.
-static bool fitsReceiveBuffer(int bytesInFlight, std::size_t lineLength) {
-    return bytesInFlight == 0 || bytesInFlight + static_cast<long>(lineLength) < RX_BUFFER_SIZE;
+static bool fitsReceiveBuffer(int bytesInFlight, std::size_t lineLength, int window) {
+    return bytesInFlight == 0 || bytesInFlight + static_cast<long>(lineLength) < window;
 }
 
 void CncController::sendStep() {
@@ -45,7 +45,7 @@ void CncController::streamLines() {
         if (!inFlight.empty() && inFlight.front().exclusive) return;
         if (!streamQueue.empty()) {
             const std::string line = streamQueue.front();
-            if (!fitsReceiveBuffer(rxBytesInFlight, line.size())) return;
+            if (!fitsReceiveBuffer(rxBytesInFlight, line.size(), receiveWindowBytes())) return;
             PendingCommand command;
             command.isFrameStep = frameState == kOperationRunning;
             writeLine(line, command);
@@ -72,7 +72,7 @@ void CncController::streamLines() {
         }
         ProgramLine& programLine = programLines[nextLine];
         const std::string line = programLine.text + "\n";
-        if (!fitsReceiveBuffer(rxBytesInFlight, line.size())) return;
+        if (!fitsReceiveBuffer(rxBytesInFlight, line.size(), receiveWindowBytes())) return;
         PendingCommand command;
         command.fromProgram = true;
         command.programIndex = nextLine;
@@ -88,7 +88,7 @@ void CncController::streamLines() {
 void CncController::writeLine(const std::string& line, PendingCommand command) {
     // A write the port did not take whole would leave the rest of the line unsent and the byte count
     // wrong from then on: it ends the connection like a failed write.
-    const std::size_t written = serial.write(line);
+    const std::size_t written = link->write(line);
     if (written != line.size()) throw std::runtime_error(shortWriteReason(written, line.size()));
     stallWatch.lineWritten(std::chrono::steady_clock::now(), inFlight.empty());
     linesWritten++;
@@ -99,7 +99,7 @@ void CncController::writeLine(const std::string& line, PendingCommand command) {
 }
 
 void CncController::queueExclusive(const std::string& line) {
-    if (!serial.isOpen()) return;
+    if (!linkOpen()) return;
     exclusiveQueue.push_back(line);
     wakeWorker();
 }
@@ -113,12 +113,12 @@ void CncController::clearQueues() {
 }
 
 bool CncController::sendRealtime(std::uint8_t byte) {
-    if (!serial.isOpen()) {
-        if (connected) handleSerialLost(tr("log.serial_no_longer_open"));
+    if (!linkOpen()) {
+        if (connected && !linkOpening) handleSerialLost(tr("log.serial_no_longer_open"));
         return false;
     }
     try {
-        if (serial.write(&byte, 1) != 1) {
+        if (link->write(&byte, 1) != 1) {
             handleSerialLost(shortWriteReason(0, 1));
             return false;
         }

@@ -2,9 +2,11 @@
 #include "grbl/cnc_controller.h"
 
 #include "app/i18n.h"
+#include "grbl/network_diagnosis_run.h"
 #include "grbl/serial_diagnosis_run.h"
+#include "serial/network_address.h"
 
-void CncController::startDiagnosis() {
+void CncController::startDiagnosis(const std::string& target) {
     std::lock_guard<std::mutex> lock(diagMutex);
     if (diagRunning) return;
     // The last run has finished its work; its thread only has to end.
@@ -14,11 +16,17 @@ void CncController::startDiagnosis() {
     diagSummary.clear();
     diagPort.clear();
     diagBaud = 0;
-    const char* const titles[4] = {"diag.step_scan_ports", "diag.step_check_driver", "diag.step_test_port",
-                                   "diag.step_handshake"};
+    const bool network = serial::isNetworkAddress(target);
+    diagTarget = network ? target : "";
+    const char* const serialTitles[4] = {"diag.step_scan_ports", "diag.step_check_driver", "diag.step_test_port",
+                                         "diag.step_handshake"};
+    const char* const networkTitles[4] = {"diag.step_look_up", "diag.step_connect", "diag.step_listen",
+                                          "diag.step_identify"};
+    const char* const* titles = network ? networkTitles : serialTitles;
     for (std::size_t i = 0; i < diagSteps.size(); ++i) diagSteps[i] = DiagStep{DiagStepStatus::Pending, tr(titles[i]), "", ""};
     diagRunning = true;
-    diagThread = std::thread(runSerialDiagnosis, std::ref(*this), diagSetup);
+    if (network) diagThread = std::thread(runNetworkDiagnosis, std::ref(*this), target, diagSetup);
+    else diagThread = std::thread(runSerialDiagnosis, std::ref(*this), diagSetup);
 }
 
 DiagnosisSnapshot CncController::diagnosisSnapshot() const {
@@ -30,6 +38,7 @@ DiagnosisSnapshot CncController::diagnosisSnapshot() const {
     snapshot.summary = diagSummary;
     snapshot.port = diagPort;
     snapshot.baud = diagBaud;
+    snapshot.target = diagTarget;
     snapshot.steps = diagSteps;
     return snapshot;
 }

@@ -22,6 +22,7 @@ struct DiagnosisSnapshot {
     std::string summary;
     std::string port;  // the port that answered (success only)
     int baud = 0;      // the rate it answered at (success only)
+    std::string target;  // the network address the run examined; empty for the serial ports
     std::array<DiagStep, 4> steps{};
 };
 

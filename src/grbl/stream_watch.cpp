@@ -27,7 +27,7 @@ bool CncController::isControllerNotResponding() const {
 
 void CncController::watchStatusReport(const std::string& line) {
     stallWatch.statusReport(std::chrono::steady_clock::now(), baseState(), receiveBufferFreeOf(line), linesWritten,
-                            inFlight.size(), RX_BUFFER_SIZE);
+                            inFlight.size(), receiveWindowBytes());
 }
 
 void CncController::watchForStall() {
@@ -38,21 +38,22 @@ void CncController::watchForStall() {
     if (kind != StallKind::None) haltStalledStream(kind);
 }
 
+// Program lines are answered in order: the last acknowledged one is just before the oldest program line
+// still in flight, or the last one sent when none is.
+int CncController::lastAcknowledgedLine() const {
+    for (const PendingCommand& entry : inFlight) {
+        if (entry.fromProgram) return entry.programIndex;
+    }
+    return nextLine;
+}
+
 void CncController::haltStalledStream(StallKind kind) {
     const std::string condition = tr(stallConditionKey(kind));
     if (dryRunActiveUnlocked()) {
         failDryRun(formatMessage("dry_run.stopped", condition));
         return;
     }
-    // Program lines are answered in order: the last acknowledged one is just before the oldest program
-    // line still in flight, or the last one sent when none is.
-    int lastAcknowledged = nextLine;
-    for (const PendingCommand& entry : inFlight) {
-        if (entry.fromProgram) {
-            lastAcknowledged = entry.programIndex;
-            break;
-        }
-    }
+    const int lastAcknowledged = lastAcknowledgedLine();
     jobRunning = false;
     jobPaused = false;
     allLinesAcked = false;

@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cstdint>
 
+// Bytes taken from the link per cycle: a peer that floods the link is read in bounded pieces.
+static constexpr std::size_t kMaxReadPerCycle = 64 * 1024;
+
 void CncController::workerLoop() {
     std::string receiveBuffer;  // received bytes that do not yet end in a line feed
     int bufferConnection = 0;   // the connection those bytes came from
@@ -24,6 +27,7 @@ void CncController::workerLoop() {
             pauseWorker(timing.disconnectedPause);
             continue;
         }
+        if (openPendingLink()) continue;
         bool changed = false;
         try {
             const auto now = std::chrono::steady_clock::now();
@@ -46,7 +50,7 @@ void CncController::workerLoop() {
             }
             std::lock_guard<std::mutex> lock(stateMutex);
             const int sentBefore = linesSent;
-            if (serial.isOpen()) sendStep();
+            if (linkOpen()) sendStep();
             if (linesSent != sentBefore) changed = true;
         } catch (const std::exception& error) {
             std::lock_guard<std::mutex> lock(stateMutex);
@@ -96,7 +100,10 @@ void CncController::closePort() {
     waitablePort = -1;
     wakeWorker();
     std::lock_guard<std::mutex> lock(portWaitMutex);
-    if (serial.isOpen()) serial.close();
+    if (link) link->close();
+    link.reset();
+    pendingLink.reset();
+    linkOpening = false;
 }
 
 void CncController::wakeWorker() {
@@ -125,9 +132,9 @@ void CncController::readReceived(std::string& receiveBuffer, int& bufferConnecti
             receiveBuffer.clear();
             bufferConnection = connectionNumber;
         }
-        if (serial.isOpen()) {
-            const std::size_t count = serial.available();
-            if (count > 0) received = serial.read(count);
+        if (linkOpen()) {
+            const std::size_t count = std::min(link->available(), kMaxReadPerCycle);
+            if (count > 0) received = link->read(count);
             if (!received.empty()) stallWatch.bytesReceived(std::chrono::steady_clock::now());
         }
     }
@@ -140,6 +147,10 @@ void CncController::handleReceivedLine(const std::string& line, int fromConnecti
     // A disconnect or a new connection may have come between reading and handling: what the old
     // connection said must not change the state the disconnect or the new connection set.
     if (!connected || fromConnection != connectionNumber) return;
+    // A piece of a line cut at the longest length: said once, so a flood of text reads as what it is.
+    const bool cutPiece = line.size() >= kMaxReceivedLineLength;
+    if (cutPiece && !receivingCutLine) logReceived(formatMessage("log.received_line_cut", linkDescription));
+    receivingCutLine = cutPiece;
     detectFirmware(line);
     switch (classifyReceivedLine(line)) {
     case ReceivedLineKind::Status: handleStatusLine(line); break;
@@ -148,6 +159,7 @@ void CncController::handleReceivedLine(const std::string& line, int fromConnecti
     case ReceivedLineKind::Welcome: handleWelcome(line); break;
     case ReceivedLineKind::Other: handleOtherLine(line); break;
     }
+    logControllerEnvironment();
     requestMotionSettingsIfDue();
 }
 
@@ -186,6 +198,7 @@ void CncController::onStatusLine(const std::string& line) {
 }
 
 void CncController::handleStatusLine(const std::string& line) {
+    dropUnansweredWakeUp();
     parseStatusReport(line);
     watchStatusReport(line);
     const std::string base = baseState();

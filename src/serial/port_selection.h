@@ -8,7 +8,7 @@
 #include <vector>
 
 // Application-wide values of the UI thread.
-extern std::vector<std::string> portNames;  // present ports in enumeration order
+extern std::vector<std::string> portNames;  // present ports in enumeration order, then the recent network hosts
 extern int selectedPort;                    // index into portNames, -1 when nothing is selected
 extern int selectedBaud;                    // index into baudRates
 inline constexpr std::array<const char*, 3> baudRates = {"115200", "9600", "57600"};
@@ -21,12 +21,19 @@ std::vector<std::string> enumeratePortNames();
 int reselectPort(const std::vector<std::string>& oldNames, int oldIndex,
                  const std::vector<std::string>& newNames, bool keepSelection);
 
-// Replaces portNames by a fresh enumeration and updates selectedPort as reselectPort says.
+// Replaces portNames by a fresh enumeration followed by the recent network hosts (read from the data
+// folder the first time) and updates selectedPort as reselectPort says.
 void refreshPortList(bool keepSelection);
 
 // Refreshes the list and selects `port`, adding it at the end when the enumeration does not show it
 // (a device path such as /dev/serial/by-id/..., or a device not plugged in yet).
 void selectPortByName(const std::string& port);
+// A network controller the user typed ("host:port", "[v6]:port"): on success it is remembered among
+// the recent hosts (saved), listed and selected, and "" is returned; otherwise the translation key of
+// the reason and nothing changes.
+const char* addNetworkPort(const std::string& typed);
+// Remembers a network address the client connected to (no change for a serial port).
+void noteConnectedPort(const std::string& port);
 
 struct ConnectArguments {
     std::string port;

@@ -321,6 +321,7 @@ TEST(SettingsTransferBanner, AControllerRestartEndsARunningRead) {
     testsupport::FakeDevice device;
     CncController client(testsupport::fastTiming());
     ASSERT_TRUE(client.connect(device.port(), 115200));
+    ASSERT_TRUE(device.waitForInput("\n"));  // the wake-up, answered
     device.send("[VER:1.1h.20190825:]\r\n[OPT:V,15,128]\r\n<Idle|MPos:0.000,0.000,0.000|FS:0,0>\r\n");
     ASSERT_TRUE(waitUntil([&] { return client.isReadyIdle(); }));
     client.startConfigRead();

@@ -44,9 +44,9 @@ TEST(Connection, ConnectWakesTheControllerAndWaitsForItsFirstReport) {
     testsupport::FakeDevice device;
     CncController client(testsupport::fastTiming());
     ASSERT_TRUE(client.connect(device.port(), 115200));
-    ASSERT_TRUE(device.waitForInput("\r\n\r\n"));
+    ASSERT_TRUE(device.waitForInput("\n"));
     ASSERT_TRUE(device.waitForQueries(2));
-    EXPECT_EQ(device.input(), "\r\n\r\n");  // nothing else, no reset
+    EXPECT_EQ(device.input(), "\n");  // nothing else, no reset
     EXPECT_EQ(client.getStateText(), "Connecting");
     EXPECT_TRUE(client.isPortOpen());
     EXPECT_FALSE(client.isReadyIdle());
@@ -123,8 +123,11 @@ TEST(Connection, AVanishingDeviceEndsTheJobTruthfullyWithinAFifthOfASecond) {
     EXPECT_FALSE(client.isConnected());
     const std::vector<std::string> messages = consoleMessages(client);
     const std::string prefix = "<< " + formatMessage("log.serial_lost", "");
-    ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(messages.back().rfind(prefix, 0), 0u) << messages.back();
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(messages[messages.size() - 2].rfind(prefix, 0), 0u) << messages[messages.size() - 2];
+    // The line it stopped after is named.
+    const int lastLine = client.getLinesAcked();
+    EXPECT_EQ(messages.back(), "<< " + formatMessage("log.stall_last_line", std::to_string(lastLine)));
     locked(client, [](CncController& c) {
         EXPECT_TRUE(c.jobHalted);
         EXPECT_FALSE(c.jobRunning || c.jobPaused || c.allLinesAcked);
@@ -142,6 +145,7 @@ TEST(Connection, AWelcomeLineDuringAJobEndsItAndForgetsThePipeline) {
     testsupport::FakeDevice device;
     CncController client(testsupport::fastTiming());
     ASSERT_TRUE(client.connect(device.port(), 115200));
+    ASSERT_TRUE(device.waitForInput("\n"));  // the wake-up, answered
     device.send("[VER:1.1h.20190825:]\r\n[OPT:V,15,128]\r\n<Idle|MPos:0.000,0.000,0.000|FS:0,0>\r\n");
     ASSERT_TRUE(waitUntil([&] { return client.isReadyIdle(); }));
     locked(client, [](CncController& c) {

@@ -1,5 +1,6 @@
 // A scripted far end for the client: a pseudo-terminal whose bytes the test reads and writes itself,
-// for protocol cases a real controller cannot be made to produce on demand.
+// for protocol cases a real controller cannot be made to produce on demand. It plays a board that does
+// not reset when the port opens: the first line end it reads (the client's wake-up) is answered "ok".
 #pragma once
 
 #include <unistd.h>
@@ -42,6 +43,11 @@ public:
     }
 
     void send(const std::string& text) { pty.send(text); }
+    // The client connects again: its next line end is a wake-up again.
+    void expectWakeUp() {
+        pump();
+        wakeUpAnswered_ = false;
+    }
     int masterFd() const { return pty.masterFd(); }
     void hangUp() { pty.closeMaster(); }
 
@@ -54,6 +60,10 @@ private:
             for (ssize_t i = 0; i < n; ++i) {
                 if (buffer[i] == '?') queries_++;
                 else input_ += buffer[i];
+                if (buffer[i] == '\n' && !wakeUpAnswered_) {
+                    wakeUpAnswered_ = true;
+                    pty.send("ok\r\n");
+                }
             }
         }
     }
@@ -61,6 +71,7 @@ private:
     PtyPair pty;
     std::string input_;
     long queries_ = 0;
+    bool wakeUpAnswered_ = false;
 };
 
 }  // namespace testsupport

@@ -24,6 +24,7 @@ struct Ending {
 // Connected, build information known and Idle reported, so nothing is sent unasked.
 void connectIdle(testsupport::FakeDevice& device, CncController& client) {
     ASSERT_TRUE(client.connect(device.port(), 115200));
+    ASSERT_TRUE(device.waitForInput("\n"));  // the wake-up, answered
     device.send("[VER:1.1h.20190825:]\r\n[OPT:V,15,128]\r\n<Idle|MPos:0.000,0.000,0.000|FS:0,0>\r\n");
     ASSERT_TRUE(waitUntil([&] { return client.isReadyIdle(); }));
 }
@@ -136,7 +137,7 @@ TEST(OperationAnswers, AnErrorOnAFrameLineEndsTheFrameAndDropsItsOtherLines) {
     device.send("error:20\r\n");
     ASSERT_TRUE(waitUntil([&] { return client.getFrameState() == kOperationFailed; }));
     ASSERT_TRUE(device.waitForQueries(3));
-    EXPECT_EQ(device.input(), "\r\n\r\nG90\n");  // the wake-up, then nothing after the failed line
+    EXPECT_EQ(device.input(), "\nG90\n");  // the wake-up, then nothing after the failed line
     std::lock_guard<std::mutex> lock(client.stateMutex);
     EXPECT_TRUE(client.streamQueue.empty());
     EXPECT_EQ(client.frameAcksLeft, 0);

@@ -27,7 +27,7 @@ class PipelineProtocol : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(client.connect(device.port(), 115200));
-        ASSERT_TRUE(device.waitForInput("\r\n\r\n"));
+        ASSERT_TRUE(device.waitForInput("\n"));
         device.clearInput();
     }
 
@@ -218,8 +218,9 @@ TEST_F(PipelineProtocol, BuildInformationIsAskedOncePerConnection) {
     EXPECT_TRUE(firmware.optionsSeen);
 
     // A new connection forgets what the controller said and asks again, once.
+    device.expectWakeUp();
     ASSERT_TRUE(client.connect(device.port(), 115200));
-    ASSERT_TRUE(device.waitForInput("\r\n\r\n"));
+    ASSERT_TRUE(device.waitForInput("\n"));
     device.clearInput();
     device.send(kIdleReport);
     ASSERT_TRUE(device.waitForInput("$I\n"));
@@ -246,7 +247,10 @@ TEST_F(PipelineProtocol, MotionSettingsAreReadQuietlyAfterTheBuildInformation) {
     EXPECT_EQ(settings.acceleration[2], 50);
     EXPECT_EQ(settings.maxRate[1], 500) << "what the dump does not name stays at GRBL's default";
     const std::vector<std::string> console = consoleMessages(client);
-    EXPECT_EQ(console.back(), "<< [VER:1.1h.20190825:]\n[OPT:VNMZL,15,128]\nok") << "the last console line";
+    ASSERT_GE(console.size(), 2u);
+    EXPECT_EQ(console[console.size() - 2], "<< [VER:1.1h.20190825:]\n[OPT:VNMZL,15,128]\nok");
+    EXPECT_EQ(console.back().rfind("<< " + formatMessage("log.controller_environment", "GRBL 1.1").substr(0, 20), 0), 0u)
+        << "the last console line says what the controller is: " << console.back();
     for (const std::string& line : console) {
         EXPECT_EQ(line.find("$$"), std::string::npos) << line;
         EXPECT_EQ(line.find("$110"), std::string::npos) << line;
@@ -312,7 +316,7 @@ TEST(IdleWorker, WakesForReceivedBytesAndQueuedCommands) {
     // The first status query goes out at once, the next only after 30 s.
     CncController client{WorkerTiming{std::chrono::milliseconds(5), std::chrono::seconds(30), std::chrono::milliseconds(5)}};
     ASSERT_TRUE(client.connect(device.port(), 115200));
-    ASSERT_TRUE(device.waitForInput("\r\n\r\n"));
+    ASSERT_TRUE(device.waitForInput("\n"));
     device.clearInput();
     device.send(kBuildInfo);
     device.send(kIdleReport);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 void expectAxes(const std::array<float, 3>& actual, float x, float y, float z) {
@@ -132,6 +134,40 @@ TEST(FirmwareDetection, NotesTheOptionLineAndKeepsAKnownVersion) {
     EXPECT_EQ(info.versionMajor, 1);
     EXPECT_EQ(info.versionMinor, 1);
     EXPECT_TRUE(info.optionsSeen);
+}
+
+// The family and the receive buffer, from what each family says on connecting and to "$I".
+TEST(FirmwareDetection, TellsTheFamilyAndTakesTheReportedReceiveBuffer) {
+    struct Case {
+        std::vector<const char*> lines;
+        FirmwareFamily family;
+        int major;
+        int minor;
+        int receiveBuffer;
+    };
+    const Case cases[] = {
+        {{"Grbl 1.1h ['$' for help]", "[VER:1.1h.20190830:]", "[OPT:V,15,128]"}, FirmwareFamily::Grbl, 1, 1, 128},
+        {{"GrblHAL 1.1f ['$' or '$HELP' for help]"}, FirmwareFamily::GrblHal, 1, 1, 0},
+        // Over the network no greeting comes; the family's mark follows the options line.
+        {{"[VER:1.1f.20230610:]", "[OPT:VNMSL,35,1024,3,0]", "[FIRMWARE:grblHAL]"}, FirmwareFamily::GrblHal, 1, 1, 1024},
+        {{"Grbl 3.7 [FluidNC v3.7.8 (wifi) '$' for help]", "[VER:3.7 FluidNC v3.7.8:]", "[OPT:PHS,35,256]"},
+         FirmwareFamily::FluidNC, 3, 7, 256},
+        // Only build lines: GRBL as far as the protocol goes, the family itself unknown.
+        {{"[VER:1.1h.20190825:]", "[OPT:VNMZL,15,128]"}, FirmwareFamily::Unknown, 1, 1, 128},
+        // Sizes out of reason are not believed; a short options line has none.
+        {{"[OPT:V,15,0]"}, FirmwareFamily::Unknown, -1, -1, 0},
+        {{"[OPT:V,15,99999999]"}, FirmwareFamily::Unknown, -1, -1, 0},
+        {{"[OPT:V,15]"}, FirmwareFamily::Unknown, -1, -1, 0},
+        {{"[OPT:V]"}, FirmwareFamily::Unknown, -1, -1, 0},
+    };
+    for (const Case& c : cases) {
+        FirmwareInfo info;
+        for (const char* line : c.lines) updateFirmwareInfo(line, info);
+        EXPECT_EQ(info.family, c.family) << c.lines.front();
+        EXPECT_EQ(info.versionMajor, c.major) << c.lines.front();
+        EXPECT_EQ(info.versionMinor, c.minor) << c.lines.front();
+        EXPECT_EQ(info.receiveBufferBytes, c.receiveBuffer) << c.lines.front();
+    }
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ class ScriptedMachine {
 public:
     ScriptedMachine() {
         client.connect(far.slavePath(), 115200);
-        far.receiveUntil("\r\n\r\n");  // the wake-up
+        far.receiveUntil("\n");  // the wake-up
         far.send("Grbl 1.1h ['$' for help]\r\n[VER:1.1h.20190825:]\r\n[OPT:V,15,128]\r\n");
     }
 

@@ -63,7 +63,7 @@ void Controller::reinitialize(bool alarmLock) {
     spindleStopOverride_ = false;
     wcoCounter_ = ovrCounter_ = 0;
     parser_.reset(stored_, motion_.position());
-    write("\r\nGrbl 1.1h ['$' for help]\r\n");
+    write("\r\n" + firmware_.welcome + "\r\n");
     if (alarmLock) {
         state_ = State::Alarm;
         message("'$H'|'$X' to unlock");
@@ -105,7 +105,7 @@ void Controller::receive(std::string_view bytes) {
         record_.addLineByte(ch);
         if (loseArrivingByte(ch)) continue;
         ReceiveCounters& counters = record_.counters();
-        if (rx_.size() >= kRxBufferUsable) {
+        if (rx_.size() + 1 >= firmware_.receiveBuffer) {
             ++counters.rxBytesDropped;
             if (!rxDropping_) ++counters.rxOverflows;
             rxDropping_ = true;
@@ -681,10 +681,10 @@ int Controller::executeSystemCommand(const std::string& line) {
         return status::kOk;
     case 'I':
         if (line.size() != 2) return status::kInvalidStatement;
-        write(std::string("[VER:1.1h.20190830:]\r\n[OPT:") + (variableSpindle_ ? "V" : "") +
+        write("[VER:" + firmware_.version + "]\r\n[OPT:" + (variableSpindle_ ? "V" : "") + firmware_.extraOptions +
               (buildOptions_.mistCoolant ? "M" : "") + (buildOptions_.parkingOverride ? "R" : "") + "," +
-              std::to_string(Motion::kBlockCount) + "," +
-              std::to_string(kRxBufferSize) + "]\r\n");
+              std::to_string(firmware_.plannerBlocks) + "," + std::to_string(firmware_.receiveBuffer) + "]\r\n" +
+              firmware_.afterOptions);
         return status::kOk;
     case 'R':
         if (line.size() != 6 || line.compare(0, 5, "$RST=") != 0) return status::kInvalidStatement;
@@ -840,7 +840,7 @@ std::string Controller::statusReport() {
     else report += "|WPos:" + formatAxes(machine - parser_.workOffset());
     if (mask & 2) {
         report += "|Bf:" + std::to_string(Motion::kBlockCount - motion_.blockCount()) + "," +
-                  std::to_string(kRxBufferSize - rx_.size());
+                  std::to_string(firmware_.receiveBuffer - rx_.size());
     }
     char fields[96];
     const double feed = motion_.speedMmPerSec() * 60.0;

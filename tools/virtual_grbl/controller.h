@@ -2,6 +2,7 @@
 #pragma once
 
 #include "axes.h"
+#include "firmware_profile.h"
 #include "gcode_parser.h"
 #include "motion.h"
 #include "receive_record.h"
@@ -22,8 +23,6 @@ constexpr double kDefaultPlateTopZ = -20.0;
 
 class Controller {
 public:
-    static constexpr std::size_t kRxBufferSize = 128;   // as reported by "$I"
-    static constexpr std::size_t kRxBufferUsable = 127;  // bytes that fit before the buffer overflows
     static constexpr std::size_t kLineBufferSize = 80;   // longer lines are answered error:11
 
     explicit Controller(Settings settings = Settings(), std::optional<double> plateTopZ = kDefaultPlateTopZ,
@@ -55,6 +54,10 @@ public:
     void setRecording(bool on) { record_.setEnabled(on); }
     // Without the variable spindle option "$I" lists no "V" and reports carry "F:" instead of "FS:".
     void setVariableSpindle(bool on) { variableSpindle_ = on; }
+    // The family it plays: its greeting, its "$I" lines and its receive buffer (set before powerUp).
+    void setFirmware(FirmwareProfile profile) { firmware_ = std::move(profile); }
+    // The receive buffer's size as "$I" reports it; one byte less fits before it overflows.
+    std::size_t receiveBufferSize() const { return firmware_.receiveBuffer; }
 
     // Looking in.
     std::string stateText() const;
@@ -142,6 +145,7 @@ private:
     long arrivingColumn_ = 0;  // bytes of the line now arriving
     std::map<long, long> dropAt_;  // line number -> position of the byte it loses
     bool variableSpindle_ = true;
+    FirmwareProfile firmware_ = firmwareProfile(Firmware::Grbl);
 
     std::deque<Step> steps_;
     bool lineActive_ = false;

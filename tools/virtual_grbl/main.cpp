@@ -1,4 +1,5 @@
-// brovane-virtual-grbl: a GRBL 1.1h look-alike on a pseudo-terminal, registered so the program's port list shows it.
+// brovane-virtual-grbl: a GRBL look-alike on a pseudo-terminal, registered so the program's port list shows
+// it, or on a TCP port as a network board.
 #include "port_registration.h"
 #include "virtual_grbl.h"
 
@@ -36,6 +37,14 @@ const char* kUsage =
     "  --build-options LIST  features compiled in: M (M7 mist coolant), R (M56 parking override);\n"
     "                        without them those commands are answered error:20\n"
     "  --record FILE         keep every line received and write them to FILE when stopped\n"
+    "  --firmware grbl|grblhal|fluidnc\n"
+    "                        the family it plays: welcome line, \"$I\" lines and receive buffer size\n"
+    "                        (GRBL 1.1h: 128 bytes, default; grblHAL 1.1f: 1024; FluidNC 3.7: 256)\n"
+    "  --rx-buffer N         report and enforce a receive buffer of N bytes instead of the family's\n"
+    "  --tcp PORT            serve a TCP port (a network board's raw stream) instead of a pseudo-\n"
+    "                        terminal: no reset when a client connects, no baud pacing\n"
+    "  --listen ADDR         the numeric address the TCP port listens on (default 127.0.0.1)\n"
+    "  --latency-ms N        simulated one-way link delay in milliseconds, each way (default 0)\n"
     "  --help                show this text\n";
 
 [[noreturn]] void usageError(const std::string& message) {
@@ -103,6 +112,26 @@ ToolOptions parseOptions(int argc, char** argv) {
                 else if (*c == 'R') options.buildOptions.parkingOverride = true;
                 else usageError(std::string("--build-options takes the letters M and R, not ") + *c);
             }
+        } else if (option == "--firmware") {
+            const std::string v = value;
+            if (v == "grbl") options.firmware = vgrbl::Firmware::Grbl;
+            else if (v == "grblhal") options.firmware = vgrbl::Firmware::GrblHal;
+            else if (v == "fluidnc") options.firmware = vgrbl::Firmware::FluidNC;
+            else usageError("--firmware takes grbl, grblhal or fluidnc");
+        } else if (option == "--rx-buffer") {
+            const double bytes = parseNumber(option, value);
+            if (bytes < 16 || bytes > 65536) usageError("--rx-buffer takes 16 to 65536 bytes");
+            options.receiveBufferBytes = static_cast<std::size_t>(bytes);
+        } else if (option == "--tcp") {
+            const double port = parseNumber(option, value);
+            if (port < 1 || port > 65535) usageError("--tcp takes a port from 1 to 65535");
+            options.tcpPort = static_cast<int>(port);
+        } else if (option == "--listen") {
+            options.listenAddress = value;
+        } else if (option == "--latency-ms") {
+            const double ms = parseNumber(option, value);
+            if (ms < 0) usageError("--latency-ms cannot be negative");
+            options.latency = std::chrono::milliseconds(static_cast<long>(ms));
         } else if (option == "--setting") {
             const char* equals = std::strchr(value, '=');
             if (equals == nullptr) usageError("--setting takes N=V, e.g. 22=1");
@@ -154,14 +183,17 @@ int main(int argc, char** argv) {
     }
 
     std::unique_ptr<vgrbl::PortRegistration> registration;
-    try {
+    if (options.tcpPort < 0) try {
         registration = std::make_unique<vgrbl::PortRegistration>(virtualPortRegistryDirectory(),
                                                                  controller->devicePath());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "brovane-virtual-grbl: not registered in the port list: %s\n", e.what());
     }
 
-    std::printf("Virtual GRBL 1.1h controller on %s\n", controller->devicePath().c_str());
+    const char* family = options.firmware == vgrbl::Firmware::GrblHal   ? "grblHAL 1.1f"
+                         : options.firmware == vgrbl::Firmware::FluidNC ? "FluidNC 3.7"
+                                                                        : "GRBL 1.1h";
+    std::printf("Virtual %s controller on %s\n", family, controller->devicePath().c_str());
     if (registration) std::printf("Registered as %s\n", registration->linkPath().c_str());
     std::printf("Press Ctrl+C to stop.\n");
     std::fflush(stdout);

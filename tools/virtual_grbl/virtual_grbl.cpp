@@ -1,5 +1,8 @@
 #include "virtual_grbl.h"
 
+#include "pseudo_terminal.h"
+#include "tcp_listener.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -33,13 +36,26 @@ Settings makeSettings(Profile profile, const std::vector<std::pair<int, double>>
     return settings;
 }
 
+std::unique_ptr<DevicePort> makePort(const Options& options) {
+    if (options.tcpPort >= 0) return std::make_unique<TcpListener>(options.listenAddress, options.tcpPort);
+    return std::make_unique<PseudoTerminal>(options.baudRate);
+}
+
+FirmwareProfile profileOf(const Options& options) {
+    FirmwareProfile profile = firmwareProfile(options.firmware);
+    if (options.receiveBufferBytes > 0) profile.receiveBuffer = options.receiveBufferBytes;
+    return profile;
+}
+
 }  // namespace
 
 VirtualGrbl::VirtualGrbl(Options options)
     : options_(std::move(options)),
-      pty_(options_.baudRate),
-      devicePath_(pty_.slavePath()),
+      port_(makePort(options_)),
+      devicePath_(port_->clientPath()),
       controller_(makeSettings(options_.profile, options_.settings), options_.plateTopZ, options_.buildOptions) {
+    if (options_.tcpPort >= 0) options_.baudPacing = false;  // a network link has no baud rate
+    controller_.setFirmware(profileOf(options_));
     controller_.setRecording(options_.keepRecord);
     controller_.setVariableSpindle(options_.variableSpindle);
     controller_.takeOutput();  // the power-up greeting goes nowhere: no client yet
@@ -80,15 +96,17 @@ void VirtualGrbl::run() {
             std::lock_guard<std::mutex> lock(mutex_);
             if (stopRequested_) return;
             if (hangUpRequested_) {
-                pty_.close();
+                port_->close();
                 hungUp_ = true;
                 hungUpChanged_.notify_all();
                 return;
             }
             watchPty = !unresponsive_;
-            if (controller_.busy() || !outbound_.empty() || booting_ || !inbound_.empty()) timeout = kBusyPollMs;
+            if (controller_.busy() || !outbound_.empty() || booting_ || !inbound_.empty() || !arriving_.empty()) {
+                timeout = kBusyPollMs;
+            }
         }
-        pollfd fds[3] = {{wakeFd_, POLLIN, 0}, {pty_.watchFd(), POLLIN, 0}, {pty_.masterFd(), POLLIN, 0}};
+        pollfd fds[3] = {{wakeFd_, POLLIN, 0}, {port_->watchFd(), POLLIN, 0}, {port_->dataFd(), POLLIN, 0}};
         poll(fds, watchPty ? 3 : 1, timeout);
         if (fds[0].revents & POLLIN) {
             std::uint64_t count = 0;
@@ -99,33 +117,41 @@ void VirtualGrbl::run() {
         last = now;
 
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!unresponsive_) step(now, realSeconds, pty_.updateClientPresence());
+        if (!unresponsive_) step(now, realSeconds, port_->updateClientPresence());
     }
 }
 
 void VirtualGrbl::step(Clock::time_point now, double realSeconds, bool client) {
     if (client && !clientOpen_) {
-        // The port was opened: like an Arduino on DTR, the board resets and greets after booting.
+        // The port was opened: like an Arduino on DTR, the board resets and greets after booting. A
+        // network board keeps running and says nothing until asked.
         clientOpen_ = true;
-        booting_ = true;
+        booting_ = port_->resetsOnOpen();
         bootUntil_ = now + options_.bootDelay;
+        arriving_.clear();
         inbound_.clear();
         outbound_.clear();
+        controller_.takeOutput();
     } else if (!client && clientOpen_) {
         clientOpen_ = false;
         booting_ = false;
+        arriving_.clear();
         inbound_.clear();
         outbound_.clear();
     }
-    const int clientBaud = clientOpen_ ? pty_.clientBaudRate() : 0;
+    const int clientBaud = clientOpen_ ? port_->clientBaudRate() : 0;
     const bool baudMatches = clientBaud == 0 || clientBaud == options_.baudRate;
 
     char buffer[4096];
     for (int i = 0; i < kMaxReadsPerStep; ++i) {
-        const std::size_t n = pty_.read(buffer, sizeof buffer);
+        const std::size_t n = port_->read(buffer, sizeof buffer);
         if (n == 0) break;
         // Bytes sent while the board boots, or at the wrong speed, never reach the controller.
-        if (clientOpen_ && !booting_ && baudMatches) inbound_.append(buffer, n);
+        if (clientOpen_ && !booting_ && baudMatches) arriving_.push_back({now, std::string(buffer, n)});
+    }
+    while (!arriving_.empty() && now >= arriving_.front().produced + options_.latency) {
+        inbound_ += arriving_.front().bytes;
+        arriving_.pop_front();
     }
 
     if (booting_) {
@@ -159,7 +185,7 @@ void VirtualGrbl::step(Clock::time_point now, double realSeconds, bool client) {
 void VirtualGrbl::writeOutput(Clock::time_point now, bool baudMatches) {
     while (!outbound_.empty()) {
         Outbound& next = outbound_.front();
-        if (now < next.produced + answerDelay_) break;
+        if (now < next.produced + answerDelay_ + options_.latency) break;
         std::size_t allowed = next.bytes.size();
         if (options_.baudPacing) allowed = std::min(allowed, static_cast<std::size_t>(sendCredit_));
         if (splitBytes_ > 0) {
@@ -169,7 +195,7 @@ void VirtualGrbl::writeOutput(Clock::time_point now, bool baudMatches) {
         if (allowed == 0) break;
         std::string chunk = next.bytes.substr(0, allowed);
         if (!baudMatches) scramble(chunk);  // what a receiver at the wrong speed makes of the bits
-        const std::size_t written = pty_.write(chunk.data(), chunk.size());
+        const std::size_t written = port_->write(chunk.data(), chunk.size());
         next.bytes.erase(0, written);
         if (options_.baudPacing) sendCredit_ -= static_cast<double>(written);
         if (next.bytes.empty()) outbound_.pop_front();

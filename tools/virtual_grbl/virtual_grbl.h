@@ -1,15 +1,17 @@
-// A virtual GRBL 1.1h controller behind a real pseudo-terminal: connect any client to devicePath().
+// A virtual GRBL controller behind a real pseudo-terminal or a TCP port: connect any client to devicePath().
 #pragma once
 
 #include "axes.h"
 #include "controller.h"
-#include "pseudo_terminal.h"
+#include "device_port.h"
+#include "firmware_profile.h"
 #include "receive_record.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -41,6 +43,17 @@ struct Options {
     bool keepRecord = true;
     // The variable spindle option: "V" in the build options and "FS:" in reports; off: no "V", "F:".
     bool variableSpindle = true;
+    // The firmware family it plays (welcome, "$I" lines, receive buffer size).
+    Firmware firmware = Firmware::Grbl;
+    // A receive buffer size other than the family's (0: the family's), reported and enforced.
+    std::size_t receiveBufferBytes = 0;
+    // Serve a TCP port instead of a pseudo-terminal: 0 picks a free port, -1 means no TCP. A network
+    // board does not reset when a client connects, and there is no baud rate.
+    int tcpPort = -1;
+    std::string listenAddress = "127.0.0.1";
+    // Simulated one-way link delay: each received byte reaches the controller, and each byte it writes
+    // leaves, this much later.
+    std::chrono::milliseconds latency{0};
 };
 
 class VirtualGrbl {
@@ -52,7 +65,8 @@ public:
     VirtualGrbl(const VirtualGrbl&) = delete;
     VirtualGrbl& operator=(const VirtualGrbl&) = delete;
 
-    // The slave device, e.g. "/dev/pts/3"; it stays the same until hangUp or destruction.
+    // The slave device, e.g. "/dev/pts/3", or with a TCP port "127.0.0.1:5023"; it stays the same until
+    // hangUp or destruction.
     std::string devicePath() const { return devicePath_; }
     // Whether a client holds the device open (it is then reset and greets after bootDelay).
     bool clientConnected() const;
@@ -80,7 +94,7 @@ public:
     void setUnresponsive(bool on);         // hang: read nothing, answer nothing, move nothing
     void setSplitWrites(std::size_t bytesPerWrite);     // write at most this much at a time (0: off)
     void setAnswerDelay(std::chrono::milliseconds delay);  // hold every output byte back this long
-    void hangUp();                         // close the device: it vanishes under the client
+    void hangUp();                         // close the device (or the connection): it vanishes under the client
     void setProbePlate(std::optional<double> topZ);
     void setTimeScale(double timeScale);
 
@@ -99,7 +113,7 @@ private:
     void wake();
 
     Options options_;
-    PseudoTerminal pty_;
+    std::unique_ptr<DevicePort> port_;
     std::string devicePath_;
     int wakeFd_ = -1;
 
@@ -113,6 +127,7 @@ private:
     bool clientOpen_ = false;
     bool booting_ = false;
     Clock::time_point bootUntil_;
+    std::deque<Outbound> arriving_;  // received bytes still on their way (latency)
     std::string inbound_;
     std::deque<Outbound> outbound_;
     double receiveCredit_ = 0;

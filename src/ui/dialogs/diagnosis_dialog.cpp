@@ -10,6 +10,7 @@
 
 #include "app/application_controller.h"
 #include "app/i18n.h"
+#include "serial/network_address.h"
 #include "serial/port_selection.h"
 #include "ui/dialogs/fitted_size.h"
 #include "ui/widget_kit.h"
@@ -117,8 +118,9 @@ void stepRow(int index, const DiagStep& step) {
 // Selects the port and baud rate that answered in the connection card, then connects to them.
 void connectToDiagnosedPort(const DiagnosisSnapshot& result) {
     refreshPortList(true);
+    const bool network = serial::isNetworkAddress(result.port);  // "host:23" must not pick "host:2323"
     for (std::size_t i = 0; i < portNames.size(); ++i) {
-        if (portNames[i].rfind(result.port, 0) == 0) {
+        if (network ? portNames[i] == result.port : portNames[i].rfind(result.port, 0) == 0) {
             selectedPort = static_cast<int>(i);
             break;
         }
@@ -145,7 +147,7 @@ void resultButtons(const DiagnosisSnapshot& result) {
             return;
         }
     } else if (labelledButton("button.retry_diagnose", "diagnosis_retry", fittedSize("button.retry_diagnose", ImVec2(120.0f, 32.0f)), FocusBlue)) {
-        controller.startDiagnosis();
+        controller.startDiagnosis(result.target);
     }
     ImGui::SameLine();
     if (labelledButton("common.close", "diagnosis_close", fittedSize("common.close", ImVec2(80.0f, 32.0f)), FocusBlue)) {
@@ -157,7 +159,9 @@ void resultButtons(const DiagnosisSnapshot& result) {
 }  // namespace
 
 void startSerialDiagnosis() {
-    controller.startDiagnosis();
+    // A network controller chosen in the port list is examined itself; otherwise the serial ports are.
+    const std::optional<ConnectArguments> chosen = selectedConnectArguments();
+    controller.startDiagnosis(chosen && serial::isNetworkAddress(chosen->port) ? chosen->port : std::string());
     dialogState().open = true;
 }
 

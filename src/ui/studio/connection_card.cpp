@@ -1,6 +1,7 @@
 // Step 1 of the workflow rail: port and baud rate, connect or disconnect, and the diagnosis.
 #include <imgui.h>
 
+#include <algorithm>
 #include <string>
 
 #include "app/application_controller.h"
@@ -13,12 +14,39 @@
 
 namespace {
 
+// Below the ports: a network controller typed as host:port, checked when it is added.
+void networkEntry(StudioState& state) {
+    ImGui::Separator();
+    ImGui::TextDisabled("%s", tr("network.add_title"));
+    const float buttonWidth = std::max(S(64.0f), ImGui::CalcTextSize(tr("button.add_network")).x +
+                                                     ImGui::GetStyle().FramePadding.x * 2.0f + S(8.0f));
+    ImGui::SetNextItemWidth(S(230.0f));
+    const bool entered = ImGui::InputTextWithHint("##StudioNetworkAddress", tr("network.address_hint"),
+                                                  state.networkAddress.data(), state.networkAddress.size(),
+                                                  ImGuiInputTextFlags_EnterReturnsTrue);
+    recordItem("##StudioNetworkAddress", ItemKind::Input, state.networkAddress.data());
+    ImGui::SameLine();
+    const bool add = labelledButton("button.add_network", "studio_add_network", ImVec2(buttonWidth, 0.0f), FocusBlue);
+    if (entered || add) {
+        state.networkProblem = addNetworkPort(state.networkAddress.data());
+        if (*state.networkProblem == '\0') {
+            state.networkAddress.fill('\0');
+            ImGui::CloseCurrentPopup();
+        }
+    }
+    if (*state.networkProblem != '\0') {
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + S(300.0f));
+        ImGui::TextColored(AccentRed, "%s", tr(state.networkProblem));
+        ImGui::PopTextWrapPos();
+        recordItem("studio_network_problem", ItemKind::Other, tr(state.networkProblem));
+    }
+}
+
 void portCombo() {
     const bool valid = selectedPort >= 0 && selectedPort < static_cast<int>(portNames.size());
     const char* preview = valid ? portNames[static_cast<std::size_t>(selectedPort)].c_str() : tr("common.no_ports");
     ImGui::SetNextItemWidth(-FLT_MIN);
-    ImGui::BeginDisabled(portNames.empty());
-    const bool open = ImGui::BeginCombo("##StudioPort", preview);
+    const bool open = ImGui::BeginCombo("##StudioPort", preview, ImGuiComboFlags_HeightLargest);
     if (!open) recordItem("##StudioPort", ItemKind::Combo, preview);
     if (open) {
         for (int i = 0; i < static_cast<int>(portNames.size()); ++i) {
@@ -29,9 +57,9 @@ void portCombo() {
             if (selected) ImGui::SetItemDefaultFocus();
             ImGui::PopID();
         }
+        networkEntry(studioState());
         ImGui::EndCombo();
     }
-    ImGui::EndDisabled();
 }
 
 void connectButton() {
@@ -52,6 +80,7 @@ void connectButton() {
 
 void connectToSelectedPort() {
     if (const std::optional<ConnectArguments> arguments = selectedConnectArguments()) {
+        noteConnectedPort(arguments->port);
         controller.connect(arguments->port, arguments->baud);
     }
 }

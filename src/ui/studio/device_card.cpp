@@ -27,6 +27,28 @@ void titleRow() {
     ImGui::Spacing();
 }
 
+// The controller's family and version as it introduced itself, with the receive buffer the stream
+// fills in its tooltip; plain "GRBL" until it has said more.
+void controllerRow() {
+    ImGui::TextDisabled("%s", tr("label.controller"));
+    ImGui::SameLine(0.0f, S(10.0f));
+    const FirmwareInfo firmware = controller.getFirmwareInfo();
+    if (!controller.isConnected() || firmware.versionMajor < 0 || firmware.versionMinor < 0) {
+        ImGui::TextUnformatted("GRBL");
+        recordItem("studio_controller_row", ItemKind::Other, "GRBL");
+        return;
+    }
+    const char* family = firmwareFamilyName(firmware.family);
+    std::string text = std::string(*family != '\0' ? family : "GRBL") + " " + std::to_string(firmware.versionMajor) +
+                       "." + std::to_string(firmware.versionMinor);
+    ImGui::TextUnformatted(text.c_str());
+    recordItem("studio_controller_row", ItemKind::Other, text.c_str());
+    if (firmware.optionsSeen && lastItemHovered()) {
+        const int buffer = firmware.receiveBufferBytes > 0 ? firmware.receiveBufferBytes : RX_BUFFER_SIZE;
+        showTooltip(formatNumberMessage("device.receive_buffer", buffer).c_str());
+    }
+}
+
 void machineActions() {
     if (!ImGui::BeginTable("StudioMachineActions", 4, ImGuiTableFlags_SizingStretchSame)) return;
     const ImVec2 size(-FLT_MIN, S(34.0f));
@@ -128,9 +150,7 @@ void laserActions(StudioState& state) {
 void drawDeviceCard(float height) {
     beginCard("StudioDevice", "", ImVec2(0.0f, height));
     titleRow();
-    ImGui::TextDisabled("%s", tr("label.controller"));
-    ImGui::SameLine(0.0f, S(10.0f));
-    ImGui::TextUnformatted("GRBL");
+    controllerRow();
     ImGui::Spacing();
     machineActions();
     ImGui::Spacing();

@@ -2,6 +2,8 @@
 // the dialogs it asks for. Nothing here is saved between runs.
 #pragma once
 
+#include <array>
+
 #include "machine/jog_settings.h"
 #include "ui/studio/studio_rules.h"
 
@@ -21,6 +23,8 @@ struct StudioState {
     bool dryRunDialogRequested = false;
     bool resumeDialogRequested = false;
     int queueJumpLine = -1;             // the queue scrolls to this line (0-based) in the next frame
+    std::array<char, 160> networkAddress{};  // the host:port typed in the port list
+    const char* networkProblem = "";         // translation key of why it was refused, "" when none
 };
 
 StudioState& studioState();
