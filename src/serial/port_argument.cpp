@@ -2,11 +2,15 @@
 
 #include <filesystem>
 
+#include "serial/network_address.h"
 #include "serial/port_list.h"
 
 std::optional<std::string> resolvePortArgument(const std::string& argument, const std::string& registryDirectory,
                                                const std::string& devRoot) {
     if (argument.empty() || argument == "." || argument == "..") return std::nullopt;
+    if (const std::optional<serial::NetworkAddress> address = serial::parseNetworkAddress(argument)) {
+        return serial::formatNetworkAddress(*address);
+    }
     if (argument.find('/') != std::string::npos) return argument;
     // The port list names a virtual controller by the device its registration link points to.
     std::error_code error;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+// A network controller ("host:port", "[::1]:23", "tcp://host:port") is given in its canonical form.
 // A path (anything with a "/") is taken as it is: the device may be plugged in later. A bare name is a
 // running virtual controller registered in `registryDirectory` (e.g. "virtual-grbl-1234"), else a
 // device under `devRoot` (e.g. "ttyUSB0"). Nothing when a bare name is neither.

@@ -32,6 +32,9 @@ TEST(PortArgument, PathsNamesAndVirtualControllers) {
         {"virtual-grbl-1", std::nullopt},
         {"ttyUSB0", (dev / "ttyUSB0").string()},
         {"ttyUSB1", std::nullopt},
+        {"192.168.1.20:23", "192.168.1.20:23"},  // network controllers
+        {"tcp://cnc.local:23", "cnc.local:23"},
+        {"[::1]:2323", "[::1]:2323"},
         {"", std::nullopt},
         {"..", std::nullopt},
     };
