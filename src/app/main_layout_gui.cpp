@@ -10,6 +10,7 @@
 #include "serial/port_selection.h"
 #include "ui/dialogs/update_dialog.h"
 #include "ui/studio/studio_layout.h"
+#include "ui/studio/studio_shortcuts.h"
 #include "ui/file_dialog/file_dialog.h"
 
 namespace {
@@ -57,6 +58,7 @@ void MainLayout() {
 
     if (isPrivacyAccepted()) {
         refreshPortsWhileDisconnected();
+        handleStudioShortcuts();  // first, so a released jog key stops the machine before anything is drawn
         const ImGuiWindowFlags workspaceFlags = ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
         ImGui::BeginChild("Workspace", ImVec2(0.0f, 0.0f), false, workspaceFlags);
         ImGui::SetWindowFontScale(uiScale);
@@ -64,6 +66,7 @@ void MainLayout() {
         ImGui::EndChild();
         drawStudioDialogs();
         drawFileBrowser();
+        stopShortcutsUnderPopups();
     } else {
         drawConsentDialog();
         drawUpdateDialog();
