@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "app/gamepad_gui.h"
 #include "app/key_release_delay.h"
 #include "machine/key_chord.h"
 #include "ui/studio/hands_on_state.h"
@@ -53,6 +54,7 @@ void focusCallback(GLFWwindow* window, int focused) {
 void installKeyInput(GLFWwindow* window) {
     glfwSetKeyCallback(window, keyCallback);
     glfwSetWindowFocusCallback(window, focusCallback);
+    handsOnState().gamepadSource = readFirstGamepad;
 }
 
 bool releaseHeldKeys(GLFWwindow* window) {

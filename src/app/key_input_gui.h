@@ -4,7 +4,7 @@
 
 struct GLFWwindow;
 
-// Installs the callbacks (after the ImGui backend has installed its own).
+// Installs the callbacks (after the ImGui backend has installed its own) and the gamepad source.
 void installKeyInput(GLFWwindow* window);
 // After each frame: forwards the releases held back; true when there were any (a frame should follow).
 bool releaseHeldKeys(GLFWwindow* window);

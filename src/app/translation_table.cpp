@@ -694,6 +694,7 @@ const TranslationRow kTranslationTable[] = {
     {"macro.value_unknown", {"%s 尚无数值（还没有探测接触或刀具信息），未发送任何内容。", "%s has no value yet (no probe contact or tool reported); nothing was sent.", "%s hat noch keinen Wert (kein Tastkontakt bzw. kein Werkzeug gemeldet); es wurde nichts gesendet.", "%s にはまだ値がありません（プローブ接触や工具の報告がありません）。何も送信していません。", "%s aún no tiene valor (no se informó contacto de sonda ni herramienta); no se envió nada."}},
     {"macro.refused", {"宏“%s”被拒绝：", "Macro \"%s\" refused:", "Makro \"%s\" abgelehnt:", "マクロ「%s」を拒否しました：", "Macro \"%s\" rechazada:"}},
     {"macro.stopped", {"宏“%s”已停止：控制器报告错误或报警，或任务已开始，或连接已断开。", "Macro \"%s\" stopped: the controller answered with an error or alarm, a job started or the connection ended.", "Makro \"%s\" angehalten: Die Steuerung meldete einen Fehler oder Alarm, ein Auftrag begann oder die Verbindung endete.", "マクロ「%s」を停止しました：コントローラーがエラーまたはアラームを返したか、ジョブが始まったか、接続が切れました。", "Macro \"%s\" detenida: el controlador respondió con un error o alarma, empezó un trabajo o terminó la conexión."}},
+    {"gamepad.connected", {"游戏手柄：%s", "Gamepad: %s", "Gamepad: %s", "ゲームパッド：%s", "Control de juego: %s"}},
 };
 
 const std::size_t kTranslationRowCount = sizeof(kTranslationTable) / sizeof(kTranslationTable[0]);

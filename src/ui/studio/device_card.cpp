@@ -8,6 +8,7 @@
 #include "app/i18n.h"
 #include "ui/dialogs/config_dialog.h"
 #include "ui/studio/studio_parts.h"
+#include "ui/studio/studio_shortcuts.h"
 #include "ui/studio/studio_state.h"
 #include "ui/widget_kit.h"
 
@@ -131,6 +132,7 @@ void drawDeviceCard(float height) {
     ImGui::TextDisabled("%s", tr("label.controller"));
     ImGui::SameLine(0.0f, S(10.0f));
     ImGui::TextUnformatted("GRBL");
+    drawGamepadLabel();
     ImGui::Spacing();
     machineActions();
     ImGui::Spacing();

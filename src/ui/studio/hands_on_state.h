@@ -3,9 +3,11 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "machine/gamepad_jog.h"
 #include "machine/keyboard_jog.h"
 #include "machine/macro.h"
 #include "machine/shortcut_map.h"
@@ -22,6 +24,12 @@ struct HandsOnState {
 
     bool helpShown = false;                 // the shortcut list over the screen (F1)
     bool shortcutsDialogRequested = false;  // the shortcuts dialog opens in the next frame
+
+    // The game controller: where its state comes from (the window system's gamepads in the program, a
+    // scripted pad in tests; none: no pad), what it showed last and its jog.
+    std::function<GamepadState()> gamepadSource;
+    GamepadState gamepad;
+    GamepadJog gamepadJog;
 
     bool macrosLoaded = false;
     std::vector<Macro> macros;

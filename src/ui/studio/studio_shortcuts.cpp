@@ -8,12 +8,16 @@
 
 #include "app/application_controller.h"
 #include "app/frame_activity_gui.h"
+#include "app/i18n.h"
 #include "machine/jog_settings.h"
 #include "ui/key_capture.h"
 #include "ui/studio/hands_on_state.h"
 #include "ui/studio/macro_runner.h"
 #include "ui/studio/studio_parts.h"
 #include "ui/studio/studio_state.h"
+#include "ui/widget_kit.h"
+
+#include <string>
 
 namespace {
 
@@ -60,6 +64,50 @@ void runKeyboardJog(HandsOnState& state, bool allowed) {
     if (state.keyboardJog.waiting()) requestAnimationFrames();  // the tap time ends without any event
 }
 
+void runGamepadCommand(GamepadCommand command, const JogSettings& presets) {
+    const float step = jogStepMillimetres(presets.stepIndex);
+    const auto stepJog = [&](float dx, float dy, float dz) {
+        if (controller.isReadyForJog()) controller.jog(dx * step, dy * step, dz * step, jogFeed(presets.speedIndex));
+    };
+    switch (command) {
+    case GamepadCommand::FeedHold:
+        if (controller.isRunning()) controller.pauseJob();
+        break;
+    case GamepadCommand::Resume:
+        if (controller.canResume()) controller.resumeJob();
+        break;
+    case GamepadCommand::StepXMinus: stepJog(-1, 0, 0); break;
+    case GamepadCommand::StepXPlus: stepJog(1, 0, 0); break;
+    case GamepadCommand::StepYMinus: stepJog(0, -1, 0); break;
+    case GamepadCommand::StepYPlus: stepJog(0, 1, 0); break;
+    case GamepadCommand::StepZMinus: stepJog(0, 0, -1); break;
+    case GamepadCommand::StepZPlus: stepJog(0, 0, 1); break;
+    case GamepadCommand::ZeroXY:
+        if (controller.isReadyIdle()) controller.setWorkZero("XY");
+        break;
+    case GamepadCommand::ZeroZ:
+        if (controller.isReadyIdle()) controller.setWorkZero("Z");
+        break;
+    }
+}
+
+// The pad works while the window is in the background too (it is the operator's pendant), but not
+// under a dialog. The continuous step entry has no fixed step: its buttons then step nothing.
+void runGamepad(HandsOnState& state) {
+    state.gamepad = state.gamepadSource ? state.gamepadSource() : GamepadState{};
+    if (!state.gamepad.connected && !state.gamepadJog.moving()) return;
+    const JogSettings& presets = studioState().jog;
+    const GamepadOutput out = state.gamepadJog.update(state.gamepad, ImGui::GetTime(), !popupOpen(),
+                                                      controller.isReadyForJog(), jogFeed(presets.speedIndex));
+    if (out.cancel) controller.cancelJog();
+    if (out.move) controller.jog(out.move->distance[0], out.move->distance[1], out.move->distance[2], out.move->feed);
+    for (GamepadCommand command : out.commands) {
+        if (!isContinuousJog(presets.stepIndex) || command < GamepadCommand::StepXMinus || command > GamepadCommand::StepZPlus)
+            runGamepadCommand(command, presets);
+    }
+    requestAnimationFrames();  // a pad is read every frame, and nothing else wakes the loop for it
+}
+
 void stepPreset(int& index, int delta, int count) { index = std::clamp(index + delta, 0, count - 1); }
 
 void runAction(ShortcutAction action, HandsOnState& state) {
@@ -101,6 +149,7 @@ void handleStudioShortcuts() {
     else io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
 
     runKeyboardJog(state, allowed);
+    runGamepad(state);
     for (int i = 0; i < kShortcutActionCount; ++i) {
         const auto action = static_cast<ShortcutAction>(i);
         const bool down = chordDown(state.shortcuts[action]);
@@ -115,6 +164,14 @@ void handleStudioShortcuts() {
         if (pressed && allowed) runMacro(static_cast<int>(i));
     }
     advanceMacroRun();
+}
+
+void drawGamepadLabel() {
+    const GamepadState& pad = handsOnState().gamepad;
+    if (!pad.connected) return;
+    const std::string text = formatMessage("gamepad.connected", pad.name);
+    ImGui::TextDisabled("%s", text.c_str());
+    recordItem("studio_gamepad", ItemKind::Other, text.c_str());
 }
 
 void stopShortcutsUnderPopups() {

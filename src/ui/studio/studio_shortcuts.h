@@ -13,3 +13,5 @@ void drawShortcutsDialog();
 void drawMacroTab();
 // The macro editor: name, lines, shortcut; refuses what checkMacro refuses and keys already in use.
 void drawMacroEditorDialog();
+// The connected game controller's name beside the controller line of the device card, if one is plugged in.
+void drawGamepadLabel();
