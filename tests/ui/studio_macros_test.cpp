@@ -30,10 +30,18 @@ protected:
         bench.click("studio_macros_tab");
         bench.frame();
     }
-    void typeInto(const std::string& id, const std::string& text) {
+    // Clicks into the field, selects all and types the text over it.
+    void replaceText(const std::string& id, const std::string& text) {
         bench.click(id);
-        bench.key(ImGuiKey_End);
+        ImGui::GetIO().KeyCtrl = true;
+        bench.key(ImGuiKey_A);
+        ImGui::GetIO().KeyCtrl = false;
         bench.type(text);
+    }
+    std::string saveAndRead() {
+        bench.click("macro_editor_save");
+        bench.frame();
+        return label("macro_editor_message");
     }
 };
 
@@ -48,7 +56,9 @@ TEST_F(StudioMacros, PlaceholdersAreFilledAndEachLineGoesThroughTheConsole) {
                {"Keyed", {"G4 P0.01"}, {keycode::A + 6, keymod::Ctrl}}});
     openMacrosTab();
     bench.click("studio_macro_0");
-    ASSERT_TRUE(bench.framesUntil([&] { return receivedLines().size() == 4 && controller.isReadyIdle(); }));
+    ASSERT_TRUE(bench.framesUntil([&] { return receivedLines().size() == 4 && controller.isReadyIdle(); }))
+        << ::testing::PrintToString(receivedLines()) << " " << handsOnState().macroMessage << " " << controller.getStateText()
+        << ::testing::PrintToString(controller.copyConsole());
     EXPECT_EQ(receivedLines(), (std::vector<std::string>{"G0 X-3.000 Y12.500", "G91", "G0 Z0.000", "G90"}));
     EXPECT_TRUE(consoleShows(">> G0 X-3.000 Y12.500"));
 
@@ -79,8 +89,8 @@ TEST_F(StudioMacros, ButtonsWaitWhileAJobRuns) {
     bench.frame();
     EXPECT_FALSE(enabled("studio_macro_0"));
     bench.click("studio_macro_0");
-    controller.stopJob();
-    ASSERT_TRUE(bench.framesUntil([&] { return controller.isReadyIdle(); }));
+    ASSERT_TRUE(bench.framesUntil([&] { return !controller.isRunning() && controller.isReadyIdle(); }));
+    bench.frames(10);
     const std::vector<std::string> lines = receivedLines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "G53 G0 Z-1"), 0);
 }
@@ -90,29 +100,26 @@ TEST_F(StudioMacros, EditorSavesToTheDataFolderAndRefusesResetsLongLinesAndTaken
     openMacrosTab();
     bench.click("studio_macro_new");
     ASSERT_TRUE(bench.framesUntil([&] { return bench.has("macro_editor_save"); }));
-    typeInto("##MacroName", "Park");
-    typeInto("##MacroLines", "G53 G0 Z-1\n$RST=#");
-    bench.click("macro_editor_save");
-    EXPECT_NE(label("macro_editor_message").find("$RST=#"), std::string::npos) << label("macro_editor_message");
-    EXPECT_NE(label("macro_editor_message").find("2"), std::string::npos) << "names the line";
-
-    for (int i = 0; i < 6; ++i) bench.key(ImGuiKey_Backspace);
-    bench.type(std::string(80, 'X'));
-    bench.click("macro_editor_save");
-    EXPECT_NE(label("macro_editor_message").find("79"), std::string::npos) << label("macro_editor_message");
-    for (int i = 0; i < 80; ++i) bench.key(ImGuiKey_Backspace);
-    bench.type("G53 G0 X-5 Y-5");
+    replaceText("##MacroName", "Park");
+    replaceText("##MacroLines", "G53 G0 Z-1\n$RST=#");
+    std::string message = saveAndRead();
+    EXPECT_NE(message.find("$RST=#"), std::string::npos) << message;
+    EXPECT_NE(message.find("2"), std::string::npos) << "names the line: " << message;
+    replaceText("##MacroLines", "G53 G0 Z-1\n" + std::string(80, 'X'));
+    message = saveAndRead();
+    EXPECT_NE(message.find("79"), std::string::npos) << message;
+    replaceText("##MacroLines", "G53 G0 Z-1\nG53 G0 X-5 Y-5\n");
 
     bench.click("macro_editor_change_key");
     bench.key(ImGuiKey_LeftArrow);  // taken by jogging X-
     EXPECT_EQ(label("macro_editor_key"), "Left");
-    bench.click("macro_editor_save");
-    EXPECT_NE(label("macro_editor_message").find(tr("shortcut.jog_x_minus")), std::string::npos);
+    message = saveAndRead();
+    EXPECT_NE(message.find(tr("shortcut.jog_x_minus")), std::string::npos) << message;
     bench.click("macro_editor_change_key");
     bench.key(ImGuiKey_Z);
-    bench.click("macro_editor_save");
+    saveAndRead();
     bench.frames(2);
-    EXPECT_FALSE(bench.has("macro_editor_save")) << "saved and closed";
+    EXPECT_FALSE(bench.has("macro_editor_save")) << "saved and closed: " << label("macro_editor_message");
     EXPECT_EQ(loadMacros(macrosPath()), (std::vector<Macro>{{"Park", {"G53 G0 Z-1", "G53 G0 X-5 Y-5"}, {keycode::A + 25, 0}}}));
     EXPECT_EQ(label("studio_macro_0"), "Park");
 }

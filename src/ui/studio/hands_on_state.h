@@ -41,6 +41,7 @@ struct HandsOnState {
     std::string runningMacro;
     std::vector<std::string> pendingMacroLines;
     int macroConsoleMark = 0;    // console entries before the last line was sent
+    int macroJobMark = 0;        // the job's sent line count when the macro started
     std::string macroMessage;    // why the last macro was refused or stopped
 };
 

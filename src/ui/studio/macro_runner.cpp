@@ -58,13 +58,15 @@ void runMacro(int index) {
     state.runningMacro = macro.name;
     state.pendingMacroLines = fill.lines;
     state.macroConsoleMark = -1;
+    state.macroJobMark = controller.getLinesSent();
     advanceMacroRun();
 }
 
 void advanceMacroRun() {
     HandsOnState& state = handsOnState();
     if (state.pendingMacroLines.empty()) return;
-    if (!controller.isConnected() || controller.isRunning()) return stopRun(state, "macro.stopped");
+    // A job started between two lines (its sent count moves): the rest of the macro is dropped.
+    if (!controller.isConnected() || controller.getLinesSent() != state.macroJobMark) return stopRun(state, "macro.stopped");
     if (state.macroConsoleMark >= 0 && answeredWithError(state.macroConsoleMark)) return stopRun(state, "macro.stopped");
     if (!controller.isReadyForMdi()) return;
     if (state.macroConsoleMark >= 0 && controller.getStateText().rfind("Alarm", 0) == 0)
