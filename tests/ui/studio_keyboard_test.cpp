@@ -145,3 +145,70 @@ TEST_F(StudioKeyboard, ArrowKeysTypedIntoTheMdiFieldMoveNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A router that homes and keeps soft limits: a held key's long jog must end inside the travel, or the
+// controller refuses the whole jog.
+class StudioKeyboardSoftLimits : public uitest::StudioTest {
+protected:
+    static vgrbl::Options softLimitedRouter() {
+        vgrbl::Options options = uitest::studioMachine();
+        options.settings = {{22, 1}, {20, 1}};
+        return options;
+    }
+    StudioKeyboardSoftLimits() : StudioTest(softLimitedRouter()) { handsOnState() = HandsOnState{}; }
+    ~StudioKeyboardSoftLimits() override { handsOnState() = HandsOnState{}; }
+};
+
+TEST_F(StudioKeyboardSoftLimits, HeldKeyJogsToJustInsideTheTravel) {
+    bench.click("studio_connect");
+    ASSERT_TRUE(bench.framesUntil([&] { return grbl.clientConnected() && controller.isReadyForHomeOrUnlock(); }));
+    bench.click("studio_home");
+    ASSERT_TRUE(bench.framesUntil([&] {
+        return grbl.stateText() == "Idle" && controller.isReadyIdle() && controller.getMotionSettings().softLimits;
+    }));
+    bench.frames(20);  // a status report after homing
+    grbl.clearRecord();
+    const double travel = grbl.setting(130);
+    const double startX = grbl.machinePosition()[0];
+    bench.holdKey(keycode::Left);
+    ASSERT_TRUE(bench.framesUntil([&] { return !receivedLines().empty(); }));
+    const std::string line = receivedLines().front();
+    ASSERT_EQ(line.rfind("$J=G91 X-", 0), 0u) << line;
+    const double distance = std::stod(line.substr(9));
+    EXPECT_NEAR(distance, startX + travel - 0.01, 0.002) << line;
+    ASSERT_TRUE(bench.framesUntil([&] { return grbl.stateText() == "Jog"; })) << "accepted, not error:15";
+    bench.releaseKey(keycode::Left);
+    bench.frame();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return grbl.receivedRealtime().find('\x85') != std::string::npos; }));
+    EXPECT_TRUE(bench.framesUntil([&] { return grbl.stateText() == "Idle"; }));
+}
+
+// Injected pad states, no device: full right gives short jogs; letting go cancels and the machine stops
+// within one short move of where it was at the release.
+TEST_F(StudioKeyboard, GamepadSticksJogInShortMovesThatStopOnRelease) {
+    GamepadState pad;
+    pad.connected = true;
+    pad.name = "Bench pad";
+    handsOnState().gamepadSource = [&] { return pad; };
+    ASSERT_TRUE(connectThroughScreen());
+    bench.frame();
+    EXPECT_EQ(label("studio_gamepad"), formatMessage("gamepad.connected", "Bench pad"));
+
+    pad.axes[0] = 1.0f;  // full right at 1000 mm/min: 0.1 s moves of 1.66667 mm
+    ASSERT_TRUE(bench.framesUntil([&] { return receivedLines().size() >= 4; }));
+    for (const std::string& line : receivedLines()) EXPECT_EQ(line, "$J=G91 X1.66667 F1000");
+    pad.axes[0] = 0.05f;  // back inside the dead zone
+    const double atRelease = grbl.machinePosition()[0];
+    bench.frame();
+    ASSERT_TRUE(cancelArrives());
+    ASSERT_TRUE(bench.framesUntil([&] { return grbl.stateText() == "Idle"; }));
+    EXPECT_LE(grbl.machinePosition()[0] - atRelease, 1.66667 + 1e-3);
+
+    pad.connected = false;  // unplugged
+    bench.frame();
+    EXPECT_FALSE(bench.has("studio_gamepad"));
+}
+
+}  // namespace
