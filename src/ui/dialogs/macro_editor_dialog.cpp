@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <cstring>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -21,8 +22,23 @@ struct MacroEditorState {
     char lines[4096] = "";
     KeyChord shortcut;
     bool capturing = false;
-    std::string message;
+    // Why the last save was refused, kept as keys so the text follows the language.
+    MacroProblem problem;
+    KeyChord takenKey;
+    std::optional<ShortcutAction> takenByAction;
+    std::string takenByMacro;
 };
+
+std::string refusalText(const MacroEditorState& state) {
+    if (state.problem) {
+        std::string text = formatMessage(state.problem.key.c_str(), state.problem.detail);
+        if (state.problem.line >= 0) text = formatMessage("macro.line_number", std::to_string(state.problem.line + 1)) + " " + text;
+        return text;
+    }
+    if (!state.takenKey.bound()) return {};
+    const std::string owner = state.takenByAction ? tr(shortcutTextKey(*state.takenByAction)) : state.takenByMacro;
+    return formatMessage("shortcut.conflict", keyChordText(state.takenKey)) + " " + owner;
+}
 
 MacroEditorState& editorState() {
     static MacroEditorState state;
@@ -66,14 +82,14 @@ Macro editedMacro(const MacroEditorState& state) {
 bool save(MacroEditorState& state) {
     HandsOnState& hands = handsOnState();
     const Macro macro = editedMacro(state);
-    if (const MacroProblem problem = checkMacro(macro)) {
-        state.message = formatMessage(problem.key.c_str(), problem.detail);
-        if (problem.line >= 0) state.message = formatMessage("macro.line_number", std::to_string(problem.line + 1)) + " " + state.message;
-        return false;
-    }
-    const std::string owner = keyOwner(hands.shortcuts, hands.macros, macro.shortcut, std::nullopt, state.index);
-    if (!owner.empty()) {
-        state.message = formatMessage("shortcut.conflict", keyChordText(macro.shortcut)) + " " + owner;
+    state.problem = checkMacro(macro);
+    state.takenKey = KeyChord{};
+    if (state.problem) return false;
+    const KeyOwner owner = keyOwner(hands.shortcuts, hands.macros, macro.shortcut, std::nullopt, state.index);
+    if (owner.taken()) {
+        state.takenKey = macro.shortcut;
+        state.takenByAction = owner.action;
+        state.takenByMacro = owner.macro;
         return false;
     }
     std::vector<Macro> macros = hands.macros;
@@ -132,13 +148,14 @@ void drawMacroEditorDialog() {
     ImGui::TextDisabled("%s", tr("macro.placeholders"));
     ImGui::PopTextWrapPos();
     shortcutRow(state);
-    if (!state.message.empty()) {
+    const std::string refusal = refusalText(state);
+    if (!refusal.empty()) {
         ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + S(680.0f));
         ImGui::PushStyleColor(ImGuiCol_Text, AccentRed);
-        ImGui::TextWrapped("%s", state.message.c_str());
+        ImGui::TextWrapped("%s", refusal.c_str());
         ImGui::PopStyleColor();
         ImGui::PopTextWrapPos();
-        recordItem("macro_editor_message", ItemKind::Other, state.message.c_str());
+        recordItem("macro_editor_message", ItemKind::Other, refusal.c_str());
     }
     ImGui::Spacing();
     if (labelledButton("shortcut.save", "macro_editor_save", fittedSize("shortcut.save", S(120.0f, 34.0f)), FocusBlue) &&

@@ -16,8 +16,16 @@ namespace {
 struct ShortcutsDialogState {
     ShortcutMap draft;
     int capturing = -1;     // the row waiting for a key, or -1
-    std::string message;    // why the last key was refused
+    KeyChord refusedKey;    // the last key refused, and who has it
+    KeyOwner refusedOwner;
 };
+
+std::string refusalText(const ShortcutsDialogState& state) {
+    if (!state.refusedOwner.taken()) return {};
+    const std::string owner =
+        state.refusedOwner.action ? tr(shortcutTextKey(*state.refusedOwner.action)) : state.refusedOwner.macro;
+    return formatMessage("shortcut.conflict", keyChordText(state.refusedKey)) + " " + owner;
+}
 
 ShortcutsDialogState& dialogState() {
     static ShortcutsDialogState state;
@@ -31,13 +39,9 @@ void takeKey(ShortcutsDialogState& state) {
     const auto action = static_cast<ShortcutAction>(state.capturing);
     state.capturing = -1;
     if (capture == KeyCapture::Escape) return;
-    const std::string owner = keyOwner(state.draft, handsOnState().macros, chord, action, -1);
-    if (!owner.empty()) {
-        state.message = formatMessage("shortcut.conflict", keyChordText(chord)) + " " + owner;
-        return;
-    }
-    state.draft[action] = chord;
-    state.message.clear();
+    state.refusedKey = chord;
+    state.refusedOwner = keyOwner(state.draft, handsOnState().macros, chord, action, -1);
+    if (!state.refusedOwner.taken()) state.draft[action] = chord;
 }
 
 void actionRow(ShortcutsDialogState& state, int row) {
@@ -58,7 +62,7 @@ void actionRow(ShortcutsDialogState& state, int row) {
     if (labelledButton("shortcut.change", ("shortcut_change_" + name).c_str(), fittedSize("shortcut.change", S(110.0f, 28.0f)),
                        FocusBlue)) {
         state.capturing = row;
-        state.message.clear();
+        state.refusedOwner = KeyOwner{};
     }
     ImGui::SameLine();
     if (labelledButton("shortcut.clear", ("shortcut_clear_" + name).c_str(), fittedSize("shortcut.clear", S(90.0f, 28.0f)),
@@ -89,17 +93,18 @@ void drawShortcutsDialog() {
         for (int row = 0; row < kShortcutActionCount; ++row) actionRow(state, row);
         ImGui::EndTable();
     }
-    if (!state.message.empty()) {
+    const std::string refusal = refusalText(state);
+    if (!refusal.empty()) {
         ImGui::PushStyleColor(ImGuiCol_Text, AccentRed);
-        ImGui::TextWrapped("%s", state.message.c_str());
+        ImGui::TextWrapped("%s", refusal.c_str());
         ImGui::PopStyleColor();
-        recordItem("shortcut_message", ItemKind::Other, state.message.c_str());
+        recordItem("shortcut_message", ItemKind::Other, refusal.c_str());
     }
     ImGui::Spacing();
     if (labelledButton("shortcut.defaults", "shortcut_defaults", fittedSize("shortcut.defaults", S(160.0f, 34.0f)), FocusBlue)) {
         state.draft = defaultShortcutMap();
         state.capturing = -1;
-        state.message.clear();
+        state.refusedOwner = KeyOwner{};
     }
     ImGui::SameLine();
     if (labelledButton("shortcut.save", "shortcut_save", fittedSize("shortcut.save", S(120.0f, 34.0f)), FocusBlue)) {

@@ -1,6 +1,5 @@
 #include "ui/studio/hands_on_state.h"
 
-#include "app/i18n.h"
 
 HandsOnState& handsOnState() {
     static HandsOnState state;
@@ -35,12 +34,14 @@ void loadHandsOnFiles() {
     }
 }
 
-std::string keyOwner(const ShortcutMap& map, const std::vector<Macro>& macros, const KeyChord& chord,
-                     std::optional<ShortcutAction> exceptAction, int exceptMacro) {
-    if (!chord.bound()) return {};
-    if (const auto action = shortcutConflict(map, chord, exceptAction)) return tr(shortcutTextKey(*action));
+KeyOwner keyOwner(const ShortcutMap& map, const std::vector<Macro>& macros, const KeyChord& chord,
+                  std::optional<ShortcutAction> exceptAction, int exceptMacro) {
+    KeyOwner owner;
+    if (!chord.bound()) return owner;
+    owner.action = shortcutConflict(map, chord, exceptAction);
+    if (owner.action) return owner;
     for (std::size_t i = 0; i < macros.size(); ++i) {
-        if (static_cast<int>(i) != exceptMacro && macros[i].shortcut == chord) return macros[i].name;
+        if (static_cast<int>(i) != exceptMacro && macros[i].shortcut == chord) owner.macro = macros[i].name;
     }
-    return {};
+    return owner;
 }

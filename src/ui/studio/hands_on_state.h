@@ -52,7 +52,12 @@ void changeShortcutMap(const ShortcutMap& map);
 void changeMacros(const std::vector<Macro>& macros);
 // Reads the key map and the macros from their files once.
 void loadHandsOnFiles();
-// Who holds a key already: a shortcut's or a macro's name (translated), or empty. `exceptAction` and
-// `exceptMacro` leave out the entry being edited.
-std::string keyOwner(const ShortcutMap& map, const std::vector<Macro>& macros, const KeyChord& chord,
-                     std::optional<ShortcutAction> exceptAction, int exceptMacro);
+// Who holds a key already: a shortcut or a macro (by name). `exceptAction` and `exceptMacro` leave out
+// the entry being edited.
+struct KeyOwner {
+    std::optional<ShortcutAction> action;
+    std::string macro;
+    bool taken() const { return action.has_value() || !macro.empty(); }
+};
+KeyOwner keyOwner(const ShortcutMap& map, const std::vector<Macro>& macros, const KeyChord& chord,
+                  std::optional<ShortcutAction> exceptAction, int exceptMacro);
