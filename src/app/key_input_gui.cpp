@@ -10,6 +10,7 @@
 #include "app/key_release_delay.h"
 #include "machine/key_chord.h"
 #include "ui/studio/hands_on_state.h"
+#include "ui/studio/studio_shortcuts.h"
 
 static_assert(keycode::Left == GLFW_KEY_LEFT && keycode::PageUp == GLFW_KEY_PAGE_UP && keycode::F1 == GLFW_KEY_F1 &&
                   keycode::Keypad0 == GLFW_KEY_KP_0 && keycode::KeypadEnter == GLFW_KEY_KP_ENTER &&
@@ -33,6 +34,8 @@ HeldKeys& heldKeys() {
 }
 
 void keyCallback(GLFWwindow* window, int key, int scancode, int action, int mods) {
+    // The machine must not wait for the next frame to stop.
+    if (action == GLFW_RELEASE) cancelKeyboardJogOnRelease(key);
     HeldKeys& held = heldKeys();
     if (key >= 0 && key <= GLFW_KEY_LAST && action != GLFW_REPEAT &&
         !held.delay.forwardNow(key, action == GLFW_PRESS)) {

@@ -19,9 +19,18 @@ JogDirection combineJogKeys(bool xMinus, bool xPlus, bool yMinus, bool yPlus, bo
     return {axisDirection(xMinus, xPlus), axisDirection(yMinus, yPlus), axisDirection(zMinus, zPlus)};
 }
 
+bool KeyboardJog::cancelBeforeFrame() {
+    if (phase_ != Phase::Moving || cancelSent_) return false;
+    cancelSent_ = true;
+    return true;
+}
+
 std::vector<KeyboardJogAction> KeyboardJog::update(const KeyboardJogInput& input, const KeyboardJogMachine& machine) {
     std::vector<KeyboardJogAction> actions;
-    const auto cancel = [&] { actions.push_back({KeyboardJogActionKind::Cancel, {}}); };
+    const auto cancel = [&] {
+        if (!cancelSent_) actions.push_back({KeyboardJogActionKind::Cancel, {}});
+        cancelSent_ = false;
+    };
     const auto startLong = [&] {
         actions.push_back({KeyboardJogActionKind::Long, direction_});
         phase_ = Phase::Moving;
@@ -69,7 +78,7 @@ std::vector<KeyboardJogAction> KeyboardJog::update(const KeyboardJogInput& input
         if (!held) {
             cancel();
             phase_ = Phase::Released;
-        } else if (input.held != direction_) {
+        } else if (input.held != direction_ || cancelSent_) {  // let go and pressed again: it stopped
             cancel();
             direction_ = input.held;
             phase_ = Phase::Restarting;

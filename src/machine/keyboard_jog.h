@@ -51,6 +51,9 @@ public:
     std::vector<KeyboardJogAction> update(const KeyboardJogInput& input, const KeyboardJogMachine& machine);
     // Whether a long jog may be moving (sent and not cancelled).
     bool moving() const { return phase_ == Phase::Moving; }
+    // A jog key was let go between frames: true when a long jog is moving, and the caller sends the cancel
+    // at once instead of at the next frame (the frame then takes it as sent).
+    bool cancelBeforeFrame();
     // Whether a held key waits for time or for the machine: the caller keeps frames coming.
     bool waiting() const { return phase_ == Phase::Pressed || phase_ == Phase::Waiting || phase_ == Phase::Restarting; }
 
@@ -66,6 +69,7 @@ private:
     Phase phase_ = Phase::Released;
     JogDirection direction_;
     double pressedAt_ = 0.0;
+    bool cancelSent_ = false;  // cancelBeforeFrame sent the cancel of the moving jog
 };
 
 // The long jog of a held key, as a relative move in millimetres. With soft limits on ($20) it ends just

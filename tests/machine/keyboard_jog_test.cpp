@@ -122,3 +122,36 @@ TEST(CombineJogKeys, OppositeKeysCancelOut) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KeyboardJog, CancelSentBeforeTheFrameIsNotSentAgain) {
+    KeyboardJog jog;
+    KeyboardJogInput input;
+    input.held = {1, 0, 0};
+    jog.update(input, {true, false});
+    EXPECT_FALSE(jog.cancelBeforeFrame()) << "nothing moves yet";
+    input.now = 0.3;
+    ASSERT_EQ(jog.update(input, {true, false}).size(), 1u);
+    EXPECT_TRUE(jog.cancelBeforeFrame());
+    EXPECT_FALSE(jog.cancelBeforeFrame()) << "once";
+    input.held = {};
+    input.now = 0.31;
+    EXPECT_TRUE(jog.update(input, {true, true}).empty());
+
+    // let go and pressed again between two frames: the jog stopped, so it starts again once the machine has
+    input.held = {1, 0, 0};
+    input.now = 1.0;
+    jog.update(input, {true, false});
+    input.now = 1.3;
+    ASSERT_EQ(jog.update(input, {true, false}).size(), 1u);
+    EXPECT_TRUE(jog.cancelBeforeFrame());
+    input.now = 1.31;
+    EXPECT_TRUE(jog.update(input, {true, true}).empty());
+    input.now = 1.5;
+    const auto restart = jog.update(input, {true, false});
+    ASSERT_EQ(restart.size(), 1u);
+    EXPECT_EQ(restart[0].kind, KeyboardJogActionKind::Long);
+}
+
+}  // namespace

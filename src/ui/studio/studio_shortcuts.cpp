@@ -166,6 +166,15 @@ void handleStudioShortcuts() {
     advanceMacroRun();
 }
 
+void cancelKeyboardJogOnRelease(int key) {
+    HandsOnState& state = handsOnState();
+    static const ShortcutAction jogKeys[] = {ShortcutAction::JogXMinus, ShortcutAction::JogXPlus, ShortcutAction::JogYPlus,
+                                             ShortcutAction::JogYMinus, ShortcutAction::JogZPlus, ShortcutAction::JogZMinus};
+    const bool isJogKey = std::any_of(std::begin(jogKeys), std::end(jogKeys),
+                                      [&](ShortcutAction action) { return state.shortcuts[action].key == key; });
+    if (isJogKey && state.keyboardJog.cancelBeforeFrame()) controller.cancelJog();
+}
+
 void drawGamepadLabel() {
     const GamepadState& pad = handsOnState().gamepad;
     if (!pad.connected) return;

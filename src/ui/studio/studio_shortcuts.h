@@ -3,6 +3,8 @@
 
 // At the start of each Studio frame: reads the keys and acts (jogs, presets, feed hold, overrides, help).
 void handleStudioShortcuts();
+// From the window's key callback, between frames: a released jog key cancels a moving jog at once.
+void cancelKeyboardJogOnRelease(int key);
 // After the frame's dialogs: a keyboard jog stops at once when a popup or dialog has just opened.
 void stopShortcutsUnderPopups();
 // The list of shortcuts over the screen while it is switched on (F1).
