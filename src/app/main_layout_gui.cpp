@@ -11,6 +11,7 @@
 #include "ui/dialogs/update_dialog.h"
 #include "ui/studio/start_request.h"
 #include "ui/studio/studio_layout.h"
+#include "ui/studio/studio_shortcuts.h"
 #include "ui/file_dialog/file_dialog.h"
 
 namespace {
@@ -57,6 +58,7 @@ void MainLayout() {
     ImGui::SetWindowFontScale(uiScale);
 
     if (isPrivacyAccepted()) {
+        handleStudioShortcuts();  // first, so a released jog key stops the machine before anything is drawn
         refreshPortsWhileDisconnected();
         carryOutStartRequests();
         const ImGuiWindowFlags workspaceFlags = ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
@@ -66,6 +68,7 @@ void MainLayout() {
         ImGui::EndChild();
         drawStudioDialogs();
         drawFileBrowser();
+        stopShortcutsUnderPopups();
     } else {
         drawConsentDialog();
         drawUpdateDialog();

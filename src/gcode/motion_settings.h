@@ -1,4 +1,4 @@
-// The controller settings a time estimate plans with, GRBL 1.1h's defaults until the machine's are known.
+// The controller settings a time estimate plans with (and the travel a long jog stays inside), GRBL 1.1h's defaults until the machine's are known.
 #pragma once
 
 #include <array>
@@ -11,6 +11,8 @@ struct MotionSettings {
     std::array<double, 3> stepsPerMm{250, 250, 250};  // $100-$102
     std::array<double, 3> maxRate{500, 500, 500};     // $110-$112, mm/min
     std::array<double, 3> acceleration{10, 10, 10};   // $120-$122, mm/s^2
+    bool softLimits = false;                          // $20: jogs and moves must stay inside the travel
+    std::array<double, 3> maxTravel{200, 200, 200};   // $130-$132, mm
 
     bool operator==(const MotionSettings& other) const;
     bool operator!=(const MotionSettings& other) const { return !(*this == other); }

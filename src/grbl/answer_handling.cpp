@@ -166,6 +166,7 @@ void CncController::handleWelcome(const std::string& line) {
 }
 
 void CncController::handleOtherLine(const std::string& line) {
+    takeFeedbackLine(line, machineFeedback);
     // Lines are kept with the command they answer until its "ok"; a device that talks on without ever
     // answering gets its lines shown one by one instead, so memory stays bounded.
     if (isUrgentControllerMessage(line) || inFlight.empty() || inFlight.front().isWakeUp ||

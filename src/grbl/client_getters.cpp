@@ -98,6 +98,11 @@ FirmwareInfo CncController::getFirmwareInfo() const {
     return firmwareInfo;
 }
 
+MachineFeedback CncController::getMachineFeedback() const {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    return machineFeedback;
+}
+
 ConfigOperation CncController::configSnapshot() const {
     std::lock_guard<std::mutex> lock(stateMutex);
     return configOperation;

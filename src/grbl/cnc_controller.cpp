@@ -115,6 +115,7 @@ void CncController::disconnect() {
     startAfterLaserOff = false;
     awaitingSettingsDump = false;
     firmwareInfo = FirmwareInfo();
+    machineFeedback = MachineFeedback();
     buildInfoRequested = false;
     resetMotionSettings();
     interruptConfigOperation(configOperation, tr("log.config_export_disconnected"));

@@ -20,6 +20,7 @@
 #include "grbl/dry_run.h"
 #include "grbl/estimate_refresh.h"
 #include "grbl/firmware_info.h"
+#include "grbl/machine_feedback.h"
 #include "grbl/pending_command.h"
 #include "grbl/realtime_overrides.h"
 #include "grbl/resume_plan.h"
@@ -141,6 +142,7 @@ public:
     int getFrameState() const;
     bool isLaserOn() const;
     FirmwareInfo getFirmwareInfo() const;
+    MachineFeedback getMachineFeedback() const;
     ConfigOperation configSnapshot() const;
 
     // Status reports.
@@ -361,6 +363,7 @@ public:
     std::string portName;
     int baudRate = 0;
     FirmwareInfo firmwareInfo;
+    MachineFeedback machineFeedback;  // last probe contact and tool, cleared on connect
     bool buildInfoRequested = false;
     int connectionNumber = 0;  // counts successful connects, so the worker can drop a stale partial line
     std::atomic<int> connectAttempt{0};  // counts connects and disconnects: a network connect under way is abandoned when it moves

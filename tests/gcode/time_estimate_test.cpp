@@ -213,8 +213,12 @@ TEST(MotionSettings, KeepsTheSettingsTheEstimatePlansWith) {
     EXPECT_EQ(settings.acceleration[1], 2500);
     EXPECT_TRUE(setMotionSetting(settings, 102, 400));
     EXPECT_EQ(settings.stepsPerMm[2], 400);
+    EXPECT_TRUE(setMotionSetting(settings, 20, 1)) << "soft limits bound a long jog";
+    EXPECT_TRUE(settings.softLimits);
+    EXPECT_TRUE(setMotionSetting(settings, 131, 180));
+    EXPECT_EQ(settings.maxTravel[1], 180);
     const MotionSettings before = settings;
-    EXPECT_FALSE(setMotionSetting(settings, 130, 300)) << "travel is not a motion setting";
+    EXPECT_FALSE(setMotionSetting(settings, 22, 1)) << "homing is not kept";
     EXPECT_FALSE(setMotionSetting(settings, 110, -5));
     EXPECT_FALSE(setMotionSetting(settings, 11, std::nan("")));
     EXPECT_EQ(settings, before);

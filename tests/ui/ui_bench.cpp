@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 
 #include "app/fonts_gui.h"
 #include "app/theme_gui.h"
+#include "machine/key_chord.h"
 #include "app/ui_globals.h"
 #include "ui/click_pulse.h"
 
@@ -43,7 +45,17 @@ UiBench::UiBench(std::function<void()> draw) : draw_(std::move(draw)) {
     io.DisplaySize = ImVec2(1920.0f, 1080.0f);
     io.DeltaTime = kStep;
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
-    for (int i = 0; i < ImGuiKey_COUNT; ++i) io.KeyMap[i] = i;
+    // The window system's key numbering, as the program's back end maps it.
+    const std::pair<ImGuiKey, int> keyMap[] = {
+        {ImGuiKey_Tab, keycode::Tab},         {ImGuiKey_LeftArrow, keycode::Left}, {ImGuiKey_RightArrow, keycode::Right},
+        {ImGuiKey_UpArrow, keycode::Up},      {ImGuiKey_DownArrow, keycode::Down}, {ImGuiKey_PageUp, keycode::PageUp},
+        {ImGuiKey_PageDown, keycode::PageDown}, {ImGuiKey_Home, keycode::Home},    {ImGuiKey_End, keycode::End},
+        {ImGuiKey_Insert, keycode::Insert},   {ImGuiKey_Delete, keycode::Delete},  {ImGuiKey_Backspace, keycode::Backspace},
+        {ImGuiKey_Space, keycode::Space},     {ImGuiKey_Enter, keycode::Enter},    {ImGuiKey_Escape, keycode::Escape},
+        {ImGuiKey_KeyPadEnter, keycode::KeypadEnter}, {ImGuiKey_A, keycode::A},    {ImGuiKey_C, keycode::A + 2},
+        {ImGuiKey_V, keycode::A + 21},        {ImGuiKey_X, keycode::A + 23},       {ImGuiKey_Y, keycode::A + 24},
+        {ImGuiKey_Z, keycode::A + 25}};
+    for (const auto& [key, code] : keyMap) io.KeyMap[key] = code;
     io.MousePos = ImVec2(-1.0f, -1.0f);
     applyLightTheme();
     applyFirstFrameStyle();
@@ -63,6 +75,7 @@ UiBench::~UiBench() {
 void UiBench::step() {
     ImGui::SetCurrentContext(context_);
     itemRecord().clear();
+    for (int code : heldKeys_) ImGui::GetIO().KeysDown[code] = true;
     ImGui::NewFrame();
     uiScale = 1.0f;
     if (draw_) draw_();
@@ -185,10 +198,16 @@ void UiBench::type(const std::string& text) {
 
 void UiBench::key(ImGuiKey key) {
     ImGui::SetCurrentContext(context_);
-    ImGui::GetIO().KeysDown[key] = true;
+    ImGui::GetIO().KeysDown[ImGui::GetIO().KeyMap[key]] = true;
     step();
     step();
 }
+
+void UiBench::holdKey(int keyCode) {
+    if (std::find(heldKeys_.begin(), heldKeys_.end(), keyCode) == heldKeys_.end()) heldKeys_.push_back(keyCode);
+}
+
+void UiBench::releaseKey(int keyCode) { heldKeys_.erase(std::remove(heldKeys_.begin(), heldKeys_.end(), keyCode), heldKeys_.end()); }
 
 std::vector<std::string> layoutProblems(const std::vector<RecordedItem>& items) {
     std::vector<std::string> problems;

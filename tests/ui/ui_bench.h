@@ -53,9 +53,13 @@ public:
     // Opens a combo, then clicks the entry with the visible text.
     void pickCombo(const std::string& comboId, const std::string& entry);
 
-    // Keyboard: text into the active field, and single keys.
+    // Keyboard: text into the active field, and single keys (down for one frame, up in the next).
     void type(const std::string& text);
     void key(ImGuiKey key);
+    // Holds a key by its window-system code (the program's key numbering) down in every frame until
+    // released; the release lands in the next frame.
+    void holdKey(int keyCode);
+    void releaseKey(int keyCode);
 
     ImGuiContext* context() const { return context_; }
 
@@ -64,6 +68,7 @@ private:
 
     std::function<void()> draw_;
     ImGuiContext* context_ = nullptr;
+    std::vector<int> heldKeys_;
 };
 
 // Problems of the last frame that every screen must be free of: a labelled button whose text does not

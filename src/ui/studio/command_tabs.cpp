@@ -1,10 +1,11 @@
-// The centre column's splitter and the tab card holding the command queue and the console.
+// The centre column's splitter and the tab card holding the command queue, the console and the macros.
 #include <imgui.h>
 
 #include <cfloat>
 
 #include "app/i18n.h"
 #include "ui/studio/studio_parts.h"
+#include "ui/studio/studio_shortcuts.h"
 #include "ui/studio/studio_state.h"
 #include "ui/widget_kit.h"
 
@@ -43,6 +44,13 @@ void drawCommandTabs(float height) {
         recordItem(consoleLabel.c_str(), ItemKind::Tab);
         if (consoleOpen) {
             drawConsoleTab();
+            ImGui::EndTabItem();
+        }
+        const std::string macroLabel = makeLabel("macro.tab", "studio_macros_tab");
+        const bool macrosOpen = ImGui::BeginTabItem(macroLabel.c_str());
+        recordItem(macroLabel.c_str(), ItemKind::Tab);
+        if (macrosOpen) {
+            drawMacroTab();
             ImGui::EndTabItem();
         }
         ImGui::EndTabBar();

@@ -8,6 +8,7 @@
 #include "app/i18n.h"
 #include "ui/dialogs/config_dialog.h"
 #include "ui/studio/studio_parts.h"
+#include "ui/studio/studio_shortcuts.h"
 #include "ui/studio/studio_state.h"
 #include "ui/widget_kit.h"
 
@@ -151,6 +152,7 @@ void drawDeviceCard(float height) {
     beginCard("StudioDevice", "", ImVec2(0.0f, height));
     titleRow();
     controllerRow();
+    drawGamepadLabel();
     ImGui::Spacing();
     machineActions();
     ImGui::Spacing();

@@ -10,6 +10,7 @@
 #include "ui/dialogs/update_dialog.h"
 #include "ui/scale.h"
 #include "ui/studio/studio_parts.h"
+#include "ui/studio/studio_shortcuts.h"
 #include "ui/studio/studio_state.h"
 
 namespace {
@@ -89,4 +90,7 @@ void drawStudioDialogs() {
     drawJobCompletionDialog();
     drawDryRunDialog();
     drawResumeDialog();
+    drawShortcutsDialog();
+    drawMacroEditorDialog();
+    drawShortcutHelp();
 }

@@ -1,0 +1,48 @@
+// The list of keyboard shortcuts over the Studio screen, switched on and off with its key (F1).
+#include <imgui.h>
+
+#include <string>
+
+#include "app/i18n.h"
+#include "ui/studio/hands_on_state.h"
+#include "ui/studio/studio_shortcuts.h"
+#include "ui/dialogs/fitted_size.h"
+#include "ui/widget_kit.h"
+
+void drawShortcutHelp() {
+    HandsOnState& state = handsOnState();
+    if (!state.helpShown) return;
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings |
+                                   ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoFocusOnAppearing |
+                                   ImGuiWindowFlags_NoNav;
+    ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    ImGui::SetNextWindowBgAlpha(0.94f);
+    const std::string title = makeLabel("shortcut.help_title", "ShortcutHelp");
+    if (!ImGui::Begin(title.c_str(), &state.helpShown, flags)) {
+        ImGui::End();
+        return;
+    }
+    if (ImGui::BeginTable("ShortcutHelpTable", 2, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit)) {
+        for (int i = 0; i < kShortcutActionCount; ++i) {
+            const auto action = static_cast<ShortcutAction>(i);
+            const KeyChord& chord = state.shortcuts[action];
+            ImGui::TableNextRow();
+            ImGui::TableNextColumn();
+            ImGui::TextUnformatted(tr(shortcutTextKey(action)));
+            ImGui::TableNextColumn();
+            const std::string keys = chord.bound() ? keyChordText(chord) : tr("shortcut.unbound");
+            ImGui::TextUnformatted(keys.c_str());
+            recordItem((std::string("shortcut_help_") + shortcutFileName(action)).c_str(), ItemKind::Other, keys.c_str());
+        }
+        ImGui::EndTable();
+    }
+    ImGui::Spacing();
+    if (labelledButton("shortcut.edit", "shortcut_help_edit", fittedSize("shortcut.edit", S(160.0f, 32.0f)), FocusBlue)) {
+        state.helpShown = false;
+        state.shortcutsDialogRequested = true;
+    }
+    ImGui::SameLine();
+    if (labelledButton("common.close", "shortcut_help_close", fittedSize("common.close", S(120.0f, 32.0f)), FocusBlue))
+        state.helpShown = false;
+    ImGui::End();
+}

@@ -1,0 +1,214 @@
+// The keyboard on the Studio screen against the virtual controller: held and tapped jog keys give exactly
+// the jog lines and cancel bytes the controller receives; focus loss, a dialog and a key map change stop a
+// held jog; keys typed into a text field move nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "machine/key_chord.h"
+#include "studio_fixture.h"
+#include "ui/studio/hands_on_state.h"
+
+namespace {
+
+constexpr char kJogCancel = '\x85';
+
+class StudioKeyboard : public uitest::StudioTest {
+protected:
+    StudioKeyboard() { handsOnState() = HandsOnState{}; }
+    ~StudioKeyboard() override { handsOnState() = HandsOnState{}; }
+
+    long cancels() const {
+        const std::string bytes = grbl.receivedRealtime();
+        return std::count(bytes.begin(), bytes.end(), kJogCancel);
+    }
+    bool cancelArrives(long count = 1) {
+        return testsupport::waitUntil([&] { return cancels() >= count; });
+    }
+    // Holds the key until the long jog line has reached the controller.
+    bool holdUntilJogLine(int key, const std::string& line) {
+        bench.holdKey(key);
+        return bench.framesUntil([&] { return receivedLines() == std::vector<std::string>{line}; });
+    }
+};
+
+TEST_F(StudioKeyboard, HeldKeyJogsLongAndItsReleaseCancelsAtOnceWhileATapIsOneStep) {
+    ASSERT_TRUE(connectThroughScreen());
+    ASSERT_TRUE(holdUntilJogLine(keycode::Right, "$J=G91 X10000 F1000"));
+    EXPECT_TRUE(bench.framesUntil([&] { return grbl.stateText() == "Jog"; }));
+    EXPECT_EQ(cancels(), 0);
+    bench.releaseKey(keycode::Right);
+    bench.frame();
+    EXPECT_TRUE(cancelArrives()) << "the release frame sends the cancel";
+    ASSERT_TRUE(bench.framesUntil([&] { return grbl.stateText() == "Idle" && controller.isReadyForJog(); }));
+
+    grbl.clearRecord();
+    bench.holdKey(keycode::PageDown);
+    bench.frames(3);
+    bench.releaseKey(keycode::PageDown);
+    ASSERT_TRUE(bench.framesUntil([&] { return !receivedLines().empty(); }));
+    EXPECT_EQ(receivedLines(), std::vector<std::string>{"$J=G91 Z-1 F1000"}) << "a tap is one step";
+    bench.frames(30);
+    EXPECT_EQ(receivedLines().size(), 1u);
+    EXPECT_EQ(cancels(), 0) << "a step is not cancelled";
+}
+
+TEST_F(StudioKeyboard, TwoKeysMakeADiagonalAndPresetKeysChangeTheJog) {
+    ASSERT_TRUE(connectThroughScreen());
+    bench.key(ImGuiKey_PageDown);  // a one-frame press of a jog key is a tap...
+    ASSERT_TRUE(bench.framesUntil([&] { return receivedLines().size() == 1 && controller.isReadyForJog(); }));
+    grbl.clearRecord();
+    // ...and the preset keys: one step larger (5 mm), one speed slower (500 mm/min)
+    bench.holdKey(keycode::RightBracket);
+    bench.frame();
+    bench.releaseKey(keycode::RightBracket);
+    bench.holdKey(keycode::Comma);
+    bench.frame();
+    bench.releaseKey(keycode::Comma);
+    bench.frame();
+    EXPECT_EQ(label("##StudioJogStep"), "5");
+    EXPECT_EQ(label("##StudioJogSpeed"), "500");
+
+    bench.holdKey(keycode::Left);
+    bench.holdKey(keycode::Up);
+    bench.frames(3);
+    bench.releaseKey(keycode::Left);
+    bench.releaseKey(keycode::Up);
+    ASSERT_TRUE(bench.framesUntil([&] { return !receivedLines().empty() && controller.isReadyForJog(); }));
+    EXPECT_EQ(receivedLines(), std::vector<std::string>{"$J=G91 X-5 Y5 F500"});
+
+    grbl.clearRecord();
+    bench.holdKey(keycode::Left);
+    bench.holdKey(keycode::Up);
+    ASSERT_TRUE(bench.framesUntil([&] { return !receivedLines().empty(); }));
+    EXPECT_EQ(receivedLines(), std::vector<std::string>{"$J=G91 X-10000 Y10000 F500"});
+    bench.releaseKey(keycode::Up);  // one key let go: the jog stops, then goes on along X alone
+    bench.frame();
+    EXPECT_TRUE(cancelArrives());
+    ASSERT_TRUE(bench.framesUntil([&] { return receivedLines().size() == 2; }));
+    EXPECT_EQ(receivedLines().back(), "$J=G91 X-10000 F500");
+    bench.releaseKey(keycode::Left);
+    bench.frame();
+    EXPECT_TRUE(cancelArrives(2));
+}
+
+TEST_F(StudioKeyboard, FocusLossDialogAndKeyMapChangeEachCancelAHeldJog) {
+    ASSERT_TRUE(connectThroughScreen());
+    const auto idleAgain = [&] { return bench.framesUntil([&] { return grbl.stateText() == "Idle" && controller.isReadyForJog(); }); };
+
+    ASSERT_TRUE(holdUntilJogLine(keycode::Up, "$J=G91 Y10000 F1000"));
+    handsOnState().windowFocused = false;
+    bench.frame();
+    EXPECT_TRUE(cancelArrives()) << "focus loss";
+    handsOnState().windowFocused = true;
+    ASSERT_TRUE(idleAgain());
+    bench.frames(30);
+    EXPECT_EQ(receivedLines().size(), 1u) << "the key still down after focus returns starts nothing";
+    bench.releaseKey(keycode::Up);
+    bench.frame();
+
+    grbl.clearRecord();
+    ASSERT_TRUE(holdUntilJogLine(keycode::Up, "$J=G91 Y10000 F1000"));
+    handsOnState().shortcutsDialogRequested = true;
+    bench.frame();
+    EXPECT_TRUE(cancelArrives()) << "a dialog opened in the frame";
+    bench.releaseKey(keycode::Up);
+    bench.click("shortcut_cancel");
+    ASSERT_TRUE(idleAgain());
+    bench.frames(2);
+
+    grbl.clearRecord();
+    ASSERT_TRUE(holdUntilJogLine(keycode::Down, "$J=G91 Y-10000 F1000"));
+    ShortcutMap changed = handsOnState().shortcuts;
+    changed[ShortcutAction::FeedHoldResume] = {keycode::A + 7, 0};  // H
+    changeShortcutMap(changed);
+    bench.frame();
+    EXPECT_TRUE(cancelArrives()) << "a key map change";
+    bench.releaseKey(keycode::Down);
+}
+
+TEST_F(StudioKeyboard, ArrowKeysTypedIntoTheMdiFieldMoveNothing) {
+    ASSERT_TRUE(connectThroughScreen());
+    bench.click("studio_console_tab");
+    bench.frame();
+    bench.click("##MDI");
+    bench.type("G0 X1");
+    for (int key : {keycode::Left, keycode::Right, keycode::PageUp, keycode::Space}) {
+        bench.holdKey(key);
+        bench.frames(40);
+        bench.releaseKey(key);
+        bench.frame();
+    }
+    bench.frames(10);
+    EXPECT_TRUE(receivedLines().empty());
+    EXPECT_EQ(cancels(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A router that homes and keeps soft limits: a held key's long jog must end inside the travel, or the
+// controller refuses the whole jog.
+class StudioKeyboardSoftLimits : public uitest::StudioTest {
+protected:
+    static vgrbl::Options softLimitedRouter() {
+        vgrbl::Options options = uitest::studioMachine();
+        options.settings = {{22, 1}, {20, 1}};
+        return options;
+    }
+    StudioKeyboardSoftLimits() : StudioTest(softLimitedRouter()) { handsOnState() = HandsOnState{}; }
+    ~StudioKeyboardSoftLimits() override { handsOnState() = HandsOnState{}; }
+};
+
+TEST_F(StudioKeyboardSoftLimits, HeldKeyJogsToJustInsideTheTravel) {
+    bench.click("studio_connect");
+    ASSERT_TRUE(bench.framesUntil([&] { return grbl.clientConnected() && controller.isReadyForHomeOrUnlock(); }));
+    bench.click("studio_home");
+    ASSERT_TRUE(bench.framesUntil([&] {
+        return grbl.stateText() == "Idle" && controller.isReadyIdle() && controller.getMotionSettings().softLimits;
+    }));
+    bench.frames(20);  // a status report after homing
+    grbl.clearRecord();
+    const double travel = grbl.setting(130);
+    const double startX = grbl.machinePosition()[0];
+    bench.holdKey(keycode::Left);
+    ASSERT_TRUE(bench.framesUntil([&] { return !receivedLines().empty(); }));
+    const std::string line = receivedLines().front();
+    ASSERT_EQ(line.rfind("$J=G91 X-", 0), 0u) << line;
+    const double distance = std::stod(line.substr(9));
+    EXPECT_NEAR(distance, startX + travel - 0.01, 0.002) << line;
+    ASSERT_TRUE(bench.framesUntil([&] { return grbl.stateText() == "Jog"; })) << "accepted, not error:15";
+    bench.releaseKey(keycode::Left);
+    bench.frame();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return grbl.receivedRealtime().find('\x85') != std::string::npos; }));
+    EXPECT_TRUE(bench.framesUntil([&] { return grbl.stateText() == "Idle"; }));
+}
+
+// Injected pad states, no device: full right gives short jogs; letting go cancels and the machine stops
+// within one short move of where it was at the release.
+TEST_F(StudioKeyboard, GamepadSticksJogInShortMovesThatStopOnRelease) {
+    GamepadState pad;
+    pad.connected = true;
+    pad.name = "Bench pad";
+    handsOnState().gamepadSource = [&] { return pad; };
+    ASSERT_TRUE(connectThroughScreen());
+    bench.frame();
+    EXPECT_EQ(label("studio_gamepad"), formatMessage("gamepad.connected", "Bench pad"));
+
+    pad.axes[0] = 1.0f;  // full right at 1000 mm/min: 0.1 s moves of 1.66667 mm
+    ASSERT_TRUE(bench.framesUntil([&] { return receivedLines().size() >= 4; }));
+    for (const std::string& line : receivedLines()) EXPECT_EQ(line, "$J=G91 X1.66667 F1000");
+    pad.axes[0] = 0.05f;  // back inside the dead zone
+    const double atRelease = grbl.machinePosition()[0];
+    bench.frame();
+    ASSERT_TRUE(cancelArrives());
+    ASSERT_TRUE(bench.framesUntil([&] { return grbl.stateText() == "Idle"; }));
+    EXPECT_LE(grbl.machinePosition()[0] - atRelease, 1.66667 + 1e-3);
+
+    pad.connected = false;  // unplugged
+    bench.frame();
+    EXPECT_FALSE(bench.has("studio_gamepad"));
+}
+
+}  // namespace
