@@ -62,10 +62,10 @@ bool CncController::connect(const std::string& port, int baud) {
             }
         } catch (const std::exception& error) {
             connected = false;
-            logReceived(formatMessage("log.connection_failed", error.what()));
+            logError(formatMessage("log.connection_failed", error.what()));
         } catch (...) {
             connected = false;
-            logReceived(formatMessage("log.connection_failed", tr("log.serial_io_unknown")));
+            logError(formatMessage("log.connection_failed", tr("log.serial_io_unknown")));
         }
         // A port left open by a failed wake-up write would be held with nobody using it.
         if (!connected) {
@@ -84,9 +84,9 @@ void CncController::disconnect() {
     try {
         closePort();
     } catch (const std::exception& error) {
-        logReceived(formatMessage("log.serial_close_failed", error.what()));
+        logError(formatMessage("log.serial_close_failed", error.what()));
     } catch (...) {
-        logReceived(tr("log.serial_close_unknown"));
+        logError(tr("log.serial_close_unknown"));
     }
     connected = false;
     stateText = "Disconnected";
@@ -106,6 +106,8 @@ void CncController::disconnect() {
 }
 
 void CncController::handleSerialLost(const std::string& reason) {
+    interruptJob(InterruptionCause::LinkLost, reason);
+    safeHold = SafeHold::None;
     connected = false;
     stateText = "Disconnected";
     clearQueues();
@@ -123,7 +125,7 @@ void CncController::handleSerialLost(const std::string& reason) {
         closePort();
     } catch (...) {
     }
-    logReceived(formatMessage("log.serial_lost", reason));
+    logError(formatMessage("log.serial_lost", reason));
 }
 
 void CncController::detectFirmware(const std::string& line) { updateFirmwareInfo(line, firmwareInfo); }

@@ -16,9 +16,11 @@
 #include "config/config_operation.h"
 #include "gcode/motion_settings.h"
 #include "gcode/program_line.h"
+#include "grbl/console_entry.h"
 #include "grbl/dry_run.h"
 #include "grbl/estimate_refresh.h"
 #include "grbl/firmware_info.h"
+#include "grbl/job_interruption.h"
 #include "grbl/pending_command.h"
 #include "grbl/realtime_overrides.h"
 #include "grbl/resume_plan.h"
@@ -228,6 +230,18 @@ public:
     bool resumeFromLine(int lineIndex, const ResumeOptions& options);
     ResumeProgress resumeProgress() const;
 
+    // ---- Interrupted job (defined in job_interruption_control.cpp) ----
+    // A job cut short by a lost link, a stall halt, a controller that reset itself or an alarm leaves a
+    // record of what happened (cause None once a job starts again): the lines sent and never answered
+    // read Unconfirmed. A stall halt leaves the machine safe where the link still works: a feed hold,
+    // then the spindle stopped with the spindle stop override once the hold is complete. When every
+    // answer came after all (a link that froze and came back), or the controller shows it consumed every
+    // line although an answer was lost, the job may continue from where it is, without a preamble.
+    JobInterruption jobInterruption() const;
+    bool canContinueInterruptedJob() const;
+    // Restores the spindle and resumes the motion (cycle start) and streams on; false when refused.
+    bool continueInterruptedJob();
+
     // ---- Real-time overrides (defined in override_control.cpp) ----
     // Support as the controller's build information shows it: version 1.1 for any override, the
     // variable spindle option "V" for the spindle override. The values to show are always the
@@ -258,6 +272,9 @@ public:
     // Console.
     void logSent(const std::string& text);      // lock held
     void logReceived(const std::string& text);  // lock held
+    // The program's own connection and error lines (serial lost, connection failed, stall halts,
+    // stream errors, refusals that are faults): shown in the error colour (lock held).
+    void logError(const std::string& text);
     std::vector<std::string> copyConsole() const;
     // Called on the worker thread whenever something the screen shows may have changed (a line was
     // received, a status report brought new values, lines were sent, the connection ended), so an
@@ -266,6 +283,8 @@ public:
     int consoleSize() const;
     // Entries [first, first + count) clipped to the console.
     std::vector<std::string> copyConsole(int first, int count) const;
+    // The same entries with their kind.
+    std::vector<ConsoleEntry> copyConsoleEntries(int first, int count) const;
     void clearConsole();
 
     // Serial diagnosis (defined in serial_diagnosis.cpp). startDiagnosis returns at once while a run is
@@ -301,7 +320,7 @@ public:
     int rapidOverride = 100;
     int spindleOverride = 100;
 
-    std::deque<std::string> console;
+    std::deque<ConsoleEntry> console;
     std::vector<ProgramLine> programLines;
     std::uint64_t programGeneration = 0;
     std::deque<std::string> streamQueue;
@@ -362,6 +381,13 @@ public:
     int preambleLineCount = 0;
     int preambleLinesAcked = 0;
 
+    // Interrupted job.
+    enum class SafeHold { None, HoldSent, SpindleStopSent };
+    JobInterruption interruption;
+    std::uint64_t interruptionCount = 0;
+    SafeHold safeHold = SafeHold::None;
+    bool programEndReported = false;  // "[MSG:Pgm End]" came during this job
+
     // Dry run.
     DryRunRecord dryRun;
     DryRunPhase dryRunPhase = DryRunPhase::Off;
@@ -416,6 +442,13 @@ private:
     void watchForStall();
     void watchStatusReport(const std::string& line);
     void haltStalledStream(StallKind kind);
+    // Records the interruption of the running job (no job running: only an existing record is updated).
+    void interruptJob(InterruptionCause cause, const std::string& detail);
+    void holdSafely();       // feed hold now, the spindle stop once the hold is complete
+    void advanceSafeHold();  // on each status report
+    // A stall with the controller drained: the lost answers are settled; false when not drained.
+    bool settleLostAnswers();
+    bool canContinueUnlocked() const;
     bool sendResumePreambleLine();
     void handleResumePreambleAnswer(const std::string& answer);
     bool dryRunActiveUnlocked() const;

@@ -13,6 +13,7 @@ const char* stallConditionKey(StallKind kind) {
     case StallKind::IdleWithLinesInFlight: return "log.stall_idle";
     case StallKind::ReceiveBufferEmpty: return "log.stall_buffer";
     case StallKind::Silent: return "log.stall_silent";
+    case StallKind::FrozenInRun: return "log.stall_frozen";
     case StallKind::None: break;
     }
     return "log.stall_silent";
@@ -28,6 +29,7 @@ bool CncController::isControllerNotResponding() const {
 void CncController::watchStatusReport(const std::string& line) {
     stallWatch.statusReport(std::chrono::steady_clock::now(), baseState(), receiveBufferFreeOf(line), linesWritten,
                             inFlight.size(), RX_BUFFER_SIZE);
+    stallWatch.motionReport(std::chrono::steady_clock::now(), baseState(), machinePos);
 }
 
 void CncController::watchForStall() {
@@ -44,6 +46,7 @@ void CncController::haltStalledStream(StallKind kind) {
         failDryRun(formatMessage("dry_run.stopped", condition));
         return;
     }
+    if (kind == StallKind::IdleWithLinesInFlight && settleLostAnswers()) return;
     // Program lines are answered in order: the last acknowledged one is just before the oldest program
     // line still in flight, or the last one sent when none is.
     int lastAcknowledged = nextLine;
@@ -53,6 +56,7 @@ void CncController::haltStalledStream(StallKind kind) {
             break;
         }
     }
+    interruptJob(InterruptionCause::Stalled, condition);
     jobRunning = false;
     jobPaused = false;
     allLinesAcked = false;
@@ -60,5 +64,6 @@ void CncController::haltStalledStream(StallKind kind) {
     const std::string halt = lastAcknowledged > jobFirstLine
                                  ? formatMessage("log.stall_last_line", std::to_string(lastAcknowledged))
                                  : std::string(tr("log.stall_no_line"));
-    logReceived(condition + " " + halt);
+    logError(condition + " " + halt);
+    holdSafely();
 }

@@ -188,6 +188,7 @@ void CncController::onStatusLine(const std::string& line) {
 void CncController::handleStatusLine(const std::string& line) {
     parseStatusReport(line);
     watchStatusReport(line);
+    advanceSafeHold();
     const std::string base = baseState();
     if (allLinesAcked && (base == "Idle" || base == "Check") && !jobHalted) {
         const auto elapsed = std::chrono::steady_clock::now() - jobStart;

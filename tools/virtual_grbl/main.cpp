@@ -5,6 +5,7 @@
 #include "serial/virtual_port_registry.h"
 
 #include <csignal>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +35,9 @@ const char* kUsage =
     "  --no-variable-spindle build without the variable spindle option: no \"V\" in \"$I\", \"F:\" in reports\n"
     "  --build-options LIST  features compiled in: M (M7 mist coolant), R (M56 parking override);\n"
     "                        without them those commands are answered error:20\n"
+    "  --usb-identity V:P[:S] announce a USB identity in the registration (vendor and product as four hex\n"
+    "                        digits each, an optional serial number of letters and digits), e.g.\n"
+    "                        1A86:7523:A1B2, so the program finds the controller again under another device\n"
     "  --help                show this text\n";
 
 [[noreturn]] void usageError(const std::string& message) {
@@ -48,7 +52,31 @@ double parseNumber(const std::string& option, const char* text) {
     return value;
 }
 
-vgrbl::Options parseOptions(int argc, char** argv) {
+// "1a86:7523" or "1A86:7523:A1b2" with vendor and product in upper case; exits with the usage for anything else.
+std::string parseUsbIdentity(const char* text) {
+    std::string identity = text;
+    for (std::size_t i = 0; i < identity.size() && i < 9; ++i) {
+        identity[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(identity[i])));
+    }
+    const auto hex = [](const std::string& part) {
+        return part.size() == 4 && part.find_first_not_of("0123456789ABCDEF") == std::string::npos;
+    };
+    const std::size_t first = identity.find(':');
+    const std::size_t second = first == std::string::npos ? first : identity.find(':', first + 1);
+    const std::string vendor = identity.substr(0, first);
+    const std::string product =
+        first == std::string::npos ? "" : identity.substr(first + 1, second == std::string::npos ? second : second - first - 1);
+    const std::string serial = second == std::string::npos ? "" : identity.substr(second + 1);
+    const bool serialValid = second == std::string::npos ||
+                             (!serial.empty() && serial.size() <= 64 &&
+                              serial.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") == std::string::npos);
+    if (!hex(vendor) || !hex(product) || !serialValid) {
+        usageError(std::string("--usb-identity takes VVVV:PPPP[:SERIAL], not \"") + text + "\"");
+    }
+    return identity;
+}
+
+vgrbl::Options parseOptions(int argc, char** argv, std::string& usbIdentity) {
     vgrbl::Options options;
     options.timeScale = 1.0;
     options.baudPacing = true;
@@ -95,6 +123,8 @@ vgrbl::Options parseOptions(int argc, char** argv) {
                 else if (*c == 'R') options.buildOptions.parkingOverride = true;
                 else usageError(std::string("--build-options takes the letters M and R, not ") + *c);
             }
+        } else if (option == "--usb-identity") {
+            usbIdentity = parseUsbIdentity(value);
         } else if (option == "--setting") {
             const char* equals = std::strchr(value, '=');
             if (equals == nullptr) usageError("--setting takes N=V, e.g. 22=1");
@@ -111,7 +141,8 @@ vgrbl::Options parseOptions(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const vgrbl::Options options = parseOptions(argc, argv);
+    std::string usbIdentity;
+    const vgrbl::Options options = parseOptions(argc, argv, usbIdentity);
 
     // Block the stop signals in every thread and wait for them here, so the registration is always undone.
     sigset_t stopSignals;
@@ -134,7 +165,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<vgrbl::PortRegistration> registration;
     try {
         registration = std::make_unique<vgrbl::PortRegistration>(virtualPortRegistryDirectory(),
-                                                                 controller->devicePath());
+                                                                 controller->devicePath(), usbIdentity);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "brovane-virtual-grbl: not registered in the port list: %s\n", e.what());
     }
