@@ -123,6 +123,30 @@ TEST_F(LinkFault, AnswerLostNearTheEndFinishesTheJobWhenTheControllerShowsItCons
     }
 }
 
+// An answer lost where the next line waits for room the lost answer would have freed: the controller
+// drains and idles with an empty buffer, the job halts saying so and continues from where it is.
+TEST_F(LinkFault, AnswerLostMidJobLetsTheJobContinueFromWhereItIs) {
+    vgrbl::Options options = testsupport::virtualMachine(50.0);
+    options.settings = {{10, 3}};
+    start(options);
+    std::vector<std::string> program = spindleJob(20, false);
+    program.push_back("G1 X3 (" + std::string(110, 'c') + ")");  // fits only with nothing in flight
+    for (const std::string& line : spindleJob(10, true)) program.push_back(line);
+    load(program);
+    relay->damageAnswer(20, 0, 4);
+    client.startJob();
+
+    ASSERT_TRUE(waitUntil([&] { return halted(); }, 8000ms));
+    EXPECT_EQ(client.jobInterruption().cause, InterruptionCause::AnswerLost);
+    EXPECT_TRUE(logged(formatMessage("log.answer_lost_halted", "23")));
+    EXPECT_EQ(stateOf(22), ProgramLineState::Unconfirmed);
+    EXPECT_EQ(machine->receivedRealtime().find('!'), std::string::npos) << "an idle, drained machine needs no hold";
+    ASSERT_TRUE(client.canContinueInterruptedJob());
+    ASSERT_TRUE(client.continueInterruptedJob());
+    ASSERT_TRUE(completes(8000ms));
+    EXPECT_EQ(machine->receivedLines(), program) << "each line once, no preamble";
+}
+
 // A byte lost on the way to the controller: inside a line the controller rejects what is left of it;
 // at its end the line runs into the next and the job stalls, held safely.
 TEST_F(LinkFault, ByteLostOnTheWayToTheControllerHaltsAtThatLine) {
