@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -35,6 +36,23 @@ TEST(PortRegistration, LinksTheDeviceAndRemovesTheLinkAtTheEnd) {
         EXPECT_EQ(info.st_mode & 0777, 0700u) << "the folder is private";
     }
     EXPECT_FALSE(fs::is_symlink(link));
+}
+
+TEST(PortRegistration, AnnouncesAUsbIdentityBesideTheLinkUntilTheEnd) {
+    testsupport::TempDir temp;
+    const std::string folder = temp.file("run/ports");
+    std::string identity;
+    for (const char* announced : {"1A86:7523", "1A86:7523:Ab12"}) {
+        vgrbl::PortRegistration registration(folder, "/dev/pts/77", announced);
+        identity = registration.linkPath() + kVirtualPortIdentitySuffix;
+        std::ifstream in(identity);
+        std::string line;
+        std::getline(in, line);
+        EXPECT_EQ(line, std::string(announced) == "1A86:7523" ? "USB VID:PID=1A86:7523" : "USB VID:PID=1A86:7523 SER=Ab12");
+    }
+    EXPECT_FALSE(fs::exists(identity));
+    vgrbl::PortRegistration plain(folder, "/dev/pts/77");
+    EXPECT_FALSE(fs::exists(plain.linkPath() + kVirtualPortIdentitySuffix));
 }
 
 TEST(PortRegistration, ClearsLinksOfControllersThatDied) {

@@ -2,6 +2,7 @@
 #include <imgui.h>
 
 #include <string>
+#include <vector>
 
 #include "app/application_controller.h"
 #include "app/i18n.h"
@@ -15,7 +16,9 @@ namespace {
 
 void portCombo() {
     const bool valid = selectedPort >= 0 && selectedPort < static_cast<int>(portNames.size());
-    const char* preview = valid ? portNames[static_cast<std::size_t>(selectedPort)].c_str() : tr("common.no_ports");
+    const bool labelled = portLabels.size() == portNames.size();
+    const std::vector<std::string>& shown = labelled ? portLabels : portNames;
+    const char* preview = valid ? shown[static_cast<std::size_t>(selectedPort)].c_str() : tr("common.no_ports");
     ImGui::SetNextItemWidth(-FLT_MIN);
     ImGui::BeginDisabled(portNames.empty());
     const bool open = ImGui::BeginCombo("##StudioPort", preview);
@@ -24,8 +27,8 @@ void portCombo() {
         for (int i = 0; i < static_cast<int>(portNames.size()); ++i) {
             ImGui::PushID(i);
             const bool selected = i == selectedPort;
-            if (ImGui::Selectable(portNames[static_cast<std::size_t>(i)].c_str(), selected)) selectedPort = i;
-            recordItem(portNames[static_cast<std::size_t>(i)].c_str(), ItemKind::ComboItem);
+            if (ImGui::Selectable(shown[static_cast<std::size_t>(i)].c_str(), selected)) selectedPort = i;
+            recordItem(shown[static_cast<std::size_t>(i)].c_str(), ItemKind::ComboItem);
             if (selected) ImGui::SetItemDefaultFocus();
             ImGui::PopID();
         }
@@ -42,7 +45,7 @@ void connectButton() {
     ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1.0f, 1.0f, 1.0f, 1.0f));
     ImGui::BeginDisabled(!arguments.has_value());
     if (labelledButton("button.connect", "studio_connect", ImVec2(-FLT_MIN, S(40.0f)), FocusBlue) && arguments) {
-        controller.connect(arguments->port, arguments->baud);
+        if (controller.connect(arguments->port, arguments->baud)) rememberConnectedPort(arguments->port);
     }
     ImGui::EndDisabled();
     ImGui::PopStyleColor(4);

@@ -89,4 +89,5 @@ void drawStudioDialogs() {
     drawJobCompletionDialog();
     drawDryRunDialog();
     drawResumeDialog();
+    drawInterruptedJobDialog();
 }
