@@ -130,7 +130,8 @@ void CncController::finishCheck() {
 }
 
 void CncController::handleAlarm(const std::string& line) {
-    if (jobRunning || jobPaused) interruptJob(InterruptionCause::Alarm, line);
+    // A job streaming or held by the operator; not one already ended by a reset or halted by an alarm.
+    if (jobRunning || (jobPaused && !jobHalted)) interruptJob(InterruptionCause::Alarm, line);
     logReceived(line);
     failDryRun(formatMessage("dry_run.stopped", line));
     const bool probeRunning = probeState == kOperationRunning;
@@ -152,7 +153,7 @@ void CncController::handleAlarm(const std::string& line) {
 }
 
 void CncController::handleWelcome(const std::string& line) {
-    if (jobRunning || jobPaused) interruptJob(InterruptionCause::ControllerReset, line);
+    if (jobRunning || (jobPaused && !jobHalted)) interruptJob(InterruptionCause::ControllerReset, line);
     safeHold = SafeHold::None;
     failRunningProbe(tr("log.probe_controller_reset"));
     failRunningFrame();
