@@ -49,7 +49,7 @@ TEST_F(InterruptedJobDialog, HangUpMidJobReconnectsUnderAnotherDeviceNameAndResu
     bench.click("interrupted_reconnect");
     ASSERT_TRUE(bench.framesUntil([&] { return controller.isReadyIdle() && enabled("interrupted_resume"); }, 10.0));
     EXPECT_EQ(controller.jobInterruption().number, record.number) << "the dialog still tells what happened";
-    EXPECT_EQ(label("##StudioPort"), "Virtual GRBL controller (" + comeback->devicePath() + ")")
+    EXPECT_EQ(label("##StudioPort"), comeback->devicePath())
         << "the port list follows the port that came back";
 
     grbl.clearRecord();

@@ -60,7 +60,7 @@ TEST_F(StudioWorkflow, ConnectShowsPortStateAndPositionsThenDisconnectClearsTheO
     ASSERT_NE(bench.findLabel(named), nullptr) << "the port list shows the virtual controller";
     bench.clickLabel(named);
     bench.frame();
-    EXPECT_EQ(label("##StudioPort"), named);
+    EXPECT_EQ(label("##StudioPort"), grbl.devicePath()) << "the narrow field shows the path";
 
     ASSERT_TRUE(connectThroughScreen());
     bench.frames(2);

@@ -16,13 +16,15 @@ namespace {
 
 void portCombo() {
     const bool valid = selectedPort >= 0 && selectedPort < static_cast<int>(portNames.size());
+    // The narrow field shows the path; the list and the field's tooltip name the port in full.
     const bool labelled = portLabels.size() == portNames.size();
     const std::vector<std::string>& shown = labelled ? portLabels : portNames;
-    const char* preview = valid ? shown[static_cast<std::size_t>(selectedPort)].c_str() : tr("common.no_ports");
+    const char* preview = valid ? portNames[static_cast<std::size_t>(selectedPort)].c_str() : tr("common.no_ports");
     ImGui::SetNextItemWidth(-FLT_MIN);
     ImGui::BeginDisabled(portNames.empty());
     const bool open = ImGui::BeginCombo("##StudioPort", preview);
     if (!open) recordItem("##StudioPort", ItemKind::Combo, preview);
+    if (valid && !open && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", shown[static_cast<std::size_t>(selectedPort)].c_str());
     if (open) {
         for (int i = 0; i < static_cast<int>(portNames.size()); ++i) {
             ImGui::PushID(i);

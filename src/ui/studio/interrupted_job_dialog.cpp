@@ -73,7 +73,11 @@ void fact(const char* key, const std::string& value, const char* id) {
 
 void facts(const InterruptedJobDialogState& d) {
     if (!ImGui::BeginTable("InterruptedJobFacts", 2, ImGuiTableFlags_SizingStretchProp)) return;
-    ImGui::TableSetupColumn("Name", ImGuiTableColumnFlags_WidthFixed, S(190.0f));
+    float nameWidth = 0.0f;
+    for (const char* key : {"interrupt.last_acknowledged", "interrupt.unconfirmed", "interrupt.position"}) {
+        nameWidth = std::max(nameWidth, ImGui::CalcTextSize(tr(key)).x);
+    }
+    ImGui::TableSetupColumn("Name", ImGuiTableColumnFlags_WidthFixed, nameWidth + S(16.0f));
     ImGui::TableSetupColumn("Value", ImGuiTableColumnFlags_WidthStretch);
     fact("interrupt.last_acknowledged", d.lastAcknowledgedText, "InterruptedJobLastAcknowledged");
     fact("interrupt.unconfirmed", unconfirmedText(d.record), "InterruptedJobUnconfirmed");
@@ -150,7 +154,7 @@ void drawInterruptedJobDialog() {
     }
     const float width = std::min(S(640.0f), ImGui::GetIO().DisplaySize.x - S(32.0f));
     ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0.0f), ImVec2(width, FLT_MAX));
-    ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+    ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
     if (!ImGui::BeginPopupModal(title.c_str(), nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse)) {
         return;
     }
