@@ -49,8 +49,14 @@ void CncController::holdSafely() {
 }
 
 void CncController::advanceSafeHold() {
-    // GRBL 1.1 takes the spindle stop override only in a completed hold ("Hold:0").
+    // GRBL 1.1 takes the spindle stop override only in a completed hold ("Hold:0"); it works on the
+    // spindle enable with or without the variable spindle option. Older versions have none.
     if (safeHold != SafeHold::HoldSent || stateText != "Hold:0") return;
+    const OverrideSupport support = overrideSupportOf(firmwareInfo);
+    if (support != OverrideSupport::Supported && support != OverrideSupport::SpindleUnsupported) {
+        safeHold = SafeHold::None;
+        return;
+    }
     if (sendRealtime(0x9E)) safeHold = SafeHold::SpindleStopSent;
 }
 

@@ -4,6 +4,7 @@
 #include "support/wait_until.h"
 #include "virtual_grbl/port_registration.h"
 
+#include "serial/port_list.h"
 #include "serial/virtual_port_registry.h"
 
 #include <gtest/gtest.h>
@@ -86,7 +87,7 @@ namespace {
 // Runs the program with its output on a pipe; the first line it prints names the device.
 class VirtualGrblProgram {
 public:
-    explicit VirtualGrblProgram(const std::string& program) {
+    explicit VirtualGrblProgram(const std::string& program, const std::vector<std::string>& extra = {}) {
         int out[2];
         if (pipe(out) != 0) return;
         posix_spawn_file_actions_t actions;
@@ -94,6 +95,7 @@ public:
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, out[0]);
         std::vector<std::string> args = {program, "--boot-delay", "10", "--time-scale", "20"};
+        args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -168,5 +170,25 @@ TEST(VirtualGrblProgramRun, RegistersItsDeviceAndCleansUpOnSigintAndSigterm) {
         }
         EXPECT_EQ(run.stop(signal), 0);
         EXPECT_TRUE(fs::is_empty(folder)) << "the registration is gone";
+    }
+}
+
+TEST(VirtualGrblProgramRun, AnnouncesTheUsbIdentityItIsGivenAndRefusesAMalformedOne) {
+    const std::string program = std::string(BROVANE_BINARY_DIR) + "/tools/brovane-virtual-grbl";
+    if (!fs::exists(program)) GTEST_SKIP() << "build the brovane-virtual-grbl target to run this test";
+    testsupport::TempDir runtime;
+    testsupport::ScopedEnv xdg("XDG_RUNTIME_DIR", runtime.path().string());
+    {
+        VirtualGrblProgram run(program, {"--usb-identity", "1a86:7523:A1b2"});
+        const std::string printed = run.readUntil("Press Ctrl+C to stop.\n");
+        const std::vector<PortInfo> ports = listVirtualPorts(virtualPortRegistryDirectory());
+        ASSERT_EQ(ports.size(), 1u) << printed;
+        EXPECT_EQ(ports[0].hardwareId, "USB VID:PID=1A86:7523 SER=A1b2");
+        EXPECT_EQ(run.stop(SIGTERM), 0);
+        EXPECT_TRUE(fs::is_empty(virtualPortRegistryDirectory())) << "the identity goes with the link";
+    }
+    for (const char* malformed : {"1A86", "1A86:75", "1A86:7523:", "1A86:7523:a b", "XYZW:7523"}) {
+        VirtualGrblProgram run(program, {"--usb-identity", malformed});
+        EXPECT_EQ(run.stop(0), 2) << malformed;
     }
 }
