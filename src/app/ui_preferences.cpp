@@ -24,8 +24,9 @@ UiPreferences readUiPreferences(const std::string& path) {
 }
 
 void writeUiPreferences(const std::string& path, const UiPreferences& preferences) {
-    writeKeyValueFile(path, {{kPreflightWarningKey, formatKeyValueBool(preferences.preflightWarning)},
-                             {kLastPortKey, preferences.lastPort}});
+    KeyValueEntries entries = {{kPreflightWarningKey, formatKeyValueBool(preferences.preflightWarning)}};
+    if (!preferences.lastPort.empty()) entries.emplace_back(kLastPortKey, preferences.lastPort);
+    writeKeyValueFile(path, entries);
 }
 
 void loadUiPreferences() {
