@@ -190,11 +190,15 @@ public:
     // While a job or a dry run streams, the worker halts it when the controller keeps reporting Idle
     // longer than the longest G4 dwell in flight plus a margin, when its "Bf:" field shows an empty
     // receive buffer while lines sent before the query are unanswered, or when nothing at all has
-    // been received for several seconds although status queries go out. The halt writes one console
-    // line naming the condition and the last acknowledged program line, sets jobHalted (a dry run
-    // fails instead), leaves the program lines marked as they are, and sends nothing more: no line, no
-    // feed hold. Dwells, feed holds, door, jog and homing states are not stalls; a paused job is not
-    // watched. Stop (a soft reset) clears the halt as after a program error.
+    // been received for several seconds although status queries go out, or when it keeps reporting Run
+    // at one position while no line is answered for several seconds. The halt writes one console line
+    // naming the condition and the last acknowledged program line, sets jobHalted (a dry run fails
+    // instead), marks the lines in flight Unconfirmed, sends no more lines and leaves the machine safe
+    // (a feed hold, then the spindle stop; see the interrupted job below). An idle controller whose
+    // reports show it consumed everything (an empty receive buffer, or the program end reported) has
+    // only lost an answer: the job then finishes, or halts ready to continue. Dwells, feed holds, door,
+    // jog and homing states are not stalls; a paused job is not watched. Stop (a soft reset) clears the
+    // halt as after a program error.
     //
     // True while connected and nothing has been received for several seconds although status queries
     // go out, job or not; false again as soon as the controller says anything.
