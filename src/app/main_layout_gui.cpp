@@ -4,6 +4,7 @@
 
 #include "app/application_controller.h"
 #include "app/theme_gui.h"
+#include "app/ui_preferences.h"
 #include "app/ui_globals.h"
 #include "consent/consent_dialog_gui.h"
 #include "consent/privacy_state.h"
@@ -22,6 +23,10 @@ void refreshPortsWhileDisconnected() {
     static double lastRefresh = 0.0;
     if (controller.isConnected()) return;
     const double now = ImGui::GetTime();
+    if (!refreshed) {
+        loadUiPreferences();
+        preferredPort = uiPreferences().lastPort;  // the port used last is chosen at start when present
+    }
     if (!refreshed || now - lastRefresh >= 1.0) {
         refreshPortList(true);
         refreshed = true;

@@ -5,6 +5,7 @@
 
 namespace {
 constexpr const char* kPreflightWarningKey = "start_preflight_warning";
+constexpr const char* kLastPortKey = "last_port";
 }
 
 UiPreferences& uiPreferences() {
@@ -17,11 +18,15 @@ UiPreferences readUiPreferences(const std::string& path) {
     const auto values = readKeyValueFile(path);
     const auto found = values.find(kPreflightWarningKey);
     if (found != values.end()) preferences.preflightWarning = found->second != "0";
+    const auto port = values.find(kLastPortKey);
+    if (port != values.end()) preferences.lastPort = port->second;
     return preferences;
 }
 
 void writeUiPreferences(const std::string& path, const UiPreferences& preferences) {
-    writeKeyValueFile(path, {{kPreflightWarningKey, formatKeyValueBool(preferences.preflightWarning)}});
+    KeyValueEntries entries = {{kPreflightWarningKey, formatKeyValueBool(preferences.preflightWarning)}};
+    if (!preferences.lastPort.empty()) entries.emplace_back(kLastPortKey, preferences.lastPort);
+    writeKeyValueFile(path, entries);
 }
 
 void loadUiPreferences() {

@@ -5,6 +5,7 @@
 
 struct UiPreferences {
     bool preflightWarning = true;  // key "start_preflight_warning"
+    std::string lastPort;          // key "last_port": the device path of the last successful connection
 };
 
 UiPreferences& uiPreferences();  // the application-wide preferences (UI thread)

@@ -82,6 +82,7 @@ const char* programLineStateText(ProgramLineState state) {
     case ProgramLineState::Sent: return "Sent";
     case ProgramLineState::Processed: return "Processed";
     case ProgramLineState::Error: return "Error";
+    case ProgramLineState::Unconfirmed: return "Unconfirmed";
     }
     return "Pending";
 }

@@ -7,9 +7,11 @@
 #include <vector>
 
 // Where a program line is in the job. The texts are the table's literals ("Pending", ...).
-enum class ProgramLineState : uint8_t { Pending, Sent, Processed, Error };
+// Unconfirmed: sent, and the job was interrupted before its answer came; the controller may or may
+// not have received and run it.
+enum class ProgramLineState : uint8_t { Pending, Sent, Processed, Error, Unconfirmed };
 
-// "Pending", "Sent", "Processed" or "Error".
+// "Pending", "Sent", "Processed", "Error" or "Unconfirmed".
 const char* programLineStateText(ProgramLineState state);
 
 struct ProgramLine {

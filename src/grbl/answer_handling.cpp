@@ -22,7 +22,7 @@ void CncController::handleAnswer(const std::string& answer) {
     if (takeWakeUpAnswer(answer)) return;
     if (inFlight.empty()) {
         logReceived(answer);
-        logReceived(formatMessage("log.response_without_command", answer));
+        logError(formatMessage("log.response_without_command", answer));
         return;
     }
     const PendingCommand entry = std::move(inFlight.front());
@@ -35,7 +35,7 @@ void CncController::handleAnswer(const std::string& answer) {
 
     if (rxBytesInFlight < entry.byteCount) {
         rxBytesInFlight = 0;
-        logReceived(tr("log.rx_underflow"));
+        logError(tr("log.rx_underflow"));
     } else {
         rxBytesInFlight -= entry.byteCount;
     }
@@ -96,7 +96,7 @@ void CncController::handleAnswer(const std::string& answer) {
     }
     exclusiveQueue.clear();
     failRunningProbe(formatMessage("log.probe_rejected", answer));
-    logReceived(formatMessage("log.blocking_command_failed", answer));
+    logError(formatMessage("log.blocking_command_failed", answer));
 }
 
 void CncController::handleProgramAnswer(const PendingCommand& entry, const std::string& answer, const std::string& text) {
@@ -110,7 +110,7 @@ void CncController::handleProgramAnswer(const PendingCommand& entry, const std::
     }
     line.state = ProgramLineState::Error;
     haltJobOnError();
-    logReceived(streamErrorMessage(entry.programIndex + 1, answer));
+    logError(streamErrorMessage(entry.programIndex + 1, answer));
 }
 
 void CncController::haltJobOnError() {
@@ -131,6 +131,8 @@ void CncController::finishCheck() {
 }
 
 void CncController::handleAlarm(const std::string& line) {
+    // A job streaming or held by the operator; not one already ended by a reset or halted by an alarm.
+    if (jobRunning || (jobPaused && !jobHalted)) interruptJob(InterruptionCause::Alarm, line);
     logReceived(line);
     failDryRun(formatMessage("dry_run.stopped", line));
     const bool probeRunning = probeState == kOperationRunning;
@@ -152,6 +154,8 @@ void CncController::handleAlarm(const std::string& line) {
 }
 
 void CncController::handleWelcome(const std::string& line) {
+    if (jobRunning || (jobPaused && !jobHalted)) interruptJob(InterruptionCause::ControllerReset, line);
+    safeHold = SafeHold::None;
     failRunningProbe(tr("log.probe_controller_reset"));
     failRunningFrame();
     clearQueues();
@@ -167,6 +171,7 @@ void CncController::handleWelcome(const std::string& line) {
 
 void CncController::handleOtherLine(const std::string& line) {
     takeFeedbackLine(line, machineFeedback);
+    if (line == "[MSG:Pgm End]" && jobRunning) programEndReported = true;
     // Lines are kept with the command they answer until its "ok"; a device that talks on without ever
     // answering gets its lines shown one by one instead, so memory stays bounded.
     if (isUrgentControllerMessage(line) || inFlight.empty() || inFlight.front().isWakeUp ||

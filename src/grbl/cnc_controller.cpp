@@ -52,10 +52,10 @@ bool CncController::connect(const std::string& port, int baud) {
             }
         } catch (const std::exception& error) {
             connected = false;
-            logReceived(formatMessage("log.connection_failed", error.what()));
+            logError(formatMessage("log.connection_failed", error.what()));
         } catch (...) {
             connected = false;
-            logReceived(formatMessage("log.connection_failed", tr("log.serial_io_unknown")));
+            logError(formatMessage("log.connection_failed", tr("log.serial_io_unknown")));
         }
         // A port left open by a failed wake-up write would be held with nobody using it.
         if (!connected) {
@@ -98,9 +98,9 @@ void CncController::disconnect() {
     try {
         closePort();
     } catch (const std::exception& error) {
-        logReceived(formatMessage("log.serial_close_failed", error.what()));
+        logError(formatMessage("log.serial_close_failed", error.what()));
     } catch (...) {
-        logReceived(tr("log.serial_close_unknown"));
+        logError(tr("log.serial_close_unknown"));
     }
     connectAttempt++;
     connected = false;
@@ -124,6 +124,8 @@ void CncController::disconnect() {
 void CncController::handleSerialLost(const std::string& reason) {
     const bool jobStreaming = jobRunning || (jobPaused && !jobHalted);
     const int lastLine = lastAcknowledgedLine();
+    interruptJob(InterruptionCause::LinkLost, reason);
+    safeHold = SafeHold::None;
     connected = false;
     stateText = "Disconnected";
     clearQueues();
@@ -141,10 +143,10 @@ void CncController::handleSerialLost(const std::string& reason) {
         closePort();
     } catch (...) {
     }
-    logReceived(formatMessage("log.serial_lost", reason));
+    logError(formatMessage("log.serial_lost", reason));
     if (jobStreaming) {
-        logReceived(lastLine > jobFirstLine ? formatMessage("log.stall_last_line", std::to_string(lastLine))
-                                            : std::string(tr("log.stall_no_line")));
+        logError(lastLine > jobFirstLine ? formatMessage("log.link_lost_last_line", std::to_string(lastLine))
+                                         : std::string(tr("log.link_lost_no_line")));
     }
 }
 

@@ -17,9 +17,11 @@
 #include "config/config_operation.h"
 #include "gcode/motion_settings.h"
 #include "gcode/program_line.h"
+#include "grbl/console_entry.h"
 #include "grbl/dry_run.h"
 #include "grbl/estimate_refresh.h"
 #include "grbl/firmware_info.h"
+#include "grbl/job_interruption.h"
 #include "grbl/machine_feedback.h"
 #include "grbl/pending_command.h"
 #include "grbl/realtime_overrides.h"
@@ -195,11 +197,15 @@ public:
     // While a job or a dry run streams, the worker halts it when the controller keeps reporting Idle
     // longer than the longest G4 dwell in flight plus a margin, when its "Bf:" field shows an empty
     // receive buffer while lines sent before the query are unanswered, or when nothing at all has
-    // been received for several seconds although status queries go out. The halt writes one console
-    // line naming the condition and the last acknowledged program line, sets jobHalted (a dry run
-    // fails instead), leaves the program lines marked as they are, and sends nothing more: no line, no
-    // feed hold. Dwells, feed holds, door, jog and homing states are not stalls; a paused job is not
-    // watched. Stop (a soft reset) clears the halt as after a program error.
+    // been received for several seconds although status queries go out, or when it keeps reporting Run
+    // at one position while no line is answered for several seconds. The halt writes one console line
+    // naming the condition and the last acknowledged program line, sets jobHalted (a dry run fails
+    // instead), marks the lines in flight Unconfirmed, sends no more lines and leaves the machine safe
+    // (a feed hold, then the spindle stop; see the interrupted job below). An idle controller whose
+    // reports show it consumed everything (an empty receive buffer, or the program end reported) has
+    // only lost an answer: the job then finishes, or halts ready to continue. Dwells, feed holds, door,
+    // jog and homing states are not stalls; a paused job is not watched. Stop (a soft reset) clears the
+    // halt as after a program error.
     //
     // True while connected and nothing has been received for several seconds although status queries
     // go out, job or not; false again as soon as the controller says anything.
@@ -235,6 +241,18 @@ public:
     bool resumeFromLine(int lineIndex, const ResumeOptions& options);
     ResumeProgress resumeProgress() const;
 
+    // ---- Interrupted job (defined in job_interruption_control.cpp) ----
+    // A job cut short by a lost link, a stall halt, a controller that reset itself or an alarm leaves a
+    // record of what happened (cause None once a job starts again): the lines sent and never answered
+    // read Unconfirmed. A stall halt leaves the machine safe where the link still works: a feed hold,
+    // then the spindle stopped with the spindle stop override once the hold is complete. When every
+    // answer came after all (a link that froze and came back), or the controller shows it consumed every
+    // line although an answer was lost, the job may continue from where it is, without a preamble.
+    JobInterruption jobInterruption() const;
+    bool canContinueInterruptedJob() const;
+    // Restores the spindle and resumes the motion (cycle start) and streams on; false when refused.
+    bool continueInterruptedJob();
+
     // ---- Real-time overrides (defined in override_control.cpp) ----
     // Support as the controller's build information shows it: version 1.1 for any override, the
     // variable spindle option "V" for the spindle override. The values to show are always the
@@ -265,6 +283,9 @@ public:
     // Console.
     void logSent(const std::string& text);      // lock held
     void logReceived(const std::string& text);  // lock held
+    // The program's own connection and error lines (serial lost, connection failed, stall halts,
+    // stream errors, refusals that are faults): shown in the error colour (lock held).
+    void logError(const std::string& text);
     std::vector<std::string> copyConsole() const;
     // Called on the worker thread whenever something the screen shows may have changed (a line was
     // received, a status report brought new values, lines were sent, the connection ended), so an
@@ -273,6 +294,8 @@ public:
     int consoleSize() const;
     // Entries [first, first + count) clipped to the console.
     std::vector<std::string> copyConsole(int first, int count) const;
+    // The same entries with their kind.
+    std::vector<ConsoleEntry> copyConsoleEntries(int first, int count) const;
     void clearConsole();
 
     // Serial diagnosis (defined in serial_diagnosis.cpp). startDiagnosis returns at once while a run is
@@ -315,7 +338,7 @@ public:
     int rapidOverride = 100;
     int spindleOverride = 100;
 
-    std::deque<std::string> console;
+    std::deque<ConsoleEntry> console;
     std::vector<ProgramLine> programLines;
     std::uint64_t programGeneration = 0;
     std::deque<std::string> streamQueue;
@@ -380,6 +403,13 @@ public:
     std::deque<std::string> resumePreamble;   // preamble lines still to send, "\n" included
     int preambleLineCount = 0;
     int preambleLinesAcked = 0;
+
+    // Interrupted job.
+    enum class SafeHold { None, HoldSent, SpindleStopSent };
+    JobInterruption interruption;
+    std::uint64_t interruptionCount = 0;
+    SafeHold safeHold = SafeHold::None;
+    bool programEndReported = false;  // "[MSG:Pgm End]" came during this job
 
     // Dry run.
     DryRunRecord dryRun;
@@ -448,6 +478,13 @@ private:
     void watchForStall();
     void watchStatusReport(const std::string& line);
     void haltStalledStream(StallKind kind);
+    // Records the interruption of the running job (no job running: only an existing record is updated).
+    void interruptJob(InterruptionCause cause, const std::string& detail);
+    void holdSafely();       // feed hold now, the spindle stop once the hold is complete
+    void advanceSafeHold();  // on each status report
+    // A stall with the controller drained: the lost answers are settled; false when not drained.
+    bool settleLostAnswers();
+    bool canContinueUnlocked() const;
     bool sendResumePreambleLine();
     void handleResumePreambleAnswer(const std::string& answer);
     bool dryRunActiveUnlocked() const;

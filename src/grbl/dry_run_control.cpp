@@ -136,5 +136,5 @@ void CncController::failDryRun(const std::string& reason) {
     dryRun.status = DryRunStatus::Failed;
     dryRun.failure = reason;
     dryRun.seconds = secondsSince(dryRunStart);
-    logReceived(reason);
+    logError(reason);
 }

@@ -77,6 +77,7 @@ const char* realtimeByteLogText(std::uint8_t byte) {
     case 0x21: return "!";
     case 0x18: return "Ctrl+X";
     case 0x85: return tr("log.jog_cancel");
+    case 0x9E: return tr("log.spindle_stop_override");
     default: return nullptr;
     }
 }

@@ -5,9 +5,9 @@
 
 void CncController::startJob() {
     std::lock_guard<std::mutex> lock(stateMutex);
-    if (!isPortOpenUnlocked()) return logReceived(tr("log.start_not_connected"));
+    if (!isPortOpenUnlocked()) return logError(tr("log.start_not_connected"));
     if (programLines.empty()) return logReceived(tr("log.start_no_gcode"));
-    if (jobHalted) return logReceived(tr("log.start_stream_error"));
+    if (jobHalted) return logError(tr("log.start_stream_error"));
     if (jobRunning) return logReceived(tr("log.start_already_running"));
     if (jobPaused) return logReceived(tr("log.start_paused"));
     if (!pipelineClearUnlocked()) return logReceived(tr("log.start_waiting_response"));
@@ -40,6 +40,9 @@ void CncController::beginJobProgress() {
     resumePreamble.clear();
     preambleLineCount = 0;
     preambleLinesAcked = 0;
+    interruption.cause = InterruptionCause::None;
+    safeHold = SafeHold::None;
+    programEndReported = false;
     wakeWorker();
 }
 
@@ -93,6 +96,7 @@ void CncController::resetCleanup(const char* probeMessageKey) {
     clearQueues();
     awaitingSettingsDump = false;
     endJob(false);
+    safeHold = SafeHold::None;
     laserOn = false;
     startAfterLaserOff = false;
     interruptConfigOperation(configOperation, tr("log.config_export_reset"));

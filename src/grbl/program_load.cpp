@@ -31,7 +31,7 @@ bool CncController::loadProgram(const std::string& path, const ProgramLoadHandOv
     LoadedProgram loaded = loadProgramFile(path, motionSettings, work);
     if (!loaded.opened) {
         ++programGeneration;
-        logReceived(formatMessage("log.open_file_failed", path));
+        logError(formatMessage("log.open_file_failed", path));
         return false;
     }
     programLines = std::move(loaded.lines);

@@ -87,5 +87,5 @@ void CncController::handleResumePreambleAnswer(const std::string& answer) {
     // As for an error on a program line: the job stops at once and the motion already planned is held.
     resumePreamble.clear();
     haltJobOnError();
-    logReceived(formatMessage("log.resume_preamble_error", answer));
+    logError(formatMessage("log.resume_preamble_error", answer));
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/i18n.h"
+#include "grbl/job_interruption.h"
 
 namespace {
 
@@ -103,5 +104,13 @@ ResumePlan planResume(const std::vector<ProgramLine>& lines, int lineIndex, cons
     if (!substitutedFeed.empty()) addWarning(plan, "resume.warn_plunge_feed", substitutedFeed);
     if (plan.scan.lineContinuesMotion) addWarning(plan, "resume.warn_modal_motion", number);
     if (plan.scan.coordinateOffsetInForce) plan.warnings.push_back(tr("resume.warn_coordinate_offset"));
+    // An interrupted job: the controller may hold or have run any line sent and never confirmed.
+    plan.mayRunTwice = unconfirmedLinesFrom(lines, lineIndex, kMaxUnconfirmedShown);
+    if (!plan.mayRunTwice.empty()) {
+        const int first = plan.mayRunTwice.front() + 1;
+        const int last = plan.mayRunTwice.back() + 1;
+        addWarning(plan, "resume.warn_may_run_twice",
+                   first == last ? std::to_string(first) : std::to_string(first) + "-" + std::to_string(last));
+    }
     return plan;
 }

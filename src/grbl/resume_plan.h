@@ -26,7 +26,13 @@ struct ResumePlan {
     // the arc and distance modes, the motion mode and the tool number.
     std::vector<std::string> preamble;
     std::vector<std::string> warnings;  // translated, in the current language
+    // Lines from lineIndex on that were sent and never confirmed when the job was interrupted (0-based):
+    // the controller may have received them whole, so they may run twice.
+    std::vector<int> mayRunTwice;
 };
+
+// At most this many unconfirmed lines are listed (a full receive buffer holds fewer).
+constexpr std::size_t kMaxUnconfirmedShown = 128;
 
 // Plans continuing `lines` from `lineIndex` (0-based).
 ResumePlan planResume(const std::vector<ProgramLine>& lines, int lineIndex, const ResumeOptions& options);

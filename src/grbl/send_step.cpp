@@ -63,7 +63,7 @@ void CncController::streamLines() {
             jobHalted = true;
             jobRunning = false;
             jobPaused = true;
-            logReceived(tr("log.auto_paused_alarm"));
+            logError(tr("log.auto_paused_alarm"));
             return;
         }
         if (preambleLinesAcked < preambleLineCount) {  // a resumed job's lines wait for its whole preamble

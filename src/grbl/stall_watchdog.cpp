@@ -16,6 +16,9 @@ void StallWatchdog::restart(Clock::time_point now) {
     waitingSince_ = now;
     idleSince_.reset();
     bufferEmptySince_.reset();
+    samePositionSince_.reset();
+    samePositionReports_ = 0;
+    drained_ = false;
     queries_.clear();
 }
 
@@ -53,6 +56,7 @@ void StallWatchdog::statusReport(Clock::time_point now, const std::string& baseS
         writtenBeforeQuery = queries_.front();
         queries_.pop_front();
     }
+    drained_ = baseState == "Idle" && receiveBufferFree && *receiveBufferFree >= receiveBufferSize;
     bool evidence = false;
     if (receiveBufferFree && writtenBeforeQuery &&
         (baseState == "Idle" || baseState == "Run" || baseState == "Check")) {
@@ -69,6 +73,21 @@ void StallWatchdog::statusReport(Clock::time_point now, const std::string& baseS
     }
 }
 
+void StallWatchdog::motionReport(Clock::time_point now, const std::string& baseState,
+                                 const std::array<float, 3>& position) {
+    if (baseState != "Run") {
+        samePositionSince_.reset();
+        samePositionReports_ = 0;
+        return;
+    }
+    if (!samePositionSince_ || position != lastPosition_) {
+        samePositionSince_ = now;
+        samePositionReports_ = 0;
+        lastPosition_ = position;
+    }
+    samePositionReports_++;
+}
+
 bool StallWatchdog::silent(Clock::time_point now) const { return now - lastReceived_ >= limits_.silence; }
 
 StallKind StallWatchdog::check(Clock::time_point now, std::size_t linesInFlight, double longestDwellSeconds) const {
@@ -81,6 +100,10 @@ StallKind StallWatchdog::check(Clock::time_point now, std::size_t linesInFlight,
     }
     if (bufferEmptySince_ && bufferEmptyLatest_ - *bufferEmptySince_ >= limits_.bufferEmpty) {
         return StallKind::ReceiveBufferEmpty;
+    }
+    if (samePositionSince_ && samePositionReports_ >= limits_.frozenReports && longestDwellSeconds <= 0 &&
+        now - std::max(*samePositionSince_, waitingSince_) >= limits_.frozen) {
+        return StallKind::FrozenInRun;
     }
     return StallKind::None;
 }

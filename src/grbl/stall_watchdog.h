@@ -2,6 +2,7 @@
 // status reports, answers and writes; pure logic, so it is tested without a controller.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@ enum class StallKind {
     IdleWithLinesInFlight,  // the controller keeps reporting Idle while lines wait for their answers
     ReceiveBufferEmpty,     // "Bf:" shows an empty receive buffer while lines sent before the query wait
     Silent,                 // nothing at all received although status queries go out
+    FrozenInRun,            // reports keep saying Run at the same position while no line is answered
 };
 
 struct StallLimits {
@@ -24,6 +26,10 @@ struct StallLimits {
     std::chrono::milliseconds silence{2500};
     // How long the empty-buffer evidence must hold, with no answer in between, before it counts.
     std::chrono::milliseconds bufferEmpty{1000};
+    // Run at one position, with no answer, this long and over this many reports is a frozen controller:
+    // a move in progress changes the position between two reports at any feed GRBL accepts.
+    std::chrono::milliseconds frozen{3000};
+    int frozenReports = 5;
 };
 
 class StallWatchdog {
@@ -44,6 +50,13 @@ public:
     void statusReport(Clock::time_point now, const std::string& baseState, std::optional<int> receiveBufferFree,
                       std::uint64_t linesWritten, std::size_t linesInFlight, int receiveBufferSize);
 
+    // The state and machine position of a status report (only the position's change counts).
+    void motionReport(Clock::time_point now, const std::string& baseState, const std::array<float, 3>& position);
+
+    // The last report showed the controller Idle with an empty receive buffer: everything written to it
+    // has been consumed, whatever answers went missing on the way back.
+    bool drained() const { return drained_; }
+
     // Nothing has been received for longer than the silence limit.
     bool silent(Clock::time_point now) const;
     // The stall a stream in progress has run into, if any. `longestDwellSeconds` is the longest G4
@@ -60,6 +73,10 @@ private:
     Clock::time_point idleLatest_{};
     std::optional<Clock::time_point> bufferEmptySince_;
     Clock::time_point bufferEmptyLatest_{};
+    bool drained_ = false;
+    std::optional<Clock::time_point> samePositionSince_;  // Run at one position since then
+    int samePositionReports_ = 0;
+    std::array<float, 3> lastPosition_{};
     std::deque<std::uint64_t> queries_;  // lines written when each unanswered status query went out
 };
 

@@ -13,6 +13,7 @@ const char* stallConditionKey(StallKind kind) {
     case StallKind::IdleWithLinesInFlight: return "log.stall_idle";
     case StallKind::ReceiveBufferEmpty: return "log.stall_buffer";
     case StallKind::Silent: return "log.stall_silent";
+    case StallKind::FrozenInRun: return "log.stall_frozen";
     case StallKind::None: break;
     }
     return "log.stall_silent";
@@ -28,6 +29,7 @@ bool CncController::isControllerNotResponding() const {
 void CncController::watchStatusReport(const std::string& line) {
     stallWatch.statusReport(std::chrono::steady_clock::now(), baseState(), receiveBufferFreeOf(line), linesWritten,
                             inFlight.size(), receiveWindowBytes());
+    stallWatch.motionReport(std::chrono::steady_clock::now(), baseState(), machinePos);
 }
 
 void CncController::watchForStall() {
@@ -53,7 +55,9 @@ void CncController::haltStalledStream(StallKind kind) {
         failDryRun(formatMessage("dry_run.stopped", condition));
         return;
     }
+    if (kind == StallKind::IdleWithLinesInFlight && settleLostAnswers()) return;
     const int lastAcknowledged = lastAcknowledgedLine();
+    interruptJob(InterruptionCause::Stalled, condition);
     jobRunning = false;
     jobPaused = false;
     allLinesAcked = false;
@@ -61,5 +65,6 @@ void CncController::haltStalledStream(StallKind kind) {
     const std::string halt = lastAcknowledged > jobFirstLine
                                  ? formatMessage("log.stall_last_line", std::to_string(lastAcknowledged))
                                  : std::string(tr("log.stall_no_line"));
-    logReceived(condition + " " + halt);
+    logError(condition + " " + halt);
+    holdSafely();
 }

@@ -201,6 +201,7 @@ void CncController::handleStatusLine(const std::string& line) {
     dropUnansweredWakeUp();
     parseStatusReport(line);
     watchStatusReport(line);
+    advanceSafeHold();
     const std::string base = baseState();
     if (allLinesAcked && (base == "Idle" || base == "Check") && !jobHalted) {
         const auto elapsed = std::chrono::steady_clock::now() - jobStart;

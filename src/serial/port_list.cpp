@@ -94,6 +94,7 @@ void describeUsbDevice(const fs::path& device, PortInfo& info) {
     std::string description = manufacturerName;
     if (!productName.empty()) description += (description.empty() ? "" : " ") + productName;
     if (!description.empty()) info.description = description;
+    info.product = productName;
 
     info.hardwareId = "USB VID:PID=" + vendor + ":" + product;
     const std::string serialNumber = readAttribute(usbDevice / "serial");
@@ -120,7 +121,7 @@ std::vector<PortInfo> listHardwarePorts(const std::string& sysRoot, const std::s
         const fs::path node = fs::path(devRoot) / name;
         if (!fs::exists(node, ignored)) continue;
 
-        PortInfo info{node.string(), name, ""};
+        PortInfo info{node.string(), name, "", ""};
         describeUsbDevice(device, info);
         found.emplace_back(name, std::move(info));
     }
@@ -141,8 +142,10 @@ std::vector<PortInfo> listVirtualPorts(const std::string& registryDirectory) {
         fs::path target = fs::read_symlink(entries->path(), ignored);
         if (ignored) continue;
         if (target.is_relative()) target = (fs::path(registryDirectory) / target).lexically_normal();
+        // A controller that announces a USB identity leaves it beside its link, as a hardware id.
+        const std::string hardwareId = readAttribute(entries->path().string() + kVirtualPortIdentitySuffix);
         found.emplace_back(entries->path().filename().string(),
-                           PortInfo{target.string(), kVirtualPortDescription, ""});
+                           PortInfo{target.string(), kVirtualPortDescription, hardwareId, ""});
     }
     std::sort(found.begin(), found.end(),
               [](const auto& a, const auto& b) { return naturalLess(a.first, b.first); });

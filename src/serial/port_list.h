@@ -8,6 +8,7 @@ struct PortInfo {
     std::string port;         // device path to open, e.g. "/dev/ttyUSB0"
     std::string description;  // USB manufacturer and product, else the device name
     std::string hardwareId;   // "USB VID:PID=1A86:7523 SER=... LOCATION=..." for USB devices, else empty
+    std::string product;      // the USB product string ("USB Serial", "Uno"), else empty
 };
 
 // Serial ports found under `sysRoot`/class/tty whose device node exists under `devRoot`, sorted by name.

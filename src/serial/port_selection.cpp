@@ -4,10 +4,13 @@
 
 #include "app/data_directory.h"
 #include "serial/network_address.h"
+#include "serial/port_identity.h"
 #include "serial/port_list.h"
 #include "serial/recent_hosts.h"
 
 std::vector<std::string> portNames;
+std::vector<std::string> portLabels;
+std::string preferredPort;
 int selectedPort = 0;
 int selectedBaud = 0;
 
@@ -33,29 +36,49 @@ std::vector<std::string> enumeratePortNames() {
 }
 
 int reselectPort(const std::vector<std::string>& oldNames, int oldIndex,
-                 const std::vector<std::string>& newNames, bool keepSelection) {
+                 const std::vector<std::string>& newNames, bool keepSelection, const std::string& preferred) {
     if (newNames.empty()) return -1;
-    if (!keepSelection) return 0;
     const int newCount = static_cast<int>(newNames.size());
-    if (oldIndex >= 0 && oldIndex < static_cast<int>(oldNames.size())) {
+    const auto preferredIn = [&](const std::vector<std::string>& names) {
+        return std::find(names.begin(), names.end(), preferred) - names.begin();
+    };
+    // The port used last has (re)appeared: it is the one the operator wants.
+    if (!preferred.empty() && preferredIn(oldNames) == static_cast<long>(oldNames.size()) &&
+        preferredIn(newNames) < newCount) {
+        return static_cast<int>(preferredIn(newNames));
+    }
+    if (keepSelection && oldIndex >= 0 && oldIndex < static_cast<int>(oldNames.size())) {
         auto same = std::find(newNames.begin(), newNames.end(), oldNames[oldIndex]);
         if (same != newNames.end()) return static_cast<int>(same - newNames.begin());
     }
+    if (!preferred.empty() && preferredIn(newNames) < newCount) return static_cast<int>(preferredIn(newNames));
+    if (!keepSelection) return 0;
     return oldIndex >= 0 && oldIndex < newCount ? oldIndex : 0;
 }
 
 void refreshPortList(bool keepSelection) {
-    std::vector<std::string> names = enumeratePortNames();
-    const std::vector<std::string>& hosts = knownHosts();
-    names.insert(names.end(), hosts.begin(), hosts.end());
-    selectedPort = reselectPort(portNames, selectedPort, names, keepSelection);
+    std::vector<std::string> names;
+    std::vector<std::string> labels;
+    for (const PortInfo& info : listPorts()) {
+        names.push_back(info.port);
+        labels.push_back(portDisplayName(info));
+    }
+    for (const std::string& host : knownHosts()) {
+        names.push_back(host);
+        labels.push_back(host);
+    }
+    selectedPort = reselectPort(portNames, selectedPort, names, keepSelection, preferredPort);
     portNames = std::move(names);
+    portLabels = std::move(labels);
 }
 
 void selectPortByName(const std::string& port) {
     refreshPortList(true);
     auto found = std::find(portNames.begin(), portNames.end(), port);
-    if (found == portNames.end()) found = portNames.insert(portNames.end(), port);
+    if (found == portNames.end()) {
+        found = portNames.insert(portNames.end(), port);
+        portLabels.push_back(port);
+    }
     selectedPort = static_cast<int>(found - portNames.begin());
 }
 

@@ -9,6 +9,8 @@
 
 // Application-wide values of the UI thread.
 extern std::vector<std::string> portNames;  // present ports in enumeration order, then the recent network hosts
+extern std::vector<std::string> portLabels;  // what the list shows for each (portDisplayName), same order
+extern std::string preferredPort;            // the port used last: chosen whenever the selection is lost
 extern int selectedPort;                    // index into portNames, -1 when nothing is selected
 extern int selectedBaud;                    // index into baudRates
 inline constexpr std::array<const char*, 3> baudRates = {"115200", "9600", "57600"};
@@ -16,13 +18,14 @@ inline constexpr std::array<const char*, 3> baudRates = {"115200", "9600", "5760
 // The `port` of every entry of listPorts, same order.
 std::vector<std::string> enumeratePortNames();
 
-// The selection after the list changed from `oldNames` to `newNames`: with `keepSelection`, the
-// same name if it is still there, else the old index if still inside, else 0; -1 for an empty list.
+// The selection after the list changed from `oldNames` to `newNames`: `preferred` when it has just
+// appeared; else with `keepSelection` the same name if it is still there; else `preferred` if listed;
+// else with `keepSelection` the old index if still inside, else 0; -1 for an empty list.
 int reselectPort(const std::vector<std::string>& oldNames, int oldIndex,
-                 const std::vector<std::string>& newNames, bool keepSelection);
+                 const std::vector<std::string>& newNames, bool keepSelection, const std::string& preferred = "");
 
-// Replaces portNames by a fresh enumeration followed by the recent network hosts (read from the data
-// folder the first time) and updates selectedPort as reselectPort says.
+// Replaces portNames and portLabels by a fresh enumeration followed by the recent network hosts (read
+// from the data folder the first time) and updates selectedPort as reselectPort says (with preferredPort).
 void refreshPortList(bool keepSelection);
 
 // Refreshes the list and selects `port`, adding it at the end when the enumeration does not show it

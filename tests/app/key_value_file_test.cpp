@@ -71,12 +71,22 @@ TEST(UiPreferences, ValuesOfThePreflightWarning) {
     EXPECT_TRUE(readUiPreferences(temp.file("missing.ini")).preflightWarning);
 }
 
+TEST(UiPreferences, TheLastUsedPortIsKeptOnlyWhenThereIsOne) {
+    TempDir temp;
+    const std::string path = temp.file("ui_preferences.ini");
+    writeUiPreferences(path, UiPreferences{true, "/dev/ttyUSB0"});
+    EXPECT_EQ(readText(path), "start_preflight_warning=1\nlast_port=/dev/ttyUSB0\n");
+    EXPECT_EQ(readUiPreferences(path).lastPort, "/dev/ttyUSB0");
+    writeUiPreferences(path, UiPreferences{true, ""});
+    EXPECT_EQ(readText(path), "start_preflight_warning=1\n");
+}
+
 TEST(UiPreferences, SaveRecreatesADeletedDataFolder) {
     TempDir temp;
     ScopedEnv appData("APPDATA", temp.path().string());
-    writeUiPreferences(uiPreferencesPath(), UiPreferences{false});
+    writeUiPreferences(uiPreferencesPath(), UiPreferences{false, ""});
     fs::remove_all(temp.path() / "Talvik");
-    writeUiPreferences(uiPreferencesPath(), UiPreferences{false});
+    writeUiPreferences(uiPreferencesPath(), UiPreferences{false, ""});
     EXPECT_EQ(readText(temp.file("Talvik/ui_preferences.ini")), "start_preflight_warning=0\n");
 }
 

@@ -127,7 +127,7 @@ TEST(Connection, AVanishingDeviceEndsTheJobTruthfullyWithinAFifthOfASecond) {
     EXPECT_EQ(messages[messages.size() - 2].rfind(prefix, 0), 0u) << messages[messages.size() - 2];
     // The line it stopped after is named.
     const int lastLine = client.getLinesAcked();
-    EXPECT_EQ(messages.back(), "<< " + formatMessage("log.stall_last_line", std::to_string(lastLine)));
+    EXPECT_EQ(messages.back(), "<< " + formatMessage("log.link_lost_last_line", std::to_string(lastLine)));
     locked(client, [](CncController& c) {
         EXPECT_TRUE(c.jobHalted);
         EXPECT_FALSE(c.jobRunning || c.jobPaused || c.allLinesAcked);

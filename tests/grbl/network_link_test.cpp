@@ -103,7 +103,7 @@ TEST_F(NetworkLink, ThePeerClosingMidJobHaltsItAndNamesTheLine) {
     EXPECT_TRUE(halted());
     EXPECT_TRUE(consoleContains("closed the connection"));
     const int lastLine = client.getLinesAcked();
-    EXPECT_TRUE(logged(formatMessage("log.stall_last_line", std::to_string(lastLine))));
+    EXPECT_TRUE(logged(formatMessage("log.link_lost_last_line", std::to_string(lastLine))));
     // Nothing tries again by itself.
     EXPECT_FALSE(waitUntil([&] { return client.isConnected(); }, 300ms));
 }

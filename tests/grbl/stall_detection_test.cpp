@@ -1,7 +1,8 @@
 // The stall watchdog end to end: a byte lost on the link or a controller that stops answering halts
-// the job truthfully and sends nothing more; dwells, spindle changes and holds never do.
+// the job truthfully, holds the machine and sends no more lines; dwells, spindle changes and holds never do.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/i18n.h"
@@ -28,13 +29,11 @@ std::string haltLine(const char* conditionKey, int lastLine) {
     return std::string(tr(conditionKey)) + " " + formatMessage("log.stall_last_line", std::to_string(lastLine));
 }
 
-bool onlyStatusQueries(const std::string& realtime) { return realtime.find_first_not_of('?') == std::string::npos; }
-
 class StallDetection : public testsupport::ClientOnVirtualGrbl {};
 
 }  // namespace
 
-TEST_F(StallDetection, LostLineFeedHaltsWithinThreeSecondsOfIdleAndNothingMoreIsSent) {
+TEST_F(StallDetection, LostLineFeedHaltsWithinThreeSecondsOfIdleHoldsTheMachineAndSendsNoMoreLines) {
     vgrbl::VirtualGrbl machine(testsupport::virtualMachine(50.0));
     connectIdle(machine);
     // Line 31 loses its line feed. Line 32 (a long commented line) fits only once 31 is answered, so
@@ -54,12 +53,19 @@ TEST_F(StallDetection, LostLineFeedHaltsWithinThreeSecondsOfIdleAndNothingMoreIs
     locked([](CncController& c) {
         EXPECT_FALSE(c.jobRunning || c.jobPaused);
         EXPECT_EQ(c.programLines[29].state, ProgramLineState::Processed);
-        EXPECT_EQ(c.programLines[30].state, ProgramLineState::Sent) << "the queue shows where it stopped";
+        EXPECT_EQ(c.programLines[30].state, ProgramLineState::Unconfirmed) << "the queue shows where it stopped";
         EXPECT_EQ(c.programLines[31].state, ProgramLineState::Pending);
         return 0;
     });
-    EXPECT_FALSE(waitUntil([&] { return machine.receivedLines().size() > 31; }, 300ms)) << "nothing more is sent";
-    EXPECT_TRUE(onlyStatusQueries(machine.receivedRealtime())) << "not even a feed hold";
+    EXPECT_FALSE(waitUntil([&] { return machine.receivedLines().size() > 31; }, 300ms)) << "no more lines are sent";
+    // The machine is left safe: a feed hold, then the spindle stop once the hold is complete.
+    ASSERT_TRUE(waitUntil([&] { return machine.stateText() == "Hold:0"; }));
+    std::string realtime;
+    EXPECT_TRUE(waitUntil([&] {
+        realtime = machine.receivedRealtime();
+        realtime.erase(std::remove(realtime.begin(), realtime.end(), '?'), realtime.end());
+        return realtime == "!\x9E";
+    })) << realtime;
     EXPECT_FALSE(client.isControllerNotResponding());
 
     // Stop resets the controller, which forgets the half line; the job continues from the stalled line.
@@ -114,7 +120,8 @@ TEST_F(StallDetection, EmptyReceiveBufferWithTwoLinesUnansweredHaltsWhileTheMach
     client.startJob();
 
     ASSERT_TRUE(waitUntil([&] { return halted(); }, 5000ms));
-    EXPECT_EQ(machine.stateText(), "Run") << "found by the buffer, before the machine is idle";
+    const std::string state = machine.stateText();
+    EXPECT_TRUE(state == "Run" || state.rfind("Hold", 0) == 0) << "found by the buffer, before the machine is idle: " << state;
     EXPECT_TRUE(logged(haltLine("log.stall_buffer", 19)));
     EXPECT_EQ(machine.receivedLines().size(), 21u);
     client.stopJob();

@@ -142,3 +142,57 @@ TEST(StallRulesInput, ReceiveBufferFieldAndDwellSeconds) {
     };
     for (const auto& [line, seconds] : dwells) EXPECT_DOUBLE_EQ(dwellSecondsOf(line), seconds) << line;
 }
+
+// Run at one position with no answer: frozen only with enough reports, enough time since both the last
+// move and the last answer, and no dwell among the lines in flight.
+TEST_F(StallRules, RunAtOnePositionWithNoAnswerIsAFrozenControllerAfterSeveralSeconds) {
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds moveLast;    // the position last changed then
+        std::chrono::milliseconds answerLast;  // the last answer came then
+        double dwell;
+        std::chrono::milliseconds reportEvery;
+        StallKind expected;
+    };
+    const Case cases[] = {
+        {"frozen", 0ms, 0ms, 0, 200ms, StallKind::FrozenInRun},
+        {"still moving a second ago", 2600ms, 0ms, 0, 200ms, StallKind::None},
+        {"answered a second ago", 0ms, 2600ms, 0, 200ms, StallKind::None},
+        {"a dwell in flight", 0ms, 0ms, 5, 200ms, StallKind::None},
+        {"too few reports", 0ms, 0ms, 0, 1000ms, StallKind::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StallWatchdog rules;
+        rules.restart(t0);
+        rules.lineWritten(t0, true);
+        rules.lineWritten(t0, false);
+        for (auto at = 0ms; at <= 3600ms; at += c.reportEvery) {
+            const float x = at <= c.moveLast ? static_cast<float>(at.count()) : static_cast<float>(c.moveLast.count());
+            if (at == c.answerLast && at > 0ms) rules.answerReceived(t0 + at);
+            rules.motionReport(t0 + at, "Run", {x, 0.0f, 0.0f});
+            rules.bytesReceived(t0 + at);
+        }
+        EXPECT_EQ(rules.check(t0 + 3600ms, 1, c.dwell), c.expected);
+    }
+    // Any other state ends the evidence.
+    StallWatchdog rules;
+    rules.restart(t0);
+    rules.lineWritten(t0, true);
+    for (auto at = 0ms; at <= 3600ms; at += 200ms) {
+        rules.motionReport(t0 + at, at == 3000ms ? "Hold:0" : "Run", {1.0f, 2.0f, 3.0f});
+        rules.bytesReceived(t0 + at);
+    }
+    EXPECT_EQ(rules.check(t0 + 3600ms, 1, 0), StallKind::None);
+}
+
+TEST_F(StallRules, DrainedOnlyWhenIdleWithAnEmptyReceiveBuffer) {
+    report(0ms, "Idle", 128);
+    EXPECT_TRUE(watch.drained());
+    report(100ms, "Idle", 120);
+    EXPECT_FALSE(watch.drained()) << "a partial line waits in the buffer";
+    report(200ms, "Run", 128);
+    EXPECT_FALSE(watch.drained());
+    report(300ms, "Idle");
+    EXPECT_FALSE(watch.drained()) << "no buffer field: no evidence";
+}

@@ -50,6 +50,7 @@ TEST_F(PortListTest, Ch340AdapterIsListedWithItsUsbIdentity) {
     ASSERT_EQ(ports.size(), 1u);
     EXPECT_EQ(ports[0].port, sysfs.devRoot() + "/ttyUSB0");
     EXPECT_EQ(ports[0].description, "USB Serial");
+    EXPECT_EQ(ports[0].product, "USB Serial");
     EXPECT_EQ(ports[0].hardwareId, "USB VID:PID=1A86:7523 LOCATION=1-1:1.0");
     EXPECT_TRUE(isKnownUsbSerial(ports[0].hardwareId));
     EXPECT_EQ(chipName(ports[0].hardwareId), "CH340");
@@ -117,16 +118,16 @@ TEST_F(PortListTest, RegisteredVirtualControllersFollowTheHardwarePorts) {
     fs::create_symlink(first, registry / "vgrbl-3");
     fs::create_symlink(temp.file("pts-gone"), registry / "vgrbl-7");  // its controller has ended
     std::ofstream(registry / "notes.txt") << "not a registration\n";
+    std::ofstream(registry / ("vgrbl-12" + std::string(kVirtualPortIdentitySuffix))) << "USB VID:PID=1A86:7523 SER=V12\n";
 
     std::vector<PortInfo> ports = listPorts(sysfs.sysRoot(), sysfs.devRoot());
     ASSERT_EQ(ports.size(), 3u);
     EXPECT_EQ(ports[0].port, sysfs.devRoot() + "/ttyUSB0");
     EXPECT_EQ(ports[1].port, first);
     EXPECT_EQ(ports[2].port, second);
-    for (int i : {1, 2}) {
-        EXPECT_EQ(ports[i].description, "Virtual GRBL controller");
-        EXPECT_EQ(ports[i].hardwareId, "");
-    }
+    for (int i : {1, 2}) EXPECT_EQ(ports[i].description, "Virtual GRBL controller");
+    EXPECT_EQ(ports[1].hardwareId, "");
+    EXPECT_EQ(ports[2].hardwareId, "USB VID:PID=1A86:7523 SER=V12") << "the identity it announces";
 }
 
 TEST(PortListOnThisMachine, RealTreeIsListedQuicklyWithoutErrors) {

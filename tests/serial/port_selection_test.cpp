@@ -70,6 +70,23 @@ TEST(ReselectPort, FollowsTheNameThenTheIndexThenTheFirstEntry) {
     }
 }
 
+// The port used last: chosen at start, and again when it comes back after it vanished; otherwise the
+// operator's own choice stands.
+TEST(ReselectPort, ChoosesThePortUsedLastWhenItAppears) {
+    const ReselectCase cases[] = {
+        {"at start, listed", {}, 0, {"A", "L"}, true, 1},
+        {"at start, not listed", {}, 0, {"A", "B"}, true, 0},
+        {"came back after vanishing", {"A"}, 0, {"A", "L"}, true, 1},
+        {"still listed: the operator's choice stands", {"A", "L"}, 0, {"A", "L"}, true, 0},
+        {"the selection vanished, the last used is listed", {"A", "B", "L"}, 1, {"A", "L"}, true, 1},
+        {"not keeping", {"A", "L"}, 0, {"A", "L"}, false, 1},
+    };
+    for (const ReselectCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(reselectPort(c.oldNames, c.oldIndex, c.newNames, c.keepSelection, "L"), c.expected);
+    }
+}
+
 TEST_F(SelectionStateTest, StartsWithFirstPortAnd115200) {
     EXPECT_EQ(savedPort, 0);
     EXPECT_EQ(savedBaud, 0);

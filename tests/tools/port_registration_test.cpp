@@ -4,12 +4,14 @@
 #include "support/wait_until.h"
 #include "virtual_grbl/port_registration.h"
 
+#include "serial/port_list.h"
 #include "serial/virtual_port_registry.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -35,6 +37,23 @@ TEST(PortRegistration, LinksTheDeviceAndRemovesTheLinkAtTheEnd) {
         EXPECT_EQ(info.st_mode & 0777, 0700u) << "the folder is private";
     }
     EXPECT_FALSE(fs::is_symlink(link));
+}
+
+TEST(PortRegistration, AnnouncesAUsbIdentityBesideTheLinkUntilTheEnd) {
+    testsupport::TempDir temp;
+    const std::string folder = temp.file("run/ports");
+    std::string identity;
+    for (const char* announced : {"1A86:7523", "1A86:7523:Ab12"}) {
+        vgrbl::PortRegistration registration(folder, "/dev/pts/77", announced);
+        identity = registration.linkPath() + kVirtualPortIdentitySuffix;
+        std::ifstream in(identity);
+        std::string line;
+        std::getline(in, line);
+        EXPECT_EQ(line, std::string(announced) == "1A86:7523" ? "USB VID:PID=1A86:7523" : "USB VID:PID=1A86:7523 SER=Ab12");
+    }
+    EXPECT_FALSE(fs::exists(identity));
+    vgrbl::PortRegistration plain(folder, "/dev/pts/77");
+    EXPECT_FALSE(fs::exists(plain.linkPath() + kVirtualPortIdentitySuffix));
 }
 
 TEST(PortRegistration, ClearsLinksOfControllersThatDied) {
@@ -68,7 +87,7 @@ namespace {
 // Runs the program with its output on a pipe; the first line it prints names the device.
 class VirtualGrblProgram {
 public:
-    explicit VirtualGrblProgram(const std::string& program) {
+    explicit VirtualGrblProgram(const std::string& program, const std::vector<std::string>& extra = {}) {
         int out[2];
         if (pipe(out) != 0) return;
         posix_spawn_file_actions_t actions;
@@ -76,6 +95,7 @@ public:
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, out[0]);
         std::vector<std::string> args = {program, "--boot-delay", "10", "--time-scale", "20"};
+        args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -150,5 +170,25 @@ TEST(VirtualGrblProgramRun, RegistersItsDeviceAndCleansUpOnSigintAndSigterm) {
         }
         EXPECT_EQ(run.stop(signal), 0);
         EXPECT_TRUE(fs::is_empty(folder)) << "the registration is gone";
+    }
+}
+
+TEST(VirtualGrblProgramRun, AnnouncesTheUsbIdentityItIsGivenAndRefusesAMalformedOne) {
+    const std::string program = std::string(BROVANE_BINARY_DIR) + "/tools/brovane-virtual-grbl";
+    if (!fs::exists(program)) GTEST_SKIP() << "build the brovane-virtual-grbl target to run this test";
+    testsupport::TempDir runtime;
+    testsupport::ScopedEnv xdg("XDG_RUNTIME_DIR", runtime.path().string());
+    {
+        VirtualGrblProgram run(program, {"--usb-identity", "1a86:7523:A1b2"});
+        const std::string printed = run.readUntil("Press Ctrl+C to stop.\n");
+        const std::vector<PortInfo> ports = listVirtualPorts(virtualPortRegistryDirectory());
+        ASSERT_EQ(ports.size(), 1u) << printed;
+        EXPECT_EQ(ports[0].hardwareId, "USB VID:PID=1A86:7523 SER=A1b2");
+        EXPECT_EQ(run.stop(SIGTERM), 0);
+        EXPECT_TRUE(fs::is_empty(virtualPortRegistryDirectory())) << "the identity goes with the link";
+    }
+    for (const char* malformed : {"1A86", "1A86:75", "1A86:7523:", "1A86:7523:a b", "XYZW:7523"}) {
+        VirtualGrblProgram run(program, {"--usb-identity", malformed});
+        EXPECT_EQ(run.stop(0), 2) << malformed;
     }
 }

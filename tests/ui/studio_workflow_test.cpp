@@ -56,10 +56,11 @@ TEST_F(StudioWorkflow, ConnectShowsPortStateAndPositionsThenDisconnectClearsTheO
     EXPECT_NE(label("StudioStatusLine").find(tr("common.disconnected")), std::string::npos);
     bench.click("##StudioPort");
     bench.frame();
-    ASSERT_NE(bench.findLabel(grbl.devicePath()), nullptr) << "the port list shows the virtual controller";
-    bench.clickLabel(grbl.devicePath());
+    const std::string named = "Virtual GRBL controller (" + grbl.devicePath() + ")";
+    ASSERT_NE(bench.findLabel(named), nullptr) << "the port list shows the virtual controller";
+    bench.clickLabel(named);
     bench.frame();
-    EXPECT_EQ(label("##StudioPort"), grbl.devicePath());
+    EXPECT_EQ(label("##StudioPort"), grbl.devicePath()) << "the narrow field shows the path";
 
     ASSERT_TRUE(connectThroughScreen());
     bench.frames(2);

@@ -6,6 +6,7 @@
 #include "serial/virtual_port_registry.h"
 
 #include <csignal>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +46,9 @@ const char* kUsage =
     "                        terminal: no reset when a client connects, no baud pacing\n"
     "  --listen ADDR         the numeric address the TCP port listens on (default 127.0.0.1)\n"
     "  --latency-ms N        simulated one-way link delay in milliseconds, each way (default 0)\n"
+    "  --usb-identity V:P[:S] announce a USB identity in the registration (vendor and product as four hex\n"
+    "                        digits each, an optional serial number of letters and digits), e.g.\n"
+    "                        1A86:7523:A1B2, so the program finds the controller again under another device\n"
     "  --help                show this text\n";
 
 [[noreturn]] void usageError(const std::string& message) {
@@ -59,9 +63,34 @@ double parseNumber(const std::string& option, const char* text) {
     return value;
 }
 
+// "1a86:7523" or "1A86:7523:A1b2" with vendor and product in upper case; exits with the usage for anything else.
+std::string parseUsbIdentity(const char* text) {
+    std::string identity = text;
+    for (std::size_t i = 0; i < identity.size() && i < 9; ++i) {
+        identity[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(identity[i])));
+    }
+    const auto hex = [](const std::string& part) {
+        return part.size() == 4 && part.find_first_not_of("0123456789ABCDEF") == std::string::npos;
+    };
+    const std::size_t first = identity.find(':');
+    const std::size_t second = first == std::string::npos ? first : identity.find(':', first + 1);
+    const std::string vendor = identity.substr(0, first);
+    const std::string product =
+        first == std::string::npos ? "" : identity.substr(first + 1, second == std::string::npos ? second : second - first - 1);
+    const std::string serial = second == std::string::npos ? "" : identity.substr(second + 1);
+    const bool serialValid = second == std::string::npos ||
+                             (!serial.empty() && serial.size() <= 64 &&
+                              serial.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") == std::string::npos);
+    if (!hex(vendor) || !hex(product) || !serialValid) {
+        usageError(std::string("--usb-identity takes VVVV:PPPP[:SERIAL], not \"") + text + "\"");
+    }
+    return identity;
+}
+
 struct ToolOptions {
     vgrbl::Options controller;
-    std::string recordPath;  // --record: where the received lines go at the end
+    std::string recordPath;   // --record: where the received lines go at the end
+    std::string usbIdentity;  // --usb-identity: announced beside the registration
 };
 
 ToolOptions parseOptions(int argc, char** argv) {
@@ -132,6 +161,8 @@ ToolOptions parseOptions(int argc, char** argv) {
             const double ms = parseNumber(option, value);
             if (ms < 0) usageError("--latency-ms cannot be negative");
             options.latency = std::chrono::milliseconds(static_cast<long>(ms));
+        } else if (option == "--usb-identity") {
+            tool.usbIdentity = parseUsbIdentity(value);
         } else if (option == "--setting") {
             const char* equals = std::strchr(value, '=');
             if (equals == nullptr) usageError("--setting takes N=V, e.g. 22=1");
@@ -185,7 +216,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<vgrbl::PortRegistration> registration;
     if (options.tcpPort < 0) try {
         registration = std::make_unique<vgrbl::PortRegistration>(virtualPortRegistryDirectory(),
-                                                                 controller->devicePath());
+                                                                 controller->devicePath(), tool.usbIdentity);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "brovane-virtual-grbl: not registered in the port list: %s\n", e.what());
     }

@@ -4,9 +4,12 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "serial/virtual_port_registry.h"
 
 namespace vgrbl {
 
@@ -35,13 +38,17 @@ void removeStaleLinks(const std::filesystem::path& directory) {
         const std::string digits = name.substr(std::strlen(kLinkPrefix));
         if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) continue;
         const pid_t pid = static_cast<pid_t>(std::stol(digits));
-        if (kill(pid, 0) != 0 && errno == ESRCH) std::filesystem::remove(entry.path(), error);
+        if (kill(pid, 0) != 0 && errno == ESRCH) {
+            std::filesystem::remove(entry.path(), error);
+            std::filesystem::remove(entry.path().string() + kVirtualPortIdentitySuffix, error);
+        }
     }
 }
 
 }  // namespace
 
-PortRegistration::PortRegistration(const std::string& directory, const std::string& devicePath) {
+PortRegistration::PortRegistration(const std::string& directory, const std::string& devicePath,
+                                   const std::string& usbIdentity) {
     const std::filesystem::path folder(directory);
     if (folder.has_parent_path()) makePrivateDirectory(folder.parent_path());
     makePrivateDirectory(folder);
@@ -51,8 +58,21 @@ PortRegistration::PortRegistration(const std::string& directory, const std::stri
     if (symlink(devicePath.c_str(), linkPath_.c_str()) != 0) {
         throw std::runtime_error("cannot create " + linkPath_ + ": " + std::strerror(errno));
     }
+    const std::string identityPath = linkPath_ + kVirtualPortIdentitySuffix;
+    unlink(identityPath.c_str());
+    if (!usbIdentity.empty()) {
+        const std::size_t serial = usbIdentity.find(':', usbIdentity.find(':') + 1);
+        std::string hardwareId = "USB VID:PID=" + usbIdentity.substr(0, serial);
+        if (serial != std::string::npos) hardwareId += " SER=" + usbIdentity.substr(serial + 1);
+        std::ofstream out(identityPath);
+        out << hardwareId << "\n";
+        if (!out) throw std::runtime_error("cannot write " + identityPath);
+    }
 }
 
-PortRegistration::~PortRegistration() { unlink(linkPath_.c_str()); }
+PortRegistration::~PortRegistration() {
+    unlink(linkPath_.c_str());
+    unlink((linkPath_ + kVirtualPortIdentitySuffix).c_str());
+}
 
 }  // namespace vgrbl

@@ -160,6 +160,19 @@ void VirtualGrbl::step(Clock::time_point now, double realSeconds, bool client) {
         controller_.powerUp();
     }
 
+    if (frozenInRun_) {
+        // Only the status queries get through, answered from the frozen state.
+        const std::size_t queries = static_cast<std::size_t>(std::count(inbound_.begin(), inbound_.end(), '?'));
+        inbound_.erase(std::remove(inbound_.begin(), inbound_.end(), '?'), inbound_.end());
+        if (queries > 0) controller_.receive(std::string(queries, '?'));
+        std::string output = controller_.takeOutput();
+        if (clientOpen_ && !output.empty()) outbound_.push_back({now, std::move(output)});
+        if (options_.baudPacing) {
+            sendCredit_ = outbound_.empty() ? 0.0 : sendCredit_ + realSeconds * options_.baudRate / 10.0;
+        }
+        writeOutput(now, baudMatches);
+        return;
+    }
     const double bytesPerSecond = options_.baudRate / 10.0;
     std::size_t deliver = inbound_.size();
     if (options_.baudPacing) {
@@ -302,6 +315,23 @@ void VirtualGrbl::setUnresponsive(bool on) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         unresponsive_ = on;
+    }
+    wake();
+}
+
+void VirtualGrbl::setFrozenInRun(bool on) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        frozenInRun_ = on;
+    }
+    wake();
+}
+
+void VirtualGrbl::resetBoard() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        inbound_.clear();
+        controller_.powerUp();
     }
     wake();
 }

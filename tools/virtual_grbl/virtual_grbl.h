@@ -92,8 +92,12 @@ public:
     void raiseAlarm(int code);             // ALARM:N now; 1 and 2 need a reset, like limit alarms
     void sendNoise(std::size_t bytes);     // garbage, as a line at the wrong baud rate produces
     void setUnresponsive(bool on);         // hang: read nothing, answer nothing, move nothing
+    // A hung main loop whose serial interrupt still answers "?": reports repeat the state, position and
+    // feed of the moment, no line is read or answered, nothing moves; the lines wait until it is off.
+    void setFrozenInRun(bool on);
     void setSplitWrites(std::size_t bytesPerWrite);     // write at most this much at a time (0: off)
     void setAnswerDelay(std::chrono::milliseconds delay);  // hold every output byte back this long
+    void resetBoard();                     // the board resets by itself (a brown-out): greets, position lost
     void hangUp();                         // close the device (or the connection): it vanishes under the client
     void setProbePlate(std::optional<double> topZ);
     void setTimeScale(double timeScale);
@@ -124,6 +128,7 @@ private:
     bool hangUpRequested_ = false;
     bool hungUp_ = false;
     bool unresponsive_ = false;
+    bool frozenInRun_ = false;
     bool clientOpen_ = false;
     bool booting_ = false;
     Clock::time_point bootUntil_;

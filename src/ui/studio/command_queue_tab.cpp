@@ -22,6 +22,7 @@ const char* stateTextOf(ProgramLineState state) {
         case ProgramLineState::Sent: return tr("table.state_sent");
         case ProgramLineState::Processed: return tr("table.state_processed");
         case ProgramLineState::Error: return tr("table.state_error");
+        case ProgramLineState::Unconfirmed: return tr("table.state_unconfirmed");
     }
     return "";
 }
@@ -29,6 +30,7 @@ const char* stateTextOf(ProgramLineState state) {
 ImVec4 stateColourOf(ProgramLineState state) {
     if (state == ProgramLineState::Processed) return AccentGreen;
     if (state == ProgramLineState::Sent) return AccentBlue;
+    if (state == ProgramLineState::Unconfirmed) return ImVec4(0.62f, 0.30f, 0.86f, 1.0f);
     return AccentAmber;
 }
 

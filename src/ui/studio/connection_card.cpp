@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/application_controller.h"
 #include "app/i18n.h"
@@ -44,16 +45,20 @@ void networkEntry(StudioState& state) {
 
 void portCombo() {
     const bool valid = selectedPort >= 0 && selectedPort < static_cast<int>(portNames.size());
+    // The narrow field shows the path; the list and the field's tooltip name the port in full.
+    const bool labelled = portLabels.size() == portNames.size();
+    const std::vector<std::string>& shown = labelled ? portLabels : portNames;
     const char* preview = valid ? portNames[static_cast<std::size_t>(selectedPort)].c_str() : tr("common.no_ports");
     ImGui::SetNextItemWidth(-FLT_MIN);
     const bool open = ImGui::BeginCombo("##StudioPort", preview, ImGuiComboFlags_HeightLargest);
     if (!open) recordItem("##StudioPort", ItemKind::Combo, preview);
+    if (valid && !open && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", shown[static_cast<std::size_t>(selectedPort)].c_str());
     if (open) {
         for (int i = 0; i < static_cast<int>(portNames.size()); ++i) {
             ImGui::PushID(i);
             const bool selected = i == selectedPort;
-            if (ImGui::Selectable(portNames[static_cast<std::size_t>(i)].c_str(), selected)) selectedPort = i;
-            recordItem(portNames[static_cast<std::size_t>(i)].c_str(), ItemKind::ComboItem);
+            if (ImGui::Selectable(shown[static_cast<std::size_t>(i)].c_str(), selected)) selectedPort = i;
+            recordItem(shown[static_cast<std::size_t>(i)].c_str(), ItemKind::ComboItem);
             if (selected) ImGui::SetItemDefaultFocus();
             ImGui::PopID();
         }
@@ -81,7 +86,7 @@ void connectButton() {
 void connectToSelectedPort() {
     if (const std::optional<ConnectArguments> arguments = selectedConnectArguments()) {
         noteConnectedPort(arguments->port);
-        controller.connect(arguments->port, arguments->baud);
+        if (controller.connect(arguments->port, arguments->baud)) rememberConnectedPort(arguments->port);
     }
 }
 

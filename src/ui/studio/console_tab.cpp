@@ -12,6 +12,15 @@
 
 namespace {
 
+ImVec4 entryColour(ConsoleKind kind) {
+    switch (kind) {
+    case ConsoleKind::Sent: return ImVec4(0.42f, 0.46f, 0.54f, 1.0f);
+    case ConsoleKind::Error: return ImVec4(0.86f, 0.16f, 0.16f, 1.0f);
+    case ConsoleKind::Received: break;
+    }
+    return ImVec4(0.05f, 0.48f, 0.32f, 1.0f);
+}
+
 void contextMenu(StudioState& state, int lineCount) {
     if (!ImGui::BeginPopupContextWindow("StudioLogContextMenu")) return;
     const bool any = lineCount > 0;
@@ -48,11 +57,11 @@ void drawConsoleTab() {
     ImGuiListClipper clipper;
     clipper.Begin(count);
     while (clipper.Step()) {
-        const std::vector<std::string> lines = controller.copyConsole(clipper.DisplayStart, clipper.DisplayEnd - clipper.DisplayStart);
-        for (const std::string& line : lines) {
-            const bool sent = line.find(">>") != std::string::npos;
-            ImGui::TextColored(sent ? ImVec4(0.42f, 0.46f, 0.54f, 1.0f) : ImVec4(0.05f, 0.48f, 0.32f, 1.0f), "%s", line.c_str());
-            if (itemRecord().enabled) recordItem("StudioLogLine", ItemKind::Other, line.c_str());
+        const std::vector<ConsoleEntry> lines =
+            controller.copyConsoleEntries(clipper.DisplayStart, clipper.DisplayEnd - clipper.DisplayStart);
+        for (const ConsoleEntry& line : lines) {
+            ImGui::TextColored(entryColour(line.kind), "%s", line.text.c_str());
+            if (itemRecord().enabled) recordItem("StudioLogLine", ItemKind::Other, line.text.c_str());
         }
         for (int missing = static_cast<int>(lines.size()); missing < clipper.DisplayEnd - clipper.DisplayStart; ++missing) {
             ImGui::NewLine();  // the console was cleared between the count and the copy

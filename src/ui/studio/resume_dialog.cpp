@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/application_controller.h"
 #include "app/i18n.h"
@@ -22,6 +23,7 @@ struct ResumeDialogState {
     bool plannedUseSafe = false;
     float plannedHeight = 0.0f;
     ResumePlan plan;
+    std::vector<std::string> mayRunTwice;  // "number:  text" of the plan's lines that may run twice
 };
 
 ResumeDialogState& dialogState() {
@@ -41,9 +43,34 @@ void replanIfChanged(ResumeDialogState& d) {
         return;
     }
     d.plan = controller.planResumeFrom(d.lineNumber - 1, optionsOf(d));
+    d.mayRunTwice.clear();
+    if (!d.plan.mayRunTwice.empty()) {
+        const int first = d.plan.mayRunTwice.front();
+        const std::vector<ProgramLine> lines = controller.copyProgramLines(first, d.plan.mayRunTwice.back() - first + 1);
+        for (const ProgramLine& line : lines) {
+            if (line.state == ProgramLineState::Unconfirmed) {
+                d.mayRunTwice.push_back(std::to_string(line.number) + ":  " + line.text);
+            }
+        }
+    }
     d.plannedNumber = d.lineNumber;
     d.plannedUseSafe = d.useSafeHeight;
     d.plannedHeight = d.safeHeight;
+}
+
+// The lines sent and never confirmed from the resumed line on, which the controller may already hold.
+void mayRunTwiceList(const ResumeDialogState& d) {
+    if (d.mayRunTwice.empty()) return;
+    ImGui::TextUnformatted(tr("resume.may_run_twice_lines"));
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(1.0f, 0.97f, 0.92f, 1.0f));
+    const float rows = static_cast<float>(std::min<std::size_t>(d.mayRunTwice.size(), 6));
+    ImGui::BeginChild("ResumeMayRunTwice", ImVec2(0.0f, rows * ImGui::GetTextLineHeightWithSpacing() + S(10.0f)), true);
+    for (const std::string& line : d.mayRunTwice) {
+        ImGui::TextUnformatted(line.c_str());
+        recordItem("ResumeMayRunTwiceLine", ItemKind::Other, line.c_str());
+    }
+    ImGui::EndChild();
+    ImGui::PopStyleColor();
 }
 
 }  // namespace
@@ -113,6 +140,7 @@ void drawResumeDialog() {
         recordItem("ResumeWarning", ItemKind::Other, "");
     }
     ImGui::PopTextWrapPos();
+    mayRunTwiceList(d);
     ImGui::Spacing();
     if (labelledButton("common.cancel", "resume_cancel", S(140.0f, 36.0f), FocusBlue)) ImGui::CloseCurrentPopup();
     ImGui::SameLine();

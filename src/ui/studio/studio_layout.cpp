@@ -93,4 +93,5 @@ void drawStudioDialogs() {
     drawShortcutsDialog();
     drawMacroEditorDialog();
     drawShortcutHelp();
+    drawInterruptedJobDialog();
 }

@@ -1,6 +1,9 @@
 // The parts the Studio layout is made of, one file each.
 #pragma once
 
+#include <string>
+
+#include "serial/port_watch.h"
 #include "ui/studio/studio_metrics.h"
 
 void drawStudioHeader(float height);
@@ -24,6 +27,11 @@ void drawCommandQueueTab();
 void drawConsoleTab();
 void drawMdiLine();
 
+// The port of the last successful connection (connected_port.cpp): watched for by its identity after it
+// vanished; rememberConnectedPort also makes it the preferred and the saved last used port.
+PortWatch& connectedPortWatch();
+void rememberConnectedPort(const std::string& path);
+
 // Workflow pieces.
 // What the Connect button does: connects to the selected port at the selected baud rate.
 void connectToSelectedPort();
@@ -40,3 +48,4 @@ void drawPreflightDialog();
 void drawJobCompletionDialog();
 void drawDryRunDialog();
 void drawResumeDialog();
+void drawInterruptedJobDialog();

@@ -1,0 +1,27 @@
+#include "serial/port_watch.h"
+
+#include <utility>
+
+PortWatch::PortWatch(Lister lister, std::chrono::milliseconds interval)
+    : lister_(std::move(lister)), interval_(interval) {}
+
+void PortWatch::remember(const std::string& path) {
+    remembered_ = PortIdentity{path, "", ""};
+    for (const PortInfo& port : lister_()) {
+        if (port.port == path) remembered_ = portIdentityOf(port);
+    }
+    looked_ = false;
+    found_.clear();
+}
+
+std::string PortWatch::look(std::chrono::steady_clock::time_point now) {
+    if (remembered_.path.empty()) return "";
+    if (!looked_ || now - lastLook_ >= interval_) {
+        const std::vector<PortInfo> ports = lister_();
+        const int index = findRememberedPort(remembered_, ports);
+        found_ = index >= 0 ? ports[static_cast<std::size_t>(index)].port : "";
+        looked_ = true;
+        lastLook_ = now;
+    }
+    return found_;
+}
