@@ -66,6 +66,7 @@ void CncController::handleAnswer(const std::string& answer) {
     }
 
     if (entry.isResumePreamble) return handleResumePreambleAnswer(answer);
+    if (entry.isInterlude) return handleInterludeAnswer(entry, answer);
     if (entry.fromProgram && entry.programIndex >= 0 && entry.programIndex < static_cast<int>(programLines.size())) {
         handleProgramAnswer(entry, answer, text);
         return;
@@ -131,6 +132,7 @@ void CncController::finishCheck() {
 
 void CncController::handleAlarm(const std::string& line) {
     logReceived(line);
+    abandonInterlude(line);
     failDryRun(formatMessage("dry_run.stopped", line));
     const bool probeRunning = probeState == kOperationRunning;
     const bool frameRunning = frameState == kOperationRunning;
@@ -151,6 +153,7 @@ void CncController::handleAlarm(const std::string& line) {
 }
 
 void CncController::handleWelcome(const std::string& line) {
+    abandonInterlude(tr("log.interlude_reset"));
     failRunningProbe(tr("log.probe_controller_reset"));
     failRunningFrame();
     clearQueues();

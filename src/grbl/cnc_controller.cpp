@@ -106,6 +106,7 @@ void CncController::disconnect() {
 }
 
 void CncController::handleSerialLost(const std::string& reason) {
+    abandonInterlude(reason);
     connected = false;
     stateText = "Disconnected";
     clearQueues();

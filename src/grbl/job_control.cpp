@@ -12,6 +12,8 @@ void CncController::startJob() {
     if (jobPaused) return logReceived(tr("log.start_paused"));
     if (!pipelineClearUnlocked()) return logReceived(tr("log.start_waiting_response"));
     if (!isIdleUnlocked()) return logReceived(formatMessage("log.start_not_idle", stateText));
+    const std::string refusal = prepareSendStages(0);
+    if (!refusal.empty()) return logReceived(refusal);
     if (laserOn) {
         startAfterLaserOff = true;
         queueExclusive("M5\n");
@@ -40,6 +42,7 @@ void CncController::beginJobProgress() {
     resumePreamble.clear();
     preambleLineCount = 0;
     preambleLinesAcked = 0;
+    resetSendStages();
     wakeWorker();
 }
 
@@ -87,6 +90,7 @@ void CncController::softReset() {
 }
 
 void CncController::resetCleanup(const char* probeMessageKey) {
+    abandonInterlude(tr("log.interlude_reset"));
     failDryRun(tr("dry_run.stopped_reset"));
     failRunningProbe(tr(probeMessageKey));
     failRunningFrame();

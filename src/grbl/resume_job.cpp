@@ -39,6 +39,11 @@ bool CncController::resumeFromLine(int lineIndex, const ResumeOptions& options) 
         logReceived(formatMessage("log.resume_no_line", std::to_string(lineIndex + 1)));
         return false;
     }
+    const std::string refusal = prepareSendStages(lineIndex);
+    if (!refusal.empty()) {
+        logReceived(refusal);
+        return false;
+    }
     // Lines before the resumed one keep what the earlier run made of them.
     std::vector<std::pair<ProgramLineState, std::string>> earlier;
     earlier.reserve(lineIndex);

@@ -70,16 +70,18 @@ void CncController::streamLines() {
             if (!sendResumePreambleLine()) return;
             continue;
         }
+        std::string staged;
+        if (!stagedProgramLine(staged)) return;
         ProgramLine& programLine = programLines[nextLine];
-        const std::string line = programLine.text + "\n";
+        const std::string line = staged + "\n";
         if (!fitsReceiveBuffer(rxBytesInFlight, line.size())) return;
         PendingCommand command;
         command.fromProgram = true;
         command.programIndex = nextLine;
         writeLine(line, command);
         programLine.state = ProgramLineState::Sent;
-        logSent(programLine.text);
-        if (isProgramEnd(programLine.text)) programEndSent = true;
+        logSent(staged);
+        if (isProgramEnd(staged)) programEndSent = true;
         nextLine++;
         linesSent++;
     }

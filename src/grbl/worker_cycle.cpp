@@ -187,6 +187,7 @@ void CncController::onStatusLine(const std::string& line) {
 
 void CncController::handleStatusLine(const std::string& line) {
     parseStatusReport(line);
+    statusReportsTaken++;
     watchStatusReport(line);
     const std::string base = baseState();
     if (allLinesAcked && (base == "Idle" || base == "Check") && !jobHalted) {

@@ -42,6 +42,8 @@ VirtualGrbl::VirtualGrbl(Options options)
       controller_(makeSettings(options_.profile, options_.settings), options_.plateTopZ, options_.buildOptions) {
     controller_.setRecording(options_.keepRecord);
     controller_.setVariableSpindle(options_.variableSpindle);
+    controller_.setToolSensor(options_.toolSensor);
+    controller_.setToolLengths(options_.toolLengths);
     controller_.takeOutput();  // the power-up greeting goes nowhere: no client yet
     wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (wakeFd_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
@@ -303,6 +305,11 @@ void VirtualGrbl::hangUp() {
 void VirtualGrbl::setProbePlate(std::optional<double> topZ) {
     std::lock_guard<std::mutex> lock(mutex_);
     controller_.setProbePlate(topZ);
+}
+
+std::optional<double> VirtualGrbl::lowestTipZ(int number) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return controller_.lowestTipZ(number);
 }
 
 void VirtualGrbl::setTimeScale(double timeScale) {

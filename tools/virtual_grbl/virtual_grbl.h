@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -39,6 +40,9 @@ struct Options {
     BuildOptions buildOptions;
     // Keep the record of received lines and real-time bytes (counters are always kept).
     bool keepRecord = true;
+    // A fixed tool length sensor at a machine position, and the length of each tool by T number.
+    std::optional<ToolSensor> toolSensor;
+    std::map<int, double> toolLengths;
     // The variable spindle option: "V" in the build options and "FS:" in reports; off: no "V", "F:".
     bool variableSpindle = true;
 };
@@ -82,6 +86,8 @@ public:
     void setAnswerDelay(std::chrono::milliseconds delay);  // hold every output byte back this long
     void hangUp();                         // close the device: it vanishes under the client
     void setProbePlate(std::optional<double> topZ);
+    // The lowest machine Z the tip of tool `number` has reached on feed moves (cuts).
+    std::optional<double> lowestTipZ(int number) const;
     void setTimeScale(double timeScale);
 
 private:
