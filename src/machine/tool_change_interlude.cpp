@@ -74,14 +74,17 @@ InterludeStep ToolChangeInterlude::next(const InterludeFeedback& feedback) {
             phase_ = Phase::Measured;
         } else if (settings_.strategy == ToolChangeStrategy::ManualRezero) {
             append(lines, acrossLines(*settings_.platePosition));
-            append(lines, rezeroLines(settings_, plateThickness_));
+            append(lines, plateProbeLines(settings_));
             phase_ = Phase::Measured;
         }
         return InterludeStep::send(std::move(lines));
     }
     case Phase::Measured:
         if (!feedback.probe || !feedback.probe->touched) return fail("tool_change.probe_missed");
-        if (!sensor) return restore(feedback);
+        if (!sensor) {
+            phase_ = Phase::Restore;
+            return InterludeStep::send(zeroFromContactLines(settings_, feedback.probe->machine[2], plateThickness_));
+        }
         offset_ = feedback.probe->machine[2] - *measured_->referenceZ;
         measured_->offsets[point_.tool] = *offset_;
         phase_ = Phase::Restore;

@@ -31,9 +31,13 @@ std::vector<std::string> probeLines(const ToolChangeSettings& settings) {
             "G53 G0 Z" + mm(settings.safeZ)};
 }
 
-std::vector<std::string> rezeroLines(const ToolChangeSettings& settings, double plateThickness) {
-    return {"G49", "G91 G38.2 Z-" + mm(settings.probeDepth) + " F" + mm(settings.probeFeed), "G90",
-            "G10 L20 P0 Z" + mm(plateThickness), "G53 G0 Z" + mm(settings.safeZ)};
+std::vector<std::string> plateProbeLines(const ToolChangeSettings& settings) {
+    return {"G49", "G91 G38.2 Z-" + mm(settings.probeDepth) + " F" + mm(settings.probeFeed), "G90"};
+}
+
+std::vector<std::string> zeroFromContactLines(const ToolChangeSettings& settings, double contactZ,
+                                              double plateThickness) {
+    return {"G10 L2 P0 Z" + mm(contactZ - plateThickness), "G53 G0 Z" + mm(settings.safeZ)};
 }
 
 std::vector<std::string> lengthOffsetLines(double measuredZ, double referenceZ) {

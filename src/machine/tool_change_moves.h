@@ -16,9 +16,12 @@ std::vector<std::string> liftLines(const ToolChangeSettings& settings, double ma
 std::vector<std::string> acrossLines(const MachineXY& position);
 // Probe straight down by the probe depth at the probe feed, then back up to the safe height.
 std::vector<std::string> probeLines(const ToolChangeSettings& settings);
-// As probeLines with no tool length offset in force, setting the work Z to the plate's thickness
-// where the probe touched.
-std::vector<std::string> rezeroLines(const ToolChangeSettings& settings, double plateThickness);
+// Probe down onto the touch plate with no tool length offset in force; the machine stays on the plate.
+std::vector<std::string> plateProbeLines(const ToolChangeSettings& settings);
+// Work Z zero of the coordinate system in force where the probe touched the plate less its thickness
+// (from the reported contact, so the probe's stopping distance does not count), then up to safe Z.
+std::vector<std::string> zeroFromContactLines(const ToolChangeSettings& settings, double contactZ,
+                                              double plateThickness);
 // The tool length offset that makes the measured tool cut where the reference tool did: its contact
 // on the sensor minus the reference tool's (machine Z, mm).
 std::vector<std::string> lengthOffsetLines(double measuredZ, double referenceZ);

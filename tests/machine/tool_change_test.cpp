@@ -175,4 +175,161 @@ TEST_F(ToolChange, FixedSensorRecordIsTheProgramWithoutM6PlusTheChangeInOrder) {
     }
     EXPECT_EQ(restores, 3);
 }
+
+TEST_F(ToolChange, ManualWaitsWithTheMachineFreeAndGoesOnWhereTheProgramWas) {
+    ToolChangeSettings settings;
+    settings.strategy = ToolChangeStrategy::Manual;
+    settings.changePosition = MachineXY{-10, -10};
+    connect(sensorMachine(), settings);
+    CncController& client = machine->client;
+    client.startJob();
+
+    // The first change waits at the change position; the operator may jog and send MDI meanwhile.
+    ASSERT_TRUE(waitUntil([&] { return client.operatorPrompt().has_value() && client.isReadyForJog(); }));
+    EXPECT_EQ(client.operatorPrompt()->tool, 1);
+    EXPECT_EQ(client.operatorPrompt()->lineIndex, 1);
+    EXPECT_FALSE(client.canStartJob());
+    EXPECT_FALSE(client.canLoadProgram());
+    EXPECT_NEAR(machine->grbl.machinePosition()[0], -10, 1e-3);
+    client.sendMdi("G91 G0 Z-8");
+    ASSERT_TRUE(waitUntil([&] { return client.isReadyIdle() || client.isReadyForJog(); }));
+    ASSERT_TRUE(machine->settle());
+    ASSERT_TRUE(waitUntil([&] { return client.continueInterlude(); }));
+
+    const std::vector<OperatorPrompt> rest = runToEnd();
+    ASSERT_FALSE(halted());
+    EXPECT_EQ(rest.size(), 2u);
+    const std::vector<std::string> lines = machine->lines();
+    // After the jog below the safe height, the machine goes up before it goes anywhere.
+    const auto jog = std::find(lines.begin(), lines.end(), "G91 G0 Z-8");
+    ASSERT_NE(jog, lines.end());
+    const std::vector<std::string> after(jog + 1, jog + 5);
+    EXPECT_EQ(after, (std::vector<std::string>{"T1", "G21 G90", "G53 G0 Z-5", "G17"}));
+    // A manual change measures nothing: the program's own offsets stay.
+    for (const std::string& line : lines) EXPECT_EQ(line.find("G38"), std::string::npos) << line;
+}
+
+TEST_F(ToolChange, ManualRezeroSetsZeroOnThePlateSoEveryToolCutsAtTheSameHeight) {
+    vgrbl::Options options = sensorMachine();
+    options.plateTopZ = -20.0;  // the plate covers the table
+    options.toolSensor.reset();
+    ToolChangeSettings settings;
+    settings.strategy = ToolChangeStrategy::ManualRezero;
+    settings.platePosition = MachineXY{-15, -15};
+    settings.probeDepth = 70;
+    settings.probeFeed = 600;
+    connect(options, settings);
+    machine->client.startJob();
+    const std::vector<OperatorPrompt> prompts = runToEnd();
+    ASSERT_FALSE(halted());
+    ASSERT_EQ(prompts.size(), 3u);
+    EXPECT_TRUE(prompts[0].rezeroAfter);
+    // Plate top (machine -20) plus its 10 mm is work Z 0: work Z -1 puts every tip at machine -31.
+    for (int tool : {1, 2, 3}) {
+        const std::optional<double> tip = machine->grbl.lowestTipZ(tool);
+        ASSERT_TRUE(tip) << tool;
+        EXPECT_NEAR(*tip, -31.0, 0.001) << "tool " << tool;
+    }
+    // T1 is 5 mm long: it touched the plate at machine -15, so work Z 0 is at machine -25.
+    EXPECT_TRUE(machine->received("G10 L2 P0 Z-25"));
+}
+
+TEST_F(ToolChange, IgnoreSendsTheLinesWithoutM6AndNamesEachChange) {
+    ToolChangeSettings settings;
+    settings.strategy = ToolChangeStrategy::Ignore;
+    connect(sensorMachine(), settings);
+    machine->client.startJob();
+    EXPECT_TRUE(runToEnd().empty());
+    ASSERT_FALSE(halted());
+    const std::vector<std::string> lines = machine->lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "M5"), 0);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "t2 (T2 D=0.8 CR=0. - drill)"), lines.end());
+    EXPECT_TRUE(machine->logged("<< Tool change T1 · 2: M6 left out (strategy: Ignore)."));
+    EXPECT_TRUE(machine->logged("<< Tool change T3 · 15: M6 left out (strategy: Ignore)."));
+}
+
+TEST_F(ToolChange, StartIsRefusedBeforeAnythingIsSentWhenAPositionIsMissing) {
+    struct Case {
+        ToolChangeStrategy strategy;
+        const char* message;
+    };
+    for (const Case& c : {Case{ToolChangeStrategy::FixedSensor,
+                               "<< Cannot start: set the tool sensor position in the tool change settings."},
+                          Case{ToolChangeStrategy::ManualRezero,
+                               "<< Cannot start: set the touch plate position in the tool change settings."}}) {
+        ToolChangeSettings settings;
+        settings.strategy = c.strategy;
+        connect(sensorMachine(), settings);
+        machine->client.startJob();
+        EXPECT_TRUE(machine->logged(c.message)) << c.message;
+        EXPECT_TRUE(machine->client.isReadyIdle());
+        EXPECT_TRUE(machine->lines().empty());
+    }
+}
+
+TEST_F(ToolChange, AProbeThatFindsNothingHaltsAtTheChangeAndResumingFromItWorks) {
+    vgrbl::Options options = sensorMachine();
+    options.toolSensor.reset();  // nothing under the sensor position: the probe runs out
+    connect(options, sensorSettings());
+    CncController& client = machine->client;
+    client.startJob();
+    ASSERT_TRUE(waitUntil([&] { return halted(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(waitUntil([&] { return machine->logged("<< ALARM:5"); }));
+    EXPECT_TRUE(machine->logged("<< ALARM:5 The job is halted before line 2; resume from that line once the "
+                                "machine is safe."));
+    const std::size_t sent = machine->lines().size();
+    EXPECT_EQ(machine->lines().back(), "G53 G0 Z-5");  // the probe's own lines, nothing of the program
+    EXPECT_FALSE(client.interludeActive());
+
+    // Stop resets the controller; with the sensor in place the job resumes from the change.
+    client.stopJob();
+    ASSERT_TRUE(waitUntil([&] { return testsupport::greetedSinceReset(client); }));
+    EXPECT_EQ(machine->lines().size(), sent);
+    if (waitUntil([&] { return client.getStateText() == "Alarm"; }, std::chrono::milliseconds(300))) client.unlock();
+    ASSERT_TRUE(machine->settle());
+    EXPECT_EQ(client.proposedResumeLine(), 1);
+    machine->grbl.setToolSensor(vgrbl::ToolSensor{-5, -20, -50, 5});
+    ASSERT_TRUE(client.resumeFromLine(1, ResumeOptions()));
+    runToEnd();
+    ASSERT_FALSE(halted());
+    for (int tool : {1, 2, 3}) EXPECT_NEAR(machine->grbl.lowestTipZ(tool).value_or(0), -41.0, 0.001) << tool;
+}
+
+TEST_F(ToolChange, StopWhileTheOperatorChangesEndsTheJobAndNamesTheLine) {
+    ToolChangeSettings settings;
+    settings.strategy = ToolChangeStrategy::Manual;
+    connect(sensorMachine(), settings);
+    CncController& client = machine->client;
+    client.startJob();
+    ASSERT_TRUE(waitUntil([&] { return client.operatorPrompt().has_value(); }));
+    EXPECT_TRUE(client.isMotionActive());  // Stop is offered
+    client.stopJob();
+    ASSERT_TRUE(waitUntil([&] { return testsupport::greetedSinceReset(client); }));
+    EXPECT_TRUE(machine->logged("<< The controller was reset. The job is halted before line 2; resume from that "
+                                "line once the machine is safe."));
+    EXPECT_FALSE(client.operatorPrompt().has_value());
+    EXPECT_FALSE(client.interludeActive());
+    ASSERT_TRUE(machine->settle());
+    EXPECT_TRUE(client.canStartJob());
+}
+
+TEST_F(ToolChange, DryRunOfAFourToolDrillingProgramFindsNoErrors) {
+    ToolChangeSettings settings;
+    settings.strategy = ToolChangeStrategy::Manual;
+    connect(sensorMachine(), settings);
+    CncController& client = machine->client;
+    ASSERT_TRUE(machine->load(
+        "%\n(T1 D=0.8)\nG90 G21\n"
+        "T1M06\nM3 S20000\nG0 X1 Y1\nG81 R1 Z-1.6 F100\nG0 Z2\n"  // G81 is refused: one error expected
+        "T02 M6 (drill 1.0)\nG0 X2 Y2\nG1 Z-1.6 F100\nG0 Z2\n"
+        "T3\nM6\nG0 X3 Y3\nG1 Z-1.6 F100\nG0 Z2\n"
+        "m6t4\nG0 X4 Y4\nG1 Z-1.6 F100\nG0 Z2\nM30\n"));
+    ASSERT_TRUE(client.startDryRun());
+    ASSERT_TRUE(waitUntil([&] { return !client.isDryRunActive(); }, std::chrono::seconds(30)));
+    const DryRunRecord result = client.dryRunSnapshot();
+    EXPECT_EQ(result.status, DryRunStatus::Completed);
+    ASSERT_EQ(result.errors.size(), 1u);
+    EXPECT_EQ(result.errors[0].lineIndex, 4);  // the G81, and no M6 line
+}
+
 }  // namespace

@@ -307,6 +307,11 @@ void VirtualGrbl::setProbePlate(std::optional<double> topZ) {
     controller_.setProbePlate(topZ);
 }
 
+void VirtualGrbl::setToolSensor(std::optional<ToolSensor> sensor) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    controller_.setToolSensor(sensor);
+}
+
 std::optional<double> VirtualGrbl::lowestTipZ(int number) const {
     std::lock_guard<std::mutex> lock(mutex_);
     return controller_.lowestTipZ(number);

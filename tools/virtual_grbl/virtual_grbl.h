@@ -86,6 +86,7 @@ public:
     void setAnswerDelay(std::chrono::milliseconds delay);  // hold every output byte back this long
     void hangUp();                         // close the device: it vanishes under the client
     void setProbePlate(std::optional<double> topZ);
+    void setToolSensor(std::optional<ToolSensor> sensor);
     // The lowest machine Z the tip of tool `number` has reached on feed moves (cuts).
     std::optional<double> lowestTipZ(int number) const;
     void setTimeScale(double timeScale);
