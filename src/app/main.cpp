@@ -25,6 +25,7 @@
 #include "consent/background_tasks.h"
 #include "consent/environment_report.h"
 #include "consent/privacy_state.h"
+#include "machine/send_stages_setup.h"
 #include "preview/toolpath_scene.h"
 
 // Built before the entry runs and destroyed after it returns: its worker thread runs for the whole
@@ -113,6 +114,7 @@ int main(int, char** argv) {
     refreshEnvironment();
     initEnvironmentReporting();
 
+    installSendStages(controller);
     controller.setChangeListener(wakeFrameLoop);
     FramePacer pacer;
     const double interval = softwareMode ? kSoftwareFrameGap : displayInterval();

@@ -89,4 +89,7 @@ void drawStudioDialogs() {
     drawJobCompletionDialog();
     drawDryRunDialog();
     drawResumeDialog();
+    drawToolChangeSettingsDialog();
+    drawToolChangeDialog();
+    drawProgramStopDialog();
 }

@@ -38,3 +38,11 @@ void drawPreflightDialog();
 void drawJobCompletionDialog();
 void drawDryRunDialog();
 void drawResumeDialog();
+void drawToolChangeDialog();
+void drawProgramStopDialog();
+void drawToolChangeSettingsDialog();
+void requestToolChangeSettingsDialog();
+
+// The file card's tool part: the optional stop and settings row, and the program's tools.
+void drawToolSettingsRow();
+void drawToolList(float height);

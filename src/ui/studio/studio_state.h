@@ -20,6 +20,7 @@ struct StudioState {
     bool dryRunSeen = false;            // a dry run was seen running; its result dialog opens when it ends
     bool dryRunDialogRequested = false;
     bool resumeDialogRequested = false;
+    bool toolChangeSettingsRequested = false;
     int queueJumpLine = -1;             // the queue scrolls to this line (0-based) in the next frame
 };
 
