@@ -668,7 +668,7 @@ const TranslationRow kTranslationTable[] = {
     {"program_stop.held_at", {"程序在第 %s 行暂停。", "The program holds at line %s.", "Das Programm hält in Zeile %s.", "プログラムは %s 行目で停止しています。", "El programa se detuvo en la línea %s."}},
     {"program_stop.instructions", {"按“继续”让控制器接着运行。", "Press Continue to let the controller go on.", "„Weiter“ drücken, damit die Steuerung fortfährt.", "「続行」を押すとコントローラーが再開します。", "Pulse Continuar para que el controlador siga."}},
     {"program_stop.continue", {"继续", "Continue", "Weiter", "続行", "Continuar"}},
-    {"tool_change.settings_button", {"换刀设置", "Tool changes", "Werkzeugwechsel", "工具交換", "Cambios de herramienta"}},
+    {"tool_change.settings_button", {"换刀设置…", "Tool change settings…", "Werkzeugwechsel-Einstellungen…", "工具交換の設定…", "Ajustes de cambio de herramienta…"}},
     {"tool_change.settings_title", {"换刀设置", "Tool change settings", "Werkzeugwechsel-Einstellungen", "工具交換の設定", "Ajustes de cambio de herramienta"}},
     {"tool_change.strategy", {"方式", "Strategy", "Strategie", "方式", "Estrategia"}},
     {"tool_change.strategy.ignore", {"忽略（略去 M6）", "Ignore (leave M6 out)", "Ignorieren (M6 weglassen)", "無視（M6 を省く）", "Ignorar (omitir M6)"}},
@@ -689,6 +689,7 @@ const TranslationRow kTranslationTable[] = {
     {"tool_change.optional_stop_tooltip", {"开启后作业在 M1 行像 M0 一样暂停", "When on, the job holds at M1 lines as at M0", "Wenn an, hält der Auftrag an M1-Zeilen wie an M0", "オンにするとジョブは M1 の行で M0 と同じく停止します", "Si está activa, el trabajo se detiene en las líneas M1 como en M0"}},
     {"file.tool_line", {"第 %s 行", "line %s", "Zeile %s", "%s 行目", "línea %s"}},
     {"file.no_tools", {"程序中没有换刀", "No tool changes in the program", "Keine Werkzeugwechsel im Programm", "プログラムに工具交換はありません", "El programa no cambia de herramienta"}},
+    {"file.tools", {"刀具 (%s)", "Tools (%s)", "Werkzeuge (%s)", "工具 (%s)", "Herramientas (%s)"}},
     // ---- end of tool changes ----
 };
 

@@ -2,6 +2,7 @@
 // list through the real OpenGL back end under Xvfb, in each language.
 #include <gtest/gtest.h>
 
+#include "app/ui_preferences.h"
 #include "gl_screen.h"
 #include "machine/send_stages_setup.h"
 #include "studio_fixture.h"
@@ -17,7 +18,9 @@ protected:
         settings.strategy = ToolChangeStrategy::ManualRezero;
         settings.platePosition = MachineXY{-20, -20};
         toolChangeStage().setSettings(settings);
+        uiPreferences().preflightWarning = false;
     }
+    ~GlToolChangeScreens() override { uiPreferences().preflightWarning = true; }
     void saveEachLanguage(const std::string& name) {
         for (int i = 0; i < languageCount(); ++i) {
             setLanguage(languageAt(i));
@@ -41,6 +44,9 @@ TEST_F(GlToolChangeScreens, ChangeWindowToolListSettingsAndProgramStop) {
     ASSERT_TRUE(bench.framesUntil([&] { return bench.has("tool_change_continue"); }, 10.0));
     saveEachLanguage("tool_change_window");
 
+    bench.click("studio_tool_list");
+    bench.frames(2);
+    saveEachLanguage("tool_list");
     bench.click("studio_tool_change_settings");
     ASSERT_TRUE(bench.framesUntil([&] { return bench.has("tool_change_settings_save"); }));
     saveEachLanguage("tool_change_settings");

@@ -4,6 +4,7 @@
 
 #include "app/data_directory.h"
 #include "app/key_value_file.h"
+#include "app/ui_preferences.h"
 #include "machine/send_stages_setup.h"
 #include "studio_fixture.h"
 
@@ -25,7 +26,9 @@ protected:
         settings.strategy = ToolChangeStrategy::Manual;
         toolChangeStage().setSettings(settings);
         programStopStage().setOptionalStop(false);
+        uiPreferences().preflightWarning = false;
     }
+    ~StudioToolChange() override { uiPreferences().preflightWarning = true; }
 
     bool open(const std::string& name, const std::string& text) {
         return openProgramFile(controller, writeProgram(name, text), recentFiles());
@@ -47,8 +50,14 @@ TEST_F(StudioToolChange, TheWindowNamesEachToolLetsTheMachineBeUsedAndContinues)
     ASSERT_TRUE(connectThroughScreen());
     ASSERT_TRUE(open("tools.nc", kTwoTools));
     bench.frames(2);
-    EXPECT_EQ(label("StudioToolRow0"), "T1 line 2 T1 D=3.175 CR=0. - flat end mill");
-    EXPECT_EQ(label("StudioToolRow1"), "T2 line 4 T2 D=0.8 CR=0. - drill");
+    EXPECT_EQ(label("studio_tool_list"), "Tools (2)");
+    bench.click("studio_tool_list");
+    bench.frames(2);
+    // Each row shows as much of its comment as fits; the rest is in its tooltip.
+    EXPECT_EQ(label("StudioToolRow0").rfind("T1 · line 2 · T1 D=3.175", 0), 0u) << label("StudioToolRow0");
+    EXPECT_EQ(label("StudioToolRow1").rfind("T2 · line 4 · T2 D=0.8", 0), 0u) << label("StudioToolRow1");
+    bench.key(ImGuiKey_Escape);
+    bench.frames(2);
 
     bench.click("StudioStart");
     ASSERT_TRUE(bench.framesUntil([&] { return bench.has("tool_change_continue") && enabled("tool_change_continue"); }));
@@ -99,6 +108,8 @@ TEST_F(StudioToolChange, AProgramStopShowsItsLineAndCommentAndContinueStartsTheC
 
 TEST_F(StudioToolChange, SettingsAreEditedSavedAndAStartWithoutTheSensorIsRefused) {
     ASSERT_TRUE(connectThroughScreen());
+    bench.click("studio_tool_list");
+    bench.frames(2);
     bench.click("studio_tool_change_settings");
     ASSERT_TRUE(bench.framesUntil([&] { return bench.has("tool_change_settings_save"); }));
     bench.pickCombo("##ToolChangeStrategy", "Fixed tool sensor");
@@ -118,6 +129,8 @@ TEST_F(StudioToolChange, SettingsAreEditedSavedAndAStartWithoutTheSensorIsRefuse
     EXPECT_TRUE(controller.canStartJob());
 
     // The sensor at the machine's position makes the settings complete.
+    bench.click("studio_tool_list");
+    bench.frames(2);
     bench.click("studio_tool_change_settings");
     ASSERT_TRUE(bench.framesUntil([&] { return bench.has("tool_change_settings_save"); }));
     bench.click("tool_change_sensor_position");
@@ -133,8 +146,14 @@ TEST_F(StudioToolChange, SettingsAreEditedSavedAndAStartWithoutTheSensorIsRefuse
 TEST_F(StudioToolChange, TheToolListFitsInEveryLanguage) {
     ASSERT_TRUE(connectThroughScreen());
     checkLabelsInEveryLanguage("no program");
+    bench.click("studio_tool_list");
+    checkLabelsInEveryLanguage("empty tool list");
+    bench.key(ImGuiKey_Escape);
+    bench.frames(2);
     ASSERT_TRUE(open("tools.nc", kTwoTools));
     checkLabelsInEveryLanguage("program with tools");
+    bench.click("studio_tool_list");
+    checkLabelsInEveryLanguage("tool list");
 }
 
 }  // namespace

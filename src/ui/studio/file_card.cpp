@@ -87,8 +87,7 @@ void drawFileCard(float height) {
         ImGui::EndTable();
     }
     ImGui::EndDisabled();
-    drawToolSettingsRow();
-    drawToolList(std::max(ImGui::GetContentRegionAvail().y - S(4.0f), ImGui::GetTextLineHeightWithSpacing() * 2.0f));
+    drawToolRow();
     endCard();
 
     // A new connection starts with the origin steps open again.

@@ -119,5 +119,6 @@ void drawPreparationCard(float height) {
     if (feedbackCheckbox("preparation.warn_before_start", "preparation_warn_before_start", &uiPreferences().preflightWarning)) {
         saveUiPreferences();
     }
+    drawOptionalStopSwitch();
     endCard();
 }

@@ -43,6 +43,7 @@ void drawProgramStopDialog();
 void drawToolChangeSettingsDialog();
 void requestToolChangeSettingsDialog();
 
-// The file card's tool part: the optional stop and settings row, and the program's tools.
-void drawToolSettingsRow();
-void drawToolList(float height);
+// The file card's tool row: the program's tools (a list to open) and the tool change settings.
+void drawToolRow();
+// The optional stop (M1) switch of the preparation card.
+void drawOptionalStopSwitch();

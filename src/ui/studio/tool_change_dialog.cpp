@@ -73,7 +73,9 @@ void drawToolChangeDialog() {
     const bool unknown = prompt->tool < 0;
     if (unknown) {
         ImGui::Spacing();
-        ImGui::TextColored(AccentRed, "%s", tr("tool_change.unknown_tool"));
+        ImGui::PushStyleColor(ImGuiCol_Text, AccentRed);
+        ImGui::TextWrapped("%s", tr("tool_change.unknown_tool"));
+        ImGui::PopStyleColor();
         recordItem("ToolChangeUnknown", ItemKind::Other, tr("tool_change.unknown_tool"));
         feedbackCheckbox("tool_change.confirm_unknown", "tool_change_confirm_unknown", &d.unknownConfirmed);
     }

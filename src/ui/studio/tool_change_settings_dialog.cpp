@@ -122,7 +122,9 @@ void drawToolChangeSettingsDialog() {
     const std::string missing = missingToolChangeSetting(s);
     if (!missing.empty()) {
         ImGui::Spacing();
-        ImGui::TextColored(AccentRed, "%s", missing.c_str());
+        ImGui::PushStyleColor(ImGuiCol_Text, AccentRed);
+        ImGui::TextWrapped("%s", missing.c_str());
+        ImGui::PopStyleColor();
         recordItem("ToolChangeSettingsMissing", ItemKind::Other, missing.c_str());
     }
     ImGui::Spacing();

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,54 +39,65 @@ const std::vector<ProgramTool>& currentTools() {
     return s.tools;
 }
 
+// The text cut to `width` at a character boundary, with an ellipsis when anything was cut.
+std::string fitted(const std::string& text, float width) {
+    if (ImGui::CalcTextSize(text.c_str()).x <= width) return text;
+    const char* const ellipsis = "\xE2\x80\xA6";
+    const float room = width - ImGui::CalcTextSize(ellipsis).x;
+    std::size_t end = 0;
+    for (std::size_t next = 0; next <= text.size(); ++next) {
+        if (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) continue;  // inside a character
+        if (ImGui::CalcTextSize(text.c_str(), text.c_str() + next).x > room) break;
+        end = next;
+    }
+    return text.substr(0, end) + ellipsis;
+}
+
 void toolRow(const ProgramTool& tool, int row) {
     const std::string name = tool.tool >= 0 ? "T" + std::to_string(tool.tool) : std::string("T?");
-    const std::string line = formatMessage("file.tool_line", std::to_string(tool.firstLine + 1));
-    ImGui::TableNextRow();
-    ImGui::TableNextColumn();
-    ImGui::TextUnformatted(name.c_str());
-    ImGui::TableNextColumn();
-    ImGui::TextDisabled("%s", line.c_str());
-    ImGui::TableNextColumn();
-    ImGui::TextUnformatted(tool.comment.c_str());
+    std::string text = name + " \xC2\xB7 " + formatMessage("file.tool_line", std::to_string(tool.firstLine + 1));
+    if (!tool.comment.empty()) text += " \xC2\xB7 " + tool.comment;
+    const std::string shown = fitted(text, ImGui::GetContentRegionAvail().x);
+    ImGui::TextUnformatted(shown.c_str());
     if (itemRecord().enabled) {
         const std::string id = "StudioToolRow" + std::to_string(row);
-        recordItem(id.c_str(), ItemKind::Other, (name + " " + line + " " + tool.comment).c_str());
+        recordItem(id.c_str(), ItemKind::Other, shown.c_str());
     }
+    if (shown != text && lastItemHovered()) showTooltip(text.c_str());
 }
 
 }  // namespace
 
-void drawToolSettingsRow() {
+void drawOptionalStopSwitch() {
     bool optional = programStopStage().optionalStop();
     if (feedbackCheckbox("tool_change.optional_stop", "studio_optional_stop", &optional)) {
         programStopStage().setOptionalStop(optional);
     }
     if (lastItemHovered()) showTooltip(tr("tool_change.optional_stop_tooltip"));
-    ImGui::SameLine();
-    const float width = ImGui::CalcTextSize(tr("tool_change.settings_button")).x + S(24.0f);
-    ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), ImGui::GetWindowContentRegionMax().x - width));
-    if (labelledButton("tool_change.settings_button", "studio_tool_change_settings", ImVec2(width, 0.0f), FocusBlue)) {
-        requestToolChangeSettingsDialog();
-    }
 }
 
-void drawToolList(float height) {
+void drawToolRow() {
     const std::vector<ProgramTool>& tools = currentTools();
+    const std::string label = formatMessage("file.tools", std::to_string(tools.size())) + "###studio_tool_list";
+    if (feedbackButton(label.c_str(), ImVec2(-FLT_MIN, 0.0f), FocusBlue)) ImGui::OpenPopup("StudioToolListPopup");
+    if (!ImGui::BeginPopup("StudioToolListPopup")) return;
     if (tools.empty()) {
         ImGui::TextDisabled("%s", tr("file.no_tools"));
         recordItem("StudioToolListEmpty", ItemKind::Other, tr("file.no_tools"));
-        return;
+    } else {
+        const float rows = static_cast<float>(std::min<std::size_t>(tools.size(), 12));
+        ImGui::BeginChild("StudioToolList", ImVec2(S(460.0f), rows * ImGui::GetTextLineHeightWithSpacing() + S(8.0f)));
+        ImGuiListClipper clipper;
+        clipper.Begin(static_cast<int>(tools.size()));
+        while (clipper.Step()) {
+            for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) toolRow(tools[i], i);
+        }
+        ImGui::EndChild();
     }
-    const ImGuiTableFlags flags = ImGuiTableFlags_ScrollY | ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit;
-    if (!ImGui::BeginTable("StudioToolList", 3, flags, ImVec2(0.0f, height))) return;
-    ImGui::TableSetupColumn("Tool", ImGuiTableColumnFlags_WidthFixed);
-    ImGui::TableSetupColumn("Line", ImGuiTableColumnFlags_WidthFixed);
-    ImGui::TableSetupColumn("Comment", ImGuiTableColumnFlags_WidthStretch);
-    ImGuiListClipper clipper;
-    clipper.Begin(static_cast<int>(tools.size()));
-    while (clipper.Step()) {
-        for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) toolRow(tools[i], i);
+    ImGui::Separator();
+    if (labelledButton("tool_change.settings_button", "studio_tool_change_settings", ImVec2(S(460.0f), 0.0f), FocusBlue)) {
+        ImGui::CloseCurrentPopup();
+        requestToolChangeSettingsDialog();
     }
-    ImGui::EndTable();
+    ImGui::EndPopup();
 }
