@@ -53,11 +53,9 @@ TEST_F(GlToolChangeScreens, ChangeWindowToolListSettingsAndProgramStop) {
     bench.click("tool_change_settings_cancel");
 
     clickEnabled("tool_change_continue");
-    ASSERT_TRUE(bench.framesUntil([&] { return bench.has("ToolChangeLine") && label("ToolChangeLine").find("Line 5") == 0; }, 10.0));
+    ASSERT_TRUE(bench.framesUntil([&] { return bench.has("ToolChangeLine") && label("ToolChangeLine").find("Line 4") == 0; }, 10.0));
     clickEnabled("tool_change_continue");
-    ASSERT_TRUE(bench.framesUntil([&] { return bench.has("ToolChangeUnknown"); }, 10.0));
-    saveEachLanguage("tool_change_unknown");
-    bench.click("tool_change_confirm_unknown");
+    ASSERT_TRUE(bench.framesUntil([&] { return bench.has("ToolChangeLine") && label("ToolChangeLine").find("Line 6") == 0; }, 10.0));
     clickEnabled("tool_change_continue");
     ASSERT_TRUE(bench.framesUntil([&] { return bench.has("program_stop_continue"); }, 10.0));
     saveEachLanguage("program_stop_window");

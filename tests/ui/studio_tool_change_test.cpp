@@ -93,7 +93,9 @@ TEST_F(StudioToolChange, AnUnknownToolNeedsTheOperatorsWordBeforeTheJobGoesOn) {
 
 TEST_F(StudioToolChange, AProgramStopShowsItsLineAndCommentAndContinueStartsTheCycle) {
     ASSERT_TRUE(connectThroughScreen());
-    programStopStage().setOptionalStop(true);
+    bench.click("studio_optional_stop");
+    bench.frames(2);
+    ASSERT_TRUE(programStopStage().optionalStop());
     ASSERT_TRUE(open("stops.nc", "G0 X2\nM1 (T3 D=2 - drill)\nG0 X4\nM30\n"));
     bench.click("StudioStart");
     ASSERT_TRUE(bench.framesUntil([&] { return bench.has("program_stop_continue"); }, 10.0));

@@ -119,6 +119,5 @@ void drawPreparationCard(float height) {
     if (feedbackCheckbox("preparation.warn_before_start", "preparation_warn_before_start", &uiPreferences().preflightWarning)) {
         saveUiPreferences();
     }
-    drawOptionalStopSwitch();
     endCard();
 }

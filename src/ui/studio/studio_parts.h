@@ -45,5 +45,5 @@ void requestToolChangeSettingsDialog();
 
 // The file card's tool row: the program's tools (a list to open) and the tool change settings.
 void drawToolRow();
-// The optional stop (M1) switch of the preparation card.
+// The optional stop (M1) switch of the command queue's header.
 void drawOptionalStopSwitch();
