@@ -2,6 +2,7 @@
 // probe's feed and depth. Saved to the data folder with Save; the next job takes them.
 #include <imgui.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <string>
 
@@ -23,13 +24,24 @@ SettingsDialogState& dialogState() {
     return state;
 }
 
+// Where the values start: after the widest label, a checkbox's square included.
+float valueColumn() {
+    float widest = 0.0f;
+    for (const char* key : {"tool_change.strategy", "tool_change.safe_z", "tool_change.probe_feed", "tool_change.probe_depth"})
+        widest = std::max(widest, ImGui::CalcTextSize(tr(key)).x);
+    const float box = ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x;
+    for (const char* key : {"tool_change.change_position", "tool_change.sensor_position", "tool_change.plate_position"})
+        widest = std::max(widest, box + ImGui::CalcTextSize(tr(key)).x);
+    return ImGui::GetStyle().WindowPadding.x + widest + S(16.0f);
+}
+
 constexpr ToolChangeStrategy kStrategies[] = {ToolChangeStrategy::Ignore, ToolChangeStrategy::Manual,
                                               ToolChangeStrategy::ManualRezero, ToolChangeStrategy::FixedSensor};
 
 void strategyRow(ToolChangeSettings& s) {
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(tr("tool_change.strategy"));
-    ImGui::SameLine(S(200.0f));
+    ImGui::SameLine(valueColumn());
     std::string keys[4];
     const char* items[4];
     int index = 0;
@@ -51,7 +63,7 @@ void positionRow(const char* key, const char* id, std::optional<MachineXY>& posi
         if (set) position = MachineXY{};
         else position.reset();
     }
-    ImGui::SameLine(S(200.0f));
+    ImGui::SameLine(valueColumn());
     ImGui::BeginDisabled(!set);
     MachineXY value = position.value_or(MachineXY{});
     ImGui::SetNextItemWidth(S(100.0f));
@@ -80,7 +92,7 @@ void positionRow(const char* key, const char* id, std::optional<MachineXY>& posi
 void numberRow(const char* key, const char* id, double& value) {
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(tr(key));
-    ImGui::SameLine(S(200.0f));
+    ImGui::SameLine(valueColumn());
     ImGui::SetNextItemWidth(S(120.0f));
     const std::string label = std::string("###") + id;
     ImGui::InputDouble(label.c_str(), &value, 0, 0, "%.3f");
