@@ -20,7 +20,9 @@ int CncController::proposedResumeLine() const {
 
 ResumePlan CncController::planResumeFrom(int lineIndex, const ResumeOptions& options) const {
     std::lock_guard<std::mutex> lock(stateMutex);
-    return planResume(programLines, lineIndex, options);
+    ResumeOptions staged = options;
+    for (const auto& stage : sendStages) stage->forResume(programLines, lineIndex, staged);
+    return planResume(programLines, lineIndex, staged);
 }
 
 bool CncController::canResumeFromLine() const {
@@ -34,7 +36,9 @@ bool CncController::resumeFromLine(int lineIndex, const ResumeOptions& options) 
         logReceived(tr("log.resume_not_ready"));
         return false;
     }
-    const ResumePlan plan = planResume(programLines, lineIndex, options);
+    ResumeOptions staged = options;
+    for (const auto& stage : sendStages) stage->forResume(programLines, lineIndex, staged);
+    const ResumePlan plan = planResume(programLines, lineIndex, staged);
     if (!plan.valid) {
         logReceived(formatMessage("log.resume_no_line", std::to_string(lineIndex + 1)));
         return false;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gcode/program_line.h"
+#include "grbl/resume_plan.h"
 
 // What an interlude asks of the operator while it waits: the program line it stopped before and, for
 // a tool change, the tool to put in. The client only carries it to the interface.
@@ -81,4 +82,7 @@ public:
     virtual StageDecision atLine(const std::vector<ProgramLine>& lines, int index, const std::string& text) = 0;
     // The line as a dry run should check it (the rewriting without any interlude).
     virtual std::string forCheck(const std::vector<ProgramLine>& lines, int index, const std::string& text) = 0;
+    // A resume from `lineIndex` is being planned: the stage may add what it knows (a measured tool
+    // length offset) to the options.
+    virtual void forResume(const std::vector<ProgramLine>&, int /*lineIndex*/, ResumeOptions&) const {}
 };

@@ -99,6 +99,16 @@ StageDecision ToolChangeStage::atLine(const std::vector<ProgramLine>& lines, int
     return decision;
 }
 
+void ToolChangeStage::forResume(const std::vector<ProgramLine>& lines, int lineIndex, ResumeOptions& options) const {
+    if (lineIndex < 0 || lineIndex >= static_cast<int>(lines.size()) || options.toolLengthOffset) return;
+    const std::optional<int> tool = scanProgramTo(lines, lineIndex).toolInSpindle;
+    if (!tool) return;
+    if (const std::optional<double> offset = measuredOffset(*tool)) {
+        options.toolLengthOffset = offset;
+        options.tool = *tool;
+    }
+}
+
 std::string ToolChangeStage::forCheck(const std::vector<ProgramLine>&, int, const std::string& text) {
     if (!mayNameTool(text) || !hasToolChangeWord(text)) return text;
     return withoutToolChangeWord(text);

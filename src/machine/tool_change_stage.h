@@ -34,6 +34,8 @@ public:
                         int firstLine) override;
     StageDecision atLine(const std::vector<ProgramLine>& lines, int index, const std::string& text) override;
     std::string forCheck(const std::vector<ProgramLine>& lines, int index, const std::string& text) override;
+    // After a change the fixed sensor measured, the resume puts that tool's offset back in force.
+    void forResume(const std::vector<ProgramLine>& lines, int lineIndex, ResumeOptions& options) const override;
 
 private:
     mutable std::mutex mutex_;  // guards the settings, thickness and descriptions set from the interface

@@ -138,6 +138,27 @@ TEST_F(ToolChange, FixedSensorMakesEveryToolCutWhereTheFirstOneWould) {
     }
 }
 
+TEST_F(ToolChange, ResumingAfterAChangeNamesTheToolAndPutsItsMeasuredOffsetBack) {
+    connect(sensorMachine(), sensorSettings());
+    machine->client.startJob();
+    runToEnd();
+    ASSERT_FALSE(halted());
+    ASSERT_TRUE(machine->settle());
+
+    const int afterSecondChange = 10;  // "G0 X30 Y10", cut with T2 (12.5 mm longer than the reference)
+    const ResumePlan plan = machine->client.planResumeFrom(afterSecondChange, ResumeOptions());
+    EXPECT_NE(std::find(plan.preamble.begin(), plan.preamble.end(), "G43.1 Z12.5"), plan.preamble.end());
+    EXPECT_NE(std::find(plan.preamble.begin(), plan.preamble.end(), "T2"), plan.preamble.end());
+    const auto named = std::find_if(plan.warnings.begin(), plan.warnings.end(),
+                                    [](const std::string& w) { return w.find("to T2: that tool must be") != std::string::npos; });
+    EXPECT_NE(named, plan.warnings.end());
+
+    ASSERT_TRUE(machine->client.resumeFromLine(afterSecondChange, ResumeOptions()));
+    EXPECT_TRUE(runToEnd().size() == 1u) << "only the third change is left";
+    ASSERT_FALSE(halted());
+    EXPECT_NEAR(machine->grbl.lowestTipZ(2).value_or(0), -41.0, 0.001);
+}
+
 TEST_F(ToolChange, FixedSensorRecordIsTheProgramWithoutM6PlusTheChangeInOrder) {
     connect(sensorMachine(), sensorSettings());
     machine->client.startJob();
