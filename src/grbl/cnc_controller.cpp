@@ -90,6 +90,7 @@ void CncController::disconnect() {
     }
     connected = false;
     stateText = "Disconnected";
+    abandonInterlude(tr("log.interlude_disconnected"));
     clearQueues();
     endJob(false);
     failDryRun(tr("dry_run.stopped_disconnected"));

@@ -316,22 +316,31 @@ TEST_F(ToolChange, AProbeThatFindsNothingHaltsAtTheChangeAndResumingFromItWorks)
     for (int tool : {1, 2, 3}) EXPECT_NEAR(machine->grbl.lowestTipZ(tool).value_or(0), -41.0, 0.001) << tool;
 }
 
-TEST_F(ToolChange, StopWhileTheOperatorChangesEndsTheJobAndNamesTheLine) {
-    ToolChangeSettings settings;
-    settings.strategy = ToolChangeStrategy::Manual;
-    connect(sensorMachine(), settings);
-    CncController& client = machine->client;
-    client.startJob();
-    ASSERT_TRUE(waitUntil([&] { return client.operatorPrompt().has_value(); }));
-    EXPECT_TRUE(client.isMotionActive());  // Stop is offered
-    client.stopJob();
-    ASSERT_TRUE(waitUntil([&] { return testsupport::greetedSinceReset(client); }));
-    EXPECT_TRUE(machine->logged("<< The controller was reset. The job is halted before line 2; resume from that "
-                                "line once the machine is safe."));
-    EXPECT_FALSE(client.operatorPrompt().has_value());
-    EXPECT_FALSE(client.interludeActive());
-    ASSERT_TRUE(machine->settle());
-    EXPECT_TRUE(client.canStartJob());
+TEST_F(ToolChange, StopOrDisconnectWhileTheOperatorChangesEndsTheChangeAndNamesTheLine) {
+    const char* const halted = " The job is halted before line 2; resume from that line once the machine is safe.";
+    for (const bool disconnect : {false, true}) {
+        ToolChangeSettings settings;
+        settings.strategy = ToolChangeStrategy::Manual;
+        connect(sensorMachine(), settings);
+        CncController& client = machine->client;
+        client.startJob();
+        ASSERT_TRUE(waitUntil([&] { return client.operatorPrompt().has_value(); }));
+        EXPECT_TRUE(client.isMotionActive());  // Stop is offered
+        const std::size_t sent = machine->lines().size();
+        if (disconnect) {
+            client.disconnect();
+            EXPECT_TRUE(machine->logged(std::string("<< The connection was closed.") + halted));
+        } else {
+            client.stopJob();
+            ASSERT_TRUE(waitUntil([&] { return testsupport::greetedSinceReset(client); }));
+            EXPECT_TRUE(machine->logged(std::string("<< The controller was reset.") + halted));
+            ASSERT_TRUE(machine->settle());
+            EXPECT_TRUE(client.canStartJob());
+        }
+        EXPECT_FALSE(client.operatorPrompt().has_value());
+        EXPECT_FALSE(client.interludeActive());
+        EXPECT_EQ(machine->lines().size(), sent) << "nothing more is streamed";
+    }
 }
 
 TEST_F(ToolChange, DryRunOfAFourToolDrillingProgramFindsNoErrors) {
