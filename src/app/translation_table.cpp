@@ -693,6 +693,7 @@ const TranslationRow kTranslationTable[] = {
     {"file.tool_line", {"第 %s 行", "line %s", "Zeile %s", "%s 行目", "línea %s"}},
     {"file.no_tools", {"程序中没有换刀", "No tool changes in the program", "Keine Werkzeugwechsel im Programm", "プログラムに工具交換はありません", "El programa no cambia de herramienta"}},
     {"file.tools", {"刀具 (%s)", "Tools (%s)", "Werkzeuge (%s)", "工具 (%s)", "Herramientas (%s)"}},
+    {"estimate.tool_changes", {"+ %s 次换刀", "+ %s tool changes", "+ %s Werkzeugwechsel", "+ 工具交換 %s 回", "+ %s cambios de herramienta"}},
     // ---- end of tool changes ----
 };
 

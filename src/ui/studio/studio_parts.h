@@ -1,6 +1,8 @@
 // The parts the Studio layout is made of, one file each.
 #pragma once
 
+#include <cstddef>
+
 #include "ui/studio/studio_metrics.h"
 
 void drawStudioHeader(float height);
@@ -45,5 +47,7 @@ void requestToolChangeSettingsDialog();
 
 // The file card's tool row: the program's tools (a list to open) and the tool change settings.
 void drawToolRow();
+// The tool changes of the loaded program (its tool list's length).
+std::size_t programToolChangeCount();
 // The optional stop (M1) switch of the command queue's header.
 void drawOptionalStopSwitch();

@@ -68,6 +68,8 @@ void toolRow(const ProgramTool& tool, int row) {
 
 }  // namespace
 
+std::size_t programToolChangeCount() { return currentTools().size(); }
+
 void drawOptionalStopSwitch() {
     bool optional = programStopStage().optionalStop();
     if (feedbackCheckbox("tool_change.optional_stop", "studio_optional_stop", &optional)) {
