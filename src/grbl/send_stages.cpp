@@ -90,6 +90,10 @@ std::string CncController::checkedLineText(int index) {
 }
 
 bool CncController::stagedProgramLine(std::string& text) {
+    if (sendStages.empty()) {
+        text = programLines[nextLine].text;
+        return true;
+    }
     if (!interlude && stagedIndex != nextLine) {
         std::string staged = programLines[nextLine].text;
         for (const auto& stage : sendStages) {
