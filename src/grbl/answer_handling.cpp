@@ -153,7 +153,7 @@ void CncController::handleAlarm(const std::string& line) {
 }
 
 void CncController::handleWelcome(const std::string& line) {
-    abandonInterlude(tr("log.interlude_reset"));
+    abandonInterlude(tr("tool_change.controller_reset"));
     failRunningProbe(tr("log.probe_controller_reset"));
     failRunningFrame();
     clearQueues();

@@ -90,7 +90,7 @@ void CncController::disconnect() {
     }
     connected = false;
     stateText = "Disconnected";
-    abandonInterlude(tr("log.interlude_disconnected"));
+    abandonInterlude(tr("tool_change.connection_closed"));
     clearQueues();
     endJob(false);
     failDryRun(tr("dry_run.stopped_disconnected"));

@@ -90,7 +90,7 @@ void CncController::softReset() {
 }
 
 void CncController::resetCleanup(const char* probeMessageKey) {
-    abandonInterlude(tr("log.interlude_reset"));
+    abandonInterlude(tr("tool_change.controller_reset"));
     failDryRun(tr("dry_run.stopped_reset"));
     failRunningProbe(tr(probeMessageKey));
     failRunningFrame();

@@ -107,9 +107,9 @@ ResumePlan planResume(const std::vector<ProgramLine>& lines, int lineIndex, cons
     if (plan.scan.coordinateOffsetInForce) plan.warnings.push_back(tr("resume.warn_coordinate_offset"));
     if (plan.scan.toolInSpindle) {
         const int spindleTool = *plan.scan.toolInSpindle;
-        addWarning(plan, "resume.warn_tool_in_spindle", spindleTool >= 0 ? "T" + std::to_string(spindleTool) : "?");
+        addWarning(plan, "tool_change.resume_tool", spindleTool >= 0 ? "T" + std::to_string(spindleTool) : "?");
         if (options.toolLengthOffset) {
-            addWarning(plan, "resume.tool_offset_restored", gcodeNumber(*options.toolLengthOffset, false) + " mm");
+            addWarning(plan, "tool_change.resume_offset", gcodeNumber(*options.toolLengthOffset, false) + " mm");
         }
     }
     return plan;

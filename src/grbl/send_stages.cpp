@@ -183,6 +183,6 @@ void CncController::handleInterludeAnswer(const PendingCommand& entry, const std
 void CncController::abandonInterlude(const std::string& reason) {
     if (!interlude) return;
     const std::string line = std::to_string(stagedIndex + 1);
-    logReceived(reason + " " + formatMessage("log.interlude_abandoned", line));
+    logReceived(reason + " " + formatMessage("tool_change.halted_before", line));
     endInterlude();
 }

@@ -90,10 +90,10 @@ StageDecision ToolChangeStage::atLine(const std::vector<ProgramLine>& lines, int
     }
     const std::string where = toolText(point.tool) + " · " + std::to_string(index + 1);
     if (job_.strategy == ToolChangeStrategy::Ignore) {
-        decision.note = formatMessage("log.tool_change_ignored", where);
+        decision.note = formatMessage("tool_change.log_ignored", where);
         return decision;
     }
-    decision.note = formatMessage("log.tool_change_started", where);
+    decision.note = formatMessage("tool_change.log_started", where);
     decision.interlude =
         std::make_unique<ToolChangeInterlude>(job_, jobPlateThickness_, std::move(point), measured_);
     return decision;

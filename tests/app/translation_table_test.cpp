@@ -72,6 +72,7 @@ TEST(TranslationTable, HasEveryGroupInOrderWithItsRowCount) {
         {"recent", 1},  {"table", 10},      {"combo", 1},    {"tooltip", 18},  {"probe", 20},   {"minimal", 20},
         {"dialog", 1},  {"studio", 1},      {"diag", 28},    {"log", 59},      {"toolpath", 7},
         {"file_dialog", 20}, {"resume", 14},  {"dry_run", 10},     {"grbl_error", 37},
+        {"tool_change", 48},
     };
     std::vector<std::pair<std::string, std::size_t>> runs;
     for (std::size_t i = 0; i < kTranslationRowCount; ++i) {
@@ -85,9 +86,9 @@ TEST(TranslationTable, HasEveryGroupInOrderWithItsRowCount) {
         EXPECT_EQ(runs[g].first, groups[g].first) << "group " << g;
         EXPECT_EQ(runs[g].second, groups[g].second) << groups[g].first;
     }
-    EXPECT_EQ(kTranslationRowCount, 441u);
+    EXPECT_EQ(kTranslationRowCount, 489u);
     EXPECT_STREQ(kTranslationTable[0].key, "job.completed_title");
-    EXPECT_STREQ(kTranslationTable[kTranslationRowCount - 1].key, "grbl_error.unknown");
+    EXPECT_STREQ(kTranslationTable[kTranslationRowCount - 1].key, "tool_change.estimate");
 }
 
 TEST(TranslationTable, KeysAreUniqueDottedLowerCase) {
@@ -100,7 +101,7 @@ TEST(TranslationTable, KeysAreUniqueDottedLowerCase) {
             << key;
         EXPECT_EQ(key.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_."), std::string::npos) << key;
     }
-    EXPECT_EQ(seen.size(), 441u);
+    EXPECT_EQ(seen.size(), 489u);
 }
 
 TEST(TranslationTable, EveryCellIsNonEmptyValidUtf8) {

@@ -92,7 +92,7 @@ void drawOverlay(const ViewRect& rect, const preview::ToolpathScene* scene) {
         preview::clockText(controller.getElapsedSeconds()) + " / " + preview::clockText(controller.remainingSeconds());
     // The estimate leaves the operator's time out: the changes it does not count are named after it.
     if (const std::size_t changes = programToolChangeCount(); changes > 0) {
-        clock += " " + formatMessage("estimate.tool_changes", std::to_string(changes));
+        clock += " " + formatMessage("tool_change.estimate", std::to_string(changes));
     }
     const char* right[] = {clock.c_str(), rxText, verticesText, fpsText};
     for (int i = 0; i < 4; ++i) {

@@ -34,14 +34,14 @@ void drawProgramStopDialog() {
     std::string text;
     const int index = heldStopLine(text);
     if (index < 0) return;
-    const std::string title = makeLabel("program_stop.dialog_title", "program_stop_dialog");
+    const std::string title = makeLabel("tool_change.stop_title", "program_stop_dialog");
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x + viewport->Size.x * 0.5f, viewport->Pos.y + S(90.0f)),
                             ImGuiCond_Appearing, ImVec2(0.5f, 0.0f));
     ImGui::SetNextWindowSizeConstraints(ImVec2(S(520.0f), 0.0f), ImVec2(S(520.0f), FLT_MAX));
     ImGui::Begin(title.c_str(), nullptr,
                  ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings);
-    const std::string held = formatMessage("program_stop.held_at", std::to_string(index + 1));
+    const std::string held = formatMessage("tool_change.stop_held_at", std::to_string(index + 1));
     ImGui::TextUnformatted(held.c_str());
     recordItem("ProgramStopLineNumber", ItemKind::Other, held.c_str());
     ImGui::TextDisabled("%s", text.c_str());
@@ -54,9 +54,9 @@ void drawProgramStopDialog() {
         recordItem("ProgramStopComment", ItemKind::Other, comment.c_str());
     }
     ImGui::Spacing();
-    ImGui::TextWrapped("%s", tr("program_stop.instructions"));
+    ImGui::TextWrapped("%s", tr("tool_change.stop_instructions"));
     ImGui::Spacing();
-    if (labelledButton("program_stop.continue", "program_stop_continue", S(180.0f, 36.0f), AccentGreen)) {
+    if (labelledButton("tool_change.stop_continue", "program_stop_continue", S(180.0f, 36.0f), AccentGreen)) {
         controller.resumeJob();
     }
     ImGui::SameLine();

@@ -46,7 +46,7 @@ void strategyRow(ToolChangeSettings& s) {
     const char* items[4];
     int index = 0;
     for (int i = 0; i < 4; ++i) {
-        keys[i] = std::string("tool_change.strategy.") + toolChangeStrategyKey(kStrategies[i]);
+        keys[i] = std::string("tool_change.strategy_") + toolChangeStrategyKey(kStrategies[i]);
         items[i] = tr(keys[i].c_str());
         if (kStrategies[i] == s.strategy) index = i;
     }

@@ -55,7 +55,7 @@ std::string fitted(const std::string& text, float width) {
 
 void toolRow(const ProgramTool& tool, int row) {
     const std::string name = tool.tool >= 0 ? "T" + std::to_string(tool.tool) : std::string("T?");
-    std::string text = name + " \xC2\xB7 " + formatMessage("file.tool_line", std::to_string(tool.firstLine + 1));
+    std::string text = name + " \xC2\xB7 " + formatMessage("tool_change.list_line", std::to_string(tool.firstLine + 1));
     if (!tool.comment.empty()) text += " \xC2\xB7 " + tool.comment;
     const std::string shown = fitted(text, ImGui::GetContentRegionAvail().x);
     ImGui::TextUnformatted(shown.c_str());
@@ -80,12 +80,12 @@ void drawOptionalStopSwitch() {
 
 void drawToolRow() {
     const std::vector<ProgramTool>& tools = currentTools();
-    const std::string label = formatMessage("file.tools", std::to_string(tools.size())) + "###studio_tool_list";
+    const std::string label = formatMessage("tool_change.list_button", std::to_string(tools.size())) + "###studio_tool_list";
     if (feedbackButton(label.c_str(), ImVec2(-FLT_MIN, 0.0f), FocusBlue)) ImGui::OpenPopup("StudioToolListPopup");
     if (!ImGui::BeginPopup("StudioToolListPopup")) return;
     if (tools.empty()) {
-        ImGui::TextDisabled("%s", tr("file.no_tools"));
-        recordItem("StudioToolListEmpty", ItemKind::Other, tr("file.no_tools"));
+        ImGui::TextDisabled("%s", tr("tool_change.list_empty"));
+        recordItem("StudioToolListEmpty", ItemKind::Other, tr("tool_change.list_empty"));
     } else {
         const float rows = static_cast<float>(std::min<std::size_t>(tools.size(), 12));
         ImGui::BeginChild("StudioToolList", ImVec2(S(460.0f), rows * ImGui::GetTextLineHeightWithSpacing() + S(8.0f)));
