@@ -57,6 +57,10 @@ std::string uiPreferencesPath() { return inDataDirectoryOr("ui_preferences.ini",
 
 std::string probeSettingsPath() { return inDataDirectoryOr("probe_settings.ini", ".talvik_probe_settings.ini"); }
 
+std::string toolChangeSettingsPath() {
+    return inDataDirectoryOr("tool_change_settings.ini", ".talvik_tool_change_settings.ini");
+}
+
 std::string privacyStatePath() { return (fs::path(dataDirectoryOrWorking()) / "privacy_state.ini").string(); }
 
 std::string recentHostsPath() { return (fs::path(dataDirectoryOrWorking()) / "recent_hosts.ini").string(); }

@@ -16,6 +16,7 @@ const std::string& imguiIniPath();
 
 std::string uiPreferencesPath();   // ui_preferences.ini, or .talvik_ui_preferences.ini
 std::string probeSettingsPath();   // probe_settings.ini, or .talvik_probe_settings.ini
+std::string toolChangeSettingsPath();  // tool_change_settings.ini, or .talvik_tool_change_settings.ini
 std::string privacyStatePath();    // privacy_state.ini in dataDirectoryOrWorking()
 std::string recentHostsPath();     // recent_hosts.ini in dataDirectoryOrWorking()
 std::string pendingReportPath();   // pending_environment.json in dataDirectoryOrWorking()

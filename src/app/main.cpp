@@ -35,6 +35,7 @@
 #include "consent/environment_report.h"
 #include "consent/privacy_state.h"
 #include "grbl/program_document.h"
+#include "machine/send_stages_setup.h"
 #include "preview/toolpath_scene.h"
 #include "serial/port_argument.h"
 #include "serial/virtual_port_registry.h"
@@ -189,6 +190,7 @@ int main(int argc, char** argv) {
     refreshEnvironment();
     initEnvironmentReporting();
 
+    installSendStages(controller);
     controller.setChangeListener(wakeFrameLoop);
     // The first window listens for files that later starts hand over.
     std::unique_ptr<InstanceChannel> instanceChannel = InstanceChannel::listen(instanceSocketPath(), wakeFrameLoop);

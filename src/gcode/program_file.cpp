@@ -2,6 +2,7 @@
 
 #include "gcode/huge_pages.h"
 #include "gcode/time_estimate.h"
+#include "gcode/tool_descriptions.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -90,6 +91,7 @@ LoadedProgram loadProgramFile(const std::string& path, const MotionSettings& set
 
     try {
         ParsedProgram parsed = parseProgramLines(std::string_view(data.get(), size), true, true);
+        program.toolDescriptions = toolDescriptionsIn(std::string_view(data.get(), size));
         data.reset();
         program.lines = std::move(parsed.lines);
         program.bounds = parsed.bounds;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ struct LoadedProgram {
     std::vector<ProgramLine> lines;
     ProgramBounds bounds;
     double estimatedTotalSeconds = 0;
+    std::map<int, std::string> toolDescriptions;  // from the program's comment lines
     bool sizeKnown = false;
     std::string sizeText;  // "%.2f MB", as formatFileSize gives it
 };

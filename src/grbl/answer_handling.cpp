@@ -67,6 +67,7 @@ void CncController::handleAnswer(const std::string& answer) {
     }
 
     if (entry.isResumePreamble) return handleResumePreambleAnswer(answer);
+    if (entry.isInterlude) return handleInterludeAnswer(entry, answer);
     if (entry.fromProgram && entry.programIndex >= 0 && entry.programIndex < static_cast<int>(programLines.size())) {
         handleProgramAnswer(entry, answer, text);
         return;
@@ -134,6 +135,7 @@ void CncController::handleAlarm(const std::string& line) {
     // A job streaming or held by the operator; not one already ended by a reset or halted by an alarm.
     if (jobRunning || (jobPaused && !jobHalted)) interruptJob(InterruptionCause::Alarm, line);
     logReceived(line);
+    abandonInterlude(line);
     failDryRun(formatMessage("dry_run.stopped", line));
     const bool probeRunning = probeState == kOperationRunning;
     const bool frameRunning = frameState == kOperationRunning;
@@ -156,6 +158,7 @@ void CncController::handleAlarm(const std::string& line) {
 void CncController::handleWelcome(const std::string& line) {
     if (jobRunning || (jobPaused && !jobHalted)) interruptJob(InterruptionCause::ControllerReset, line);
     safeHold = SafeHold::None;
+    abandonInterlude(tr("tool_change.controller_reset"));
     failRunningProbe(tr("log.probe_controller_reset"));
     failRunningFrame();
     clearQueues();

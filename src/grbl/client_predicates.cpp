@@ -42,10 +42,12 @@ bool CncController::isReadyForJogUnlocked() const { return readyIn(*this, {"Idle
 
 bool CncController::isReadyForLaserUnlocked() const { return readyIn(*this, {"Idle", "Hold"}); }
 
-bool CncController::canStartJobUnlocked() const { return !programLines.empty() && isReadyIdleUnlocked(); }
+bool CncController::canStartJobUnlocked() const {
+    return !programLines.empty() && isReadyIdleUnlocked() && !interlude;
+}
 
 bool CncController::isMotionActiveUnlocked() const {
-    return isPortOpenUnlocked() && (jobRunning || jobPaused || jobHalted || !pipelineClearUnlocked() ||
+    return isPortOpenUnlocked() && (jobRunning || jobPaused || jobHalted || interlude || !pipelineClearUnlocked() ||
                                     isOneOf(baseState(), {"Run", "Hold", "Door", "Home", "Jog"}));
 }
 
@@ -56,7 +58,7 @@ bool CncController::canResumeUnlocked() const { return isPortOpenUnlocked() && i
 bool CncController::isJoggingUnlocked() const { return isPortOpenUnlocked() && baseState() == "Jog"; }
 
 bool CncController::canLoadProgramUnlocked() const {
-    if (jobRunning || jobPaused || !pipelineClearUnlocked()) return false;
+    if (jobRunning || jobPaused || interlude || !pipelineClearUnlocked()) return false;
     return !isPortOpenUnlocked() || !isOneOf(baseState(), {"Run", "Hold", "Door", "Home", "Jog"});
 }
 

@@ -105,6 +105,7 @@ void CncController::disconnect() {
     connectAttempt++;
     connected = false;
     stateText = "Disconnected";
+    abandonInterlude(tr("tool_change.connection_closed"));
     clearQueues();
     endJob(false);
     failDryRun(tr("dry_run.stopped_disconnected"));
@@ -126,6 +127,7 @@ void CncController::handleSerialLost(const std::string& reason) {
     const int lastLine = lastAcknowledgedLine();
     interruptJob(InterruptionCause::LinkLost, reason);
     safeHold = SafeHold::None;
+    abandonInterlude(reason);
     connected = false;
     stateText = "Disconnected";
     clearQueues();

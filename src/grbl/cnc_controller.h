@@ -8,8 +8,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <map>
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +29,7 @@
 #include "grbl/pending_command.h"
 #include "grbl/realtime_overrides.h"
 #include "grbl/resume_plan.h"
+#include "grbl/send_stage.h"
 #include "grbl/serial_diagnosis_state.h"
 #include "grbl/stall_watchdog.h"
 #include "grbl/status_report.h"
@@ -139,6 +143,7 @@ public:
         read(static_cast<const std::vector<ProgramLine>&>(programLines));
     }
     ProgramBounds getProgramBounds() const;
+    std::map<int, std::string> getToolDescriptions() const;
     ProbeSnapshot probeSnapshot() const;
     bool getProbeNotice() const;
     int getFrameState() const;
@@ -280,6 +285,20 @@ public:
     // A finished result back to None (the result dialog was closed); a running one is left alone.
     void clearDryRun();
 
+    // ---- Send-time stages (defined in send_stages.cpp) ----
+    // Every job line passes the stages in order before it is sent (see send_stage.h). A stage may
+    // refuse a start, rewrite a line, or run an interlude before it: the client lets every line before
+    // it be answered and the machine come to Idle, then sends the interlude's steps. While an interlude
+    // waits for the operator the job neither runs nor is paused, so jogging, zeroing, probing and MDI
+    // work; continueInterlude goes on, Stop ends the job. Set the stages while no job runs.
+    void setSendStages(std::vector<std::shared_ptr<SendStage>> stages);
+    // The interlude's question while it waits for the operator.
+    std::optional<OperatorPrompt> operatorPrompt() const;
+    // The operator is done: the interlude goes on. False (nothing happens) unless one waits and the
+    // machine is idle with nothing in flight.
+    bool continueInterlude();
+    bool interludeActive() const;
+
     // Console.
     void logSent(const std::string& text);      // lock held
     void logReceived(const std::string& text);  // lock held
@@ -313,6 +332,7 @@ public:
 
     // Loaded program (written by program loading).
     ProgramBounds programBounds;
+    std::map<int, std::string> programToolDescriptions;  // guarded by stateMutex
 
     std::unique_ptr<serial::Link> link;         // the open link, or null
     std::unique_ptr<serial::Link> pendingLink;  // a link the worker is to open (network connect)
@@ -411,6 +431,20 @@ public:
     SafeHold safeHold = SafeHold::None;
     bool programEndReported = false;  // "[MSG:Pgm End]" came during this job
 
+    // Send-time stages and the interlude running between two job lines.
+    std::vector<std::shared_ptr<SendStage>> sendStages;
+    std::unique_ptr<Interlude> interlude;
+    int stagedIndex = -1;        // the line stagedText belongs to, -1 for none
+    std::string stagedText;      // what the stages made of it
+    std::deque<std::string> interludeLines;  // lines of the interlude's step still to send, "\n" included
+    int interludeLinesOpen = 0;  // of the step, not yet answered
+    bool interludeWaitsForStatus = false;   // asks again after a status report taken after statusMark
+    bool interludeWaitsForOperator = false;
+    OperatorPrompt interludePrompt;
+    InterludeFeedback interludeFeedback;
+    std::uint64_t statusReportsTaken = 0;
+    std::uint64_t interludeStatusMark = 0;
+
     // Dry run.
     DryRunRecord dryRun;
     DryRunPhase dryRunPhase = DryRunPhase::Off;
@@ -486,6 +520,18 @@ private:
     bool settleLostAnswers();
     bool canContinueUnlocked() const;
     bool sendResumePreambleLine();
+    // The text to send for program line nextLine once the stages let it go; false while an interlude
+    // runs or waits for what it needs.
+    bool stagedProgramLine(std::string& text);
+    void runInterlude();
+    void takeInterludeStep(InterludeStep step);
+    void handleInterludeAnswer(const PendingCommand& entry, const std::string& answer);
+    std::string prepareSendStages(int firstLine);  // empty when every stage lets the job start
+    void resetSendStages();
+    void endInterlude();
+    std::string checkedLineText(int index);  // a dry run's text for a line
+    // An interlude in progress ends: the console names the line the job can resume from.
+    void abandonInterlude(const std::string& reason);
     void handleResumePreambleAnswer(const std::string& answer);
     bool dryRunActiveUnlocked() const;
     void sendDryRunLines();

@@ -68,14 +68,14 @@ void CncController::sendDryRunLines() {
         return;
     case DryRunPhase::Checking:
         while (dryRunNextLine < static_cast<int>(programLines.size())) {
-            const ProgramLine& programLine = programLines[dryRunNextLine];
-            const std::string line = programLine.text + "\n";
+            const std::string checked = checkedLineText(dryRunNextLine);
+            const std::string line = checked + "\n";
             if (rxBytesInFlight != 0 && rxBytesInFlight + static_cast<long>(line.size()) >= receiveWindowBytes()) return;
             PendingCommand command;
             command.dryRunRole = DryRunRole::CheckedLine;
             command.programIndex = dryRunNextLine;
             writeLine(line, command);
-            logSent(programLine.text);
+            logSent(checked);
             dryRunNextLine++;
         }
         if (!inFlight.empty()) return;

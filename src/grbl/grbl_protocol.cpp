@@ -82,6 +82,10 @@ const char* realtimeByteLogText(std::uint8_t byte) {
     }
 }
 
+bool fitsReceiveBuffer(int bytesInFlight, std::size_t lineLength, int window) {
+    return bytesInFlight == 0 || bytesInFlight + static_cast<long>(lineLength) < window;
+}
+
 std::string shortWriteReason(std::size_t written, std::size_t size) {
     return std::string(tr("log.serial_write_unknown")) + " (" + std::to_string(written) + " of " +
            std::to_string(size) + " bytes written)";

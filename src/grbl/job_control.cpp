@@ -12,6 +12,8 @@ void CncController::startJob() {
     if (jobPaused) return logReceived(tr("log.start_paused"));
     if (!pipelineClearUnlocked()) return logReceived(tr("log.start_waiting_response"));
     if (!isIdleUnlocked()) return logReceived(formatMessage("log.start_not_idle", stateText));
+    const std::string refusal = prepareSendStages(0);
+    if (!refusal.empty()) return logReceived(refusal);
     if (laserOn) {
         startAfterLaserOff = true;
         queueExclusive("M5\n");
@@ -43,6 +45,7 @@ void CncController::beginJobProgress() {
     interruption.cause = InterruptionCause::None;
     safeHold = SafeHold::None;
     programEndReported = false;
+    resetSendStages();
     wakeWorker();
 }
 
@@ -90,6 +93,7 @@ void CncController::softReset() {
 }
 
 void CncController::resetCleanup(const char* probeMessageKey) {
+    abandonInterlude(tr("tool_change.controller_reset"));
     failDryRun(tr("dry_run.stopped_reset"));
     failRunningProbe(tr(probeMessageKey));
     failRunningFrame();

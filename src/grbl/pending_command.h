@@ -18,6 +18,7 @@ struct PendingCommand {
     bool isSettingsWrite = false;            // one setting line of a configuration write
     bool isFrameStep = false;                // a stream line sent while the frame was running
     bool isResumePreamble = false;           // a line of the preamble of a job resumed from a line
+    bool isInterlude = false;                // a line of an interlude between two job lines
     DryRunRole dryRunRole = DryRunRole::None;  // part of a dry run (programIndex: the line checked)
     bool isQuietSettingsRead = false;        // the "$$" the client sends for itself, kept off the console
     bool isWakeUp = false;                   // the line end written on connect; its answer is optional

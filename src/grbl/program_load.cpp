@@ -24,6 +24,7 @@ bool CncController::loadProgram(const std::string& path, const ProgramLoadHandOv
     jobCompleted = false;
     resetFrame();
     programBounds = ProgramBounds();
+    programToolDescriptions.clear();
 
     const uint64_t generation = programGeneration;
     ProgramLoadWork work;
@@ -36,6 +37,7 @@ bool CncController::loadProgram(const std::string& path, const ProgramLoadHandOv
     }
     programLines = std::move(loaded.lines);
     programBounds = loaded.bounds;
+    programToolDescriptions = std::move(loaded.toolDescriptions);
     estimatedTotalSeconds = loaded.estimatedTotalSeconds;
     return true;
 }

@@ -5,11 +5,6 @@
 #include "app/i18n.h"
 #include "grbl/grbl_protocol.h"
 
-// A line fits the receive buffer as in the streaming loop: bytes in flight plus its own below the
-// buffer's size, or alone.
-static bool fitsReceiveBuffer(int bytesInFlight, std::size_t lineLength, int window) {
-    return bytesInFlight == 0 || bytesInFlight + static_cast<long>(lineLength) < window;
-}
 
 int CncController::proposedResumeLine() const {
     std::lock_guard<std::mutex> lock(stateMutex);
@@ -21,7 +16,9 @@ int CncController::proposedResumeLine() const {
 
 ResumePlan CncController::planResumeFrom(int lineIndex, const ResumeOptions& options) const {
     std::lock_guard<std::mutex> lock(stateMutex);
-    return planResume(programLines, lineIndex, options);
+    ResumeOptions staged = options;
+    for (const auto& stage : sendStages) stage->forResume(programLines, lineIndex, staged);
+    return planResume(programLines, lineIndex, staged);
 }
 
 bool CncController::canResumeFromLine() const {
@@ -35,9 +32,16 @@ bool CncController::resumeFromLine(int lineIndex, const ResumeOptions& options) 
         logReceived(tr("log.resume_not_ready"));
         return false;
     }
-    const ResumePlan plan = planResume(programLines, lineIndex, options);
+    ResumeOptions staged = options;
+    for (const auto& stage : sendStages) stage->forResume(programLines, lineIndex, staged);
+    const ResumePlan plan = planResume(programLines, lineIndex, staged);
     if (!plan.valid) {
         logReceived(formatMessage("log.resume_no_line", std::to_string(lineIndex + 1)));
+        return false;
+    }
+    const std::string refusal = prepareSendStages(lineIndex);
+    if (!refusal.empty()) {
+        logReceived(refusal);
         return false;
     }
     // Lines before the resumed one keep what the earlier run made of them.

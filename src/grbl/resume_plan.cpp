@@ -57,7 +57,8 @@ ResumePlan planResume(const std::vector<ProgramLine>& lines, int lineIndex, cons
     out.push_back("G" + std::to_string(state.plane));
     out.push_back(inches ? "G20" : "G21");
     out.push_back("G" + std::to_string(state.coordinateSystem));
-    if (state.toolLengthOffset != 0) out.push_back(modalLine("G43.1 Z", state.toolLengthOffset, inches));
+    if (options.toolLengthOffset) out.push_back(modalLine("G43.1 Z", *options.toolLengthOffset, inches));
+    else if (state.toolLengthOffset != 0) out.push_back(modalLine("G43.1 Z", state.toolLengthOffset, inches));
     out.push_back("G90 G94");
 
     // The approach: up to a safe height, across to where the line starts, spindle and coolant as the
@@ -84,7 +85,8 @@ ResumePlan planResume(const std::vector<ProgramLine>& lines, int lineIndex, cons
     // The rest of the modal state, now that the approach is done.
     out.push_back("G91.1");  // GRBL knows only incremental arc centres
     if (state.incremental) out.push_back("G91");
-    if (state.tool != 0) out.push_back("T" + std::to_string(state.tool));
+    const int tool = options.tool ? *options.tool : state.tool;
+    if (tool > 0) out.push_back("T" + std::to_string(tool));
     // Feed mode, motion mode and feed come last, in one line: under G93 every line without F clears
     // the feed; GRBL takes G1 only with a feed, and under G93 only with F in the same line. F is always
     // given, F0 included: it puts back a feed the program has not set yet, which the feed down would
@@ -111,6 +113,13 @@ ResumePlan planResume(const std::vector<ProgramLine>& lines, int lineIndex, cons
         const int last = plan.mayRunTwice.back() + 1;
         addWarning(plan, "resume.warn_may_run_twice",
                    first == last ? std::to_string(first) : std::to_string(first) + "-" + std::to_string(last));
+    }
+    if (plan.scan.toolInSpindle) {
+        const int spindleTool = *plan.scan.toolInSpindle;
+        addWarning(plan, "tool_change.resume_tool", spindleTool >= 0 ? "T" + std::to_string(spindleTool) : "?");
+        if (options.toolLengthOffset) {
+            addWarning(plan, "tool_change.resume_offset", gcodeNumber(*options.toolLengthOffset, false) + " mm");
+        }
     }
     return plan;
 }

@@ -13,6 +13,10 @@ struct ResumeOptions {
     // The height to lift Z to before moving across, in work coordinates (mm), as the operator
     // confirmed it; without it the program's highest Z is used.
     std::optional<double> safeZ;
+    // The tool length offset to put in force (mm) instead of the program's own: a measured tool's.
+    std::optional<double> toolLengthOffset;
+    // The tool number to name instead of the program's last T word (the tool just put in).
+    std::optional<int> tool;
 };
 
 struct ResumePlan {

@@ -28,6 +28,7 @@ enum Group {
     kSpindleGroup,
     kCoolantGroup,
     kOverrideGroup,
+    kToolChangeGroup,
 };
 
 constexpr unsigned bit(int n) { return 1u << n; }
@@ -43,6 +44,7 @@ struct Block {
     bool dynamicToolLength = false;    // G43.1 (G49 otherwise)
     bool motionWord = false;           // the line names a motion mode
     bool programEnd = false;
+    bool toolChange = false;           // M6: the send-time stage handles it, GRBL never sees it
     unsigned valueWords = 0;           // letters present, bit (letter - 'A')
     std::array<std::optional<double>, 3> xyz;
     double f = 0, p = 0, s = 0, l = 0, t = 0;
@@ -183,6 +185,10 @@ bool readBlock(const std::vector<GcodeWord>& words, Block& block) {
                 else block.modal.mist = block.modal.flood = false;
                 break;
             case 56: group = kOverrideGroup; break;
+            case 6:
+                group = kToolChangeGroup;
+                block.toolChange = true;
+                break;
             default: return false;
             }
             if (!claim(group)) return false;
@@ -217,6 +223,8 @@ public:
     std::optional<double> highestZ;
     double lastUnitsPerMinuteFeed = 0;
     bool offsetInForce = false;
+    int toolInSpindle = 0;
+    bool toolChanged = false;
 
     // Applies one line as GRBL would, or nothing when GRBL would refuse it.
     void execute(const std::string& text) {
@@ -282,6 +290,10 @@ private:
         if (!next.inverseTime && feed > 0) lastUnitsPerMinuteFeed = feed;
         if (has(block, 'S')) state.spindleSpeed = block.s;
         if (has(block, 'T')) state.tool = static_cast<int>(block.t);
+        if (block.toolChange) {
+            toolInSpindle = state.tool;
+            toolChanged = true;
+        }
         state.spindle = next.spindle;
         state.mist = next.mist;
         state.flood = next.flood;
@@ -397,6 +409,7 @@ ResumeScan scanProgramTo(const std::vector<ProgramLine>& lines, int lineIndex) {
             scan.position = reader.position;
             scan.lastUnitsPerMinuteFeed = reader.lastUnitsPerMinuteFeed;
             scan.coordinateOffsetInForce = reader.offsetInForce;
+            scan.toolInSpindle = reader.toolChanged ? std::optional<int>(reader.toolInSpindle) : std::nullopt;
             scan.lineContinuesMotion = ProgramReader::continuesModalMotion(lines[i].text, reader.state);
         }
         reader.execute(lines[i].text);

@@ -38,8 +38,10 @@ struct ResumeScan {
     double lastUnitsPerMinuteFeed = 0;   // last feed above 0 under G94 before the line (mm/min)
     bool coordinateOffsetInForce = false;  // a G92 offset set by the program is in force at the line
     bool lineContinuesMotion = false;    // the line moves in the modal G2/G3/G38 mode without naming it
+    std::optional<int> toolInSpindle;    // the tool of the last M6 before the line, if the program changed one
 };
 
-// Reads `lines` before `lineIndex` as GRBL would execute them (lines GRBL would refuse change nothing)
+// Reads `lines` before `lineIndex` as GRBL would execute them (lines GRBL would refuse change nothing;
+// M6 is taken as the send-time tool change stage sends it: the rest of its line counts)
 // and the whole program for its highest Z. `lineIndex` must be within the program.
 ResumeScan scanProgramTo(const std::vector<ProgramLine>& lines, int lineIndex);

@@ -7,13 +7,6 @@
 
 #include <stdexcept>
 
-// A line fits when the bytes in flight plus its own stay below the receive buffer's size. A line
-// longer than the whole buffer can never fit, so it is sent alone once nothing else is in flight
-// (GRBL reads it as it arrives and answers it, usually with an error); without this the job would wait
-// for it forever.
-static bool fitsReceiveBuffer(int bytesInFlight, std::size_t lineLength, int window) {
-    return bytesInFlight == 0 || bytesInFlight + static_cast<long>(lineLength) < window;
-}
 
 void CncController::sendStep() {
     if (dryRunActiveUnlocked()) return sendDryRunLines();
@@ -70,16 +63,18 @@ void CncController::streamLines() {
             if (!sendResumePreambleLine()) return;
             continue;
         }
+        std::string staged;
+        if (!stagedProgramLine(staged)) return;
         ProgramLine& programLine = programLines[nextLine];
-        const std::string line = programLine.text + "\n";
+        const std::string line = staged + "\n";
         if (!fitsReceiveBuffer(rxBytesInFlight, line.size(), receiveWindowBytes())) return;
         PendingCommand command;
         command.fromProgram = true;
         command.programIndex = nextLine;
         writeLine(line, command);
         programLine.state = ProgramLineState::Sent;
-        logSent(programLine.text);
-        if (isProgramEnd(programLine.text)) programEndSent = true;
+        logSent(staged);
+        if (isProgramEnd(staged)) programEndSent = true;
         nextLine++;
         linesSent++;
     }

@@ -200,6 +200,7 @@ void CncController::onStatusLine(const std::string& line) {
 void CncController::handleStatusLine(const std::string& line) {
     dropUnansweredWakeUp();
     parseStatusReport(line);
+    statusReportsTaken++;
     watchStatusReport(line);
     advanceSafeHold();
     const std::string base = baseState();

@@ -73,6 +73,7 @@ TEST(TranslationTable, HasEveryGroupInOrderWithItsRowCount) {
         {"dialog", 1},  {"studio", 1},      {"diag", 28},    {"log", 59},      {"toolpath", 7},
         {"file_dialog", 20}, {"resume", 14},  {"dry_run", 10},     {"grbl_error", 37},
         {"log", 6},     {"table", 1},       {"resume", 2},   {"interrupt", 16},
+        {"tool_change", 48},
     };
     std::vector<std::pair<std::string, std::size_t>> runs;
     for (std::size_t i = 0; i < kTranslationRowCount; ++i) {

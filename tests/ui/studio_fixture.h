@@ -16,6 +16,7 @@
 #include "consent/privacy_state.h"
 #include "grbl/program_document.h"
 #include "machine/mdi_input.h"
+#include "machine/send_stages_setup.h"
 #include "serial/port_selection.h"
 #include "support/scoped_env.h"
 #include "support/wait_until.h"
@@ -55,6 +56,7 @@ protected:
         currentProgramPath.clear();
         programLineCount = 0;
         programSizeText.clear();
+        installSendStages(controller);
         refreshPortList(false);
         selectedPort = portIndex(grbl.devicePath());
         bench.frames(2);

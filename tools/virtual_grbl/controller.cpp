@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace vgrbl {
 
@@ -412,6 +413,15 @@ int Controller::executeGcode(const std::string& line) {
     const int result = parser_.execute(line, settings_, stored_, actions);
     if (result != status::kOk) return result;
     noteWorkOffset(offsetBefore);
+    // GRBL keeps the T word only for the block that has it; the spindle keeps its tool until the
+    // next one, which goes in once the moves before it are done.
+    const std::size_t toolWord = line.find('T');
+    if (state_ != State::Check && toolWord != std::string::npos) {
+        steps_.emplace_back().kind = Step::Kind::Sync;
+        Step& mount = steps_.emplace_back();
+        mount.kind = Step::Kind::ToolMount;
+        mount.tool = std::atoi(line.c_str() + toolWord + 1);
+    }
     if (state_ == State::Check) {
         // Nothing moves or switches; stored offsets are still written, as GRBL writes them.
         if (actions.probe) parser_.syncPosition(positionBefore);
@@ -547,6 +557,10 @@ bool Controller::runStep(Step& step) {
         spindleSpeed_ = step.spindle.speed;
         return true;
     case Step::Kind::Coolant: coolant_ = step.coolant; return true;
+    case Step::Kind::ToolMount:
+        mountedTool_ = step.tool;
+        mountTool();
+        return true;
     case Step::Kind::CoordWrite: {
         const Vec3 before = parser_.workOffset();
         stored_[step.coordWrite.index] = step.coordWrite.values;
@@ -759,6 +773,17 @@ void Controller::raiseAlarm(int code) {
 }
 
 void Controller::failLine(long k, int code) { failAt_[linesTaken_ + k] = code; }
+
+void Controller::setToolLengths(std::map<int, double> lengths) {
+    toolLengths_ = std::move(lengths);
+    mountTool();
+}
+
+void Controller::mountTool() {
+    const int tool = mountedTool_;
+    const auto found = toolLengths_.find(tool);
+    motion_.setTool(tool, found == toolLengths_.end() ? 0.0 : found->second);
+}
 
 void Controller::setProbePlate(std::optional<double> topZ) {
     plateTopZ_ = topZ;

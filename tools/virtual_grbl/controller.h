@@ -51,6 +51,12 @@ public:
     static constexpr long kLineFeed = -1;
     void dropLineByte(long k, long position);
     void setProbePlate(std::optional<double> topZ);
+    // A tool length sensor, and the length of each tool (by T number; others are 0 long). The tool
+    // named by the last T word executed is the one in the spindle.
+    void setToolSensor(std::optional<ToolSensor> sensor) { motion_.setToolSensor(sensor); }
+    void setToolLengths(std::map<int, double> lengths);
+    // The lowest machine Z the tip of tool `number` reached on feed moves (cuts).
+    std::optional<double> lowestTipZ(int number) const { return motion_.lowestTipZ(number); }
     void setRecording(bool on) { record_.setEnabled(on); }
     // Without the variable spindle option "$I" lists no "V" and reports carry "F:" instead of "FS:".
     void setVariableSpindle(bool on) { variableSpindle_ = on; }
@@ -72,11 +78,12 @@ private:
     enum class State { Idle, Run, Hold, Jog, Alarm, Door, Check, Home, Sleep };
 
     struct Step {
-        enum class Kind { Sync, Move, Probe, Dwell, Spindle, Coolant, CoordWrite, ProgramEnd, Pause, HomingDone };
+        enum class Kind { Sync, Move, Probe, Dwell, Spindle, Coolant, CoordWrite, ProgramEnd, Pause, HomingDone, ToolMount };
         Kind kind = Kind::Sync;
         Move move;
         ProbeRequest probe;
         double seconds = 0;
+        int tool = 0;  // ToolMount
         SpindleChange spindle;
         Coolant coolant;
         CoordWrite coordWrite;
@@ -163,6 +170,9 @@ private:
     bool spindleStopOverride_ = false;
 
     std::optional<double> plateTopZ_;
+    std::map<int, double> toolLengths_;
+    int mountedTool_ = 0;  // the tool of the last T word executed: the one in the spindle
+    void mountTool();  // the tool of the last T word goes into the spindle
     Vec3 probePosition_{};
     bool probeSucceeded_ = false;
 

@@ -27,6 +27,9 @@ const char* kUsage =
     "  --plate-height Z      machine Z of the probe plate's top (default -20: 20 mm below the\n"
     "                        power-up position)\n"
     "  --no-plate            no probe plate: every probe misses\n"
+    "  --tool-sensor X,Y,Z   a tool length sensor 10 mm across at machine X, Y with its top at Z\n"
+    "  --tool-length T=L     tool T is L mm longer than tool 0 (repeatable); the tool in the spindle\n"
+    "                        is the one of the last T word, so a longer one touches higher\n"
     "  --baud-pacing on|off  pace both directions like a 115200 baud line (default on), or instant\n"
     "  --baud-rate N         the controller's line speed (default 115200); clients at another speed\n"
     "                        get noise, as from a real board\n"
@@ -163,6 +166,21 @@ ToolOptions parseOptions(int argc, char** argv) {
             options.latency = std::chrono::milliseconds(static_cast<long>(ms));
         } else if (option == "--usb-identity") {
             tool.usbIdentity = parseUsbIdentity(value);
+        } else if (option == "--tool-sensor") {
+            const std::string v = value;
+            const std::size_t first = v.find(',');
+            const std::size_t second = first == std::string::npos ? first : v.find(',', first + 1);
+            if (second == std::string::npos) usageError("--tool-sensor takes X,Y,Z, e.g. -10,-10,-60");
+            vgrbl::ToolSensor sensor;
+            sensor.x = parseNumber(option, v.substr(0, first).c_str());
+            sensor.y = parseNumber(option, v.substr(first + 1, second - first - 1).c_str());
+            sensor.topZ = parseNumber(option, v.substr(second + 1).c_str());
+            options.toolSensor = sensor;
+        } else if (option == "--tool-length") {
+            const char* equals = std::strchr(value, '=');
+            if (equals == nullptr) usageError("--tool-length takes T=L, e.g. 2=12.5");
+            const std::string tool(value, equals);
+            options.toolLengths[static_cast<int>(parseNumber(option, tool.c_str()))] = parseNumber(option, equals + 1);
         } else if (option == "--setting") {
             const char* equals = std::strchr(value, '=');
             if (equals == nullptr) usageError("--setting takes N=V, e.g. 22=1");

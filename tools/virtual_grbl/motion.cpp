@@ -163,9 +163,30 @@ std::optional<Vec3> Motion::takeProbeContact() {
     return contact;
 }
 
+std::optional<double> Motion::surfaceAt(double x, double y) const {
+    if (sensor_ && std::hypot(x - sensor_->x, y - sensor_->y) <= sensor_->radius) {
+        return plateTopZ_ ? std::max(*plateTopZ_, sensor_->topZ) : sensor_->topZ;
+    }
+    return plateTopZ_;
+}
+
+bool Motion::probeTouching() const {
+    const std::optional<double> surface = surfaceAt(position_[0], position_[1]);
+    return surface && position_[2] - toolLength_ <= *surface;
+}
+
+std::optional<double> Motion::lowestTipZ(int number) const {
+    const auto found = lowestTip_.find(number);
+    if (found == lowestTip_.end()) return std::nullopt;
+    return found->second;
+}
+
 void Motion::checkProbe(const Vec3& from, const Vec3& to) {
-    if (probeContact_ || !plateTopZ_ || blocks_.empty() || blocks_.front().move.kind != MoveKind::Probe) return;
-    const double plate = *plateTopZ_;
+    if (probeContact_ || blocks_.empty() || blocks_.front().move.kind != MoveKind::Probe) return;
+    const std::optional<double> surface = surfaceAt(to[0], to[1]);
+    if (!surface) return;
+    // The controlled point touches when the tip, toolLength_ below it, reaches the surface.
+    const double plate = *surface + toolLength_;
     const bool crossed = probeAway_ ? (from[2] <= plate && to[2] > plate) : (from[2] > plate && to[2] <= plate);
     if (!crossed) return;
     const double fraction = (from[2] - plate) / (from[2] - to[2]);
@@ -178,6 +199,11 @@ void Motion::moveAlong(Block& block, double distance) {
     block.remaining = std::max(0.0, block.remaining - distance);
     position_ = block.end - block.unit * block.remaining;
     checkProbe(from, position_);
+    if (block.move.kind == MoveKind::Feed) {
+        const double tip = position_[2] - toolLength_;
+        const auto [entry, added] = lowestTip_.emplace(toolNumber_, tip);
+        if (!added) entry->second = std::min(entry->second, tip);
+    }
 }
 
 // Runs the block for at most `seconds`, one phase of its profile at a time, and returns the time used.

@@ -12,9 +12,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <optional>
 
 namespace vgrbl {
+
+// A fixed tool length sensor: a round button whose top is at machine Z `topZ`, centred at machine X, Y.
+struct ToolSensor {
+    double x = 0;
+    double y = 0;
+    double topZ = 0;
+    double radius = 5;
+};
 
 class Motion {
 public:
@@ -52,7 +61,16 @@ public:
 
     // The probe surface for probe moves: a plate whose top is at machine Z `topZ`, or none.
     void setProbeSurface(std::optional<double> topZ) { plateTopZ_ = topZ; }
-    bool probeTouching() const { return plateTopZ_ && position_[2] <= *plateTopZ_; }
+    void setToolSensor(std::optional<ToolSensor> sensor) { sensor_ = sensor; }
+    // The tool in the spindle: its tip is `length` mm below the controlled point, so a longer tool
+    // touches a surface at a higher machine Z.
+    void setTool(int number, double length) {
+        toolNumber_ = number;
+        toolLength_ = length;
+    }
+    // The lowest machine Z the tip of tool `number` reached on feed moves (cuts), if it made any.
+    std::optional<double> lowestTipZ(int number) const;
+    bool probeTouching() const;
     // Where the last probe move made (or, moving away, lost) contact; cleared when read.
     std::optional<Vec3> takeProbeContact();
     void setProbeAway(bool away) { probeAway_ = away; }
@@ -81,6 +99,8 @@ private:
     void moveAlong(Block& block, double distance);
     void dropBlocks();
     void checkProbe(const Vec3& from, const Vec3& to);
+    // The top of whatever lies under machine X, Y: the sensor where it stands, else the plate.
+    std::optional<double> surfaceAt(double x, double y) const;
 
     std::deque<Block> blocks_;
     Vec3 position_{};
@@ -94,6 +114,10 @@ private:
     int feedOverride_ = 100;
     int rapidOverride_ = 100;
     std::optional<double> plateTopZ_;
+    std::optional<ToolSensor> sensor_;
+    int toolNumber_ = 0;
+    double toolLength_ = 0;
+    std::map<int, double> lowestTip_;
     bool probeAway_ = false;
     std::optional<Vec3> probeContact_;
 };

@@ -58,6 +58,8 @@ VirtualGrbl::VirtualGrbl(Options options)
     controller_.setFirmware(profileOf(options_));
     controller_.setRecording(options_.keepRecord);
     controller_.setVariableSpindle(options_.variableSpindle);
+    controller_.setToolSensor(options_.toolSensor);
+    controller_.setToolLengths(options_.toolLengths);
     controller_.takeOutput();  // the power-up greeting goes nowhere: no client yet
     wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (wakeFd_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
@@ -359,6 +361,16 @@ void VirtualGrbl::hangUp() {
 void VirtualGrbl::setProbePlate(std::optional<double> topZ) {
     std::lock_guard<std::mutex> lock(mutex_);
     controller_.setProbePlate(topZ);
+}
+
+void VirtualGrbl::setToolSensor(std::optional<ToolSensor> sensor) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    controller_.setToolSensor(sensor);
+}
+
+std::optional<double> VirtualGrbl::lowestTipZ(int number) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return controller_.lowestTipZ(number);
 }
 
 void VirtualGrbl::setTimeScale(double timeScale) {

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -41,6 +42,9 @@ struct Options {
     BuildOptions buildOptions;
     // Keep the record of received lines and real-time bytes (counters are always kept).
     bool keepRecord = true;
+    // A fixed tool length sensor at a machine position, and the length of each tool by T number.
+    std::optional<ToolSensor> toolSensor;
+    std::map<int, double> toolLengths;
     // The variable spindle option: "V" in the build options and "FS:" in reports; off: no "V", "F:".
     bool variableSpindle = true;
     // The firmware family it plays (welcome, "$I" lines, receive buffer size).
@@ -100,6 +104,9 @@ public:
     void resetBoard();                     // the board resets by itself (a brown-out): greets, position lost
     void hangUp();                         // close the device (or the connection): it vanishes under the client
     void setProbePlate(std::optional<double> topZ);
+    void setToolSensor(std::optional<ToolSensor> sensor);
+    // The lowest machine Z the tip of tool `number` has reached on feed moves (cuts).
+    std::optional<double> lowestTipZ(int number) const;
     void setTimeScale(double timeScale);
 
 private:

@@ -81,6 +81,8 @@ void header(StudioState& state) {
     drawCheckFileButton();
     ImGui::SameLine();
     drawResumeButton();
+    ImGui::SameLine(0.0f, S(16.0f));
+    drawOptionalStopSwitch();
     ImGui::TableNextColumn();
     taskButtons(start, pause, stop);
     ImGui::EndTable();

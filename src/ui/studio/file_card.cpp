@@ -1,6 +1,7 @@
 // Step 2 of the workflow rail: the loaded file, open or change it, and the recent files.
 #include <imgui.h>
 
+#include <algorithm>
 #include <string>
 
 #include "app/application_controller.h"
@@ -86,6 +87,7 @@ void drawFileCard(float height) {
         ImGui::EndTable();
     }
     ImGui::EndDisabled();
+    drawToolRow();
     endCard();
 
     // A new connection starts with the origin steps open again.

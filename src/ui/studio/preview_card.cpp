@@ -88,8 +88,12 @@ void drawOverlay(const ViewRect& rect, const preview::ToolpathScene* scene) {
     std::snprintf(verticesText, sizeof verticesText, "%s: %d", tr("toolpath.vertices"),
                   scene ? scene->view.vertexCount : 0);
     std::snprintf(fpsText, sizeof fpsText, "FPS: %d", frameRate.value());
-    const std::string clock =
+    std::string clock =
         preview::clockText(controller.getElapsedSeconds()) + " / " + preview::clockText(controller.remainingSeconds());
+    // The estimate leaves the operator's time out: the changes it does not count are named after it.
+    if (const std::size_t changes = programToolChangeCount(); changes > 0) {
+        clock += " " + formatMessage("tool_change.estimate", std::to_string(changes));
+    }
     const char* right[] = {clock.c_str(), rxText, verticesText, fpsText};
     for (int i = 0; i < 4; ++i) {
         const float width = ImGui::CalcTextSize(right[i]).x;

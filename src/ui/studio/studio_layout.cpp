@@ -94,4 +94,7 @@ void drawStudioDialogs() {
     drawMacroEditorDialog();
     drawShortcutHelp();
     drawInterruptedJobDialog();
+    drawToolChangeSettingsDialog();
+    drawToolChangeDialog();
+    drawProgramStopDialog();
 }

@@ -1,6 +1,7 @@
 // The parts the Studio layout is made of, one file each.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "serial/port_watch.h"
@@ -49,3 +50,14 @@ void drawJobCompletionDialog();
 void drawDryRunDialog();
 void drawResumeDialog();
 void drawInterruptedJobDialog();
+void drawToolChangeDialog();
+void drawProgramStopDialog();
+void drawToolChangeSettingsDialog();
+void requestToolChangeSettingsDialog();
+
+// The file card's tool row: the program's tools (a list to open) and the tool change settings.
+void drawToolRow();
+// The tool changes of the loaded program (its tool list's length).
+std::size_t programToolChangeCount();
+// The optional stop (M1) switch of the command queue's header.
+void drawOptionalStopSwitch();

@@ -22,6 +22,7 @@ struct StudioState {
     bool dryRunSeen = false;            // a dry run was seen running; its result dialog opens when it ends
     bool dryRunDialogRequested = false;
     bool resumeDialogRequested = false;
+    bool toolChangeSettingsRequested = false;
     int queueJumpLine = -1;             // the queue scrolls to this line (0-based) in the next frame
     std::array<char, 160> networkAddress{};  // the host:port typed in the port list
     const char* networkProblem = "";         // translation key of why it was refused, "" when none

@@ -89,7 +89,8 @@ void zeroAction(const char* axes) {
 void drawWorkflowRail(float railHeight) {
     drawConnectionCard();
     gapAfterCard();
-    drawFileCard(std::min(std::max(railHeight - S(180.0f) - S(12.0f), S(175.0f)), S(200.0f)));
+    // The file card also holds the tool row.
+    drawFileCard(std::min(std::max(railHeight - S(180.0f) - S(12.0f), S(175.0f)), S(200.0f)) + S(40.0f));
     gapAfterCard();
     xyOriginCard();
     gapAfterCard();

@@ -1,0 +1,88 @@
+// Send-time stages: units that see each program line of a job before it is sent, may rewrite it, and
+// may stop the stream before it for an interlude of their own while the machine rests.
+#pragma once
+
+#include <array>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gcode/program_line.h"
+#include "grbl/resume_plan.h"
+
+// What an interlude asks of the operator while it waits: the program line it stopped before and, for
+// a tool change, the tool to put in. The client only carries it to the interface.
+struct OperatorPrompt {
+    int lineIndex = -1;      // 0-based program line the job stopped before
+    std::string lineText;    // that line as the program has it
+    int tool = -1;           // the tool to put in; -1 when the program never named one
+    std::string toolComment; // what the program says about that tool ("D=0.8 CR=0. - drill"), or empty
+    bool rezeroAfter = false;  // a Z probe on the touch plate follows the operator's Continue
+};
+
+// A probe's result as the controller reported it ("[PRB:x,y,z:1]"), in machine coordinates (mm).
+struct ProbeContact {
+    std::array<double, 3> machine{};
+    bool touched = false;
+};
+
+// What the client tells an interlude each time it asks for the next step: the machine at rest after
+// everything sent so far was answered "ok".
+struct InterludeFeedback {
+    std::array<float, 3> machinePos{};
+    std::array<float, 3> workOffset{};          // as the last status report gave it (offsets in force)
+    std::optional<ProbeContact> probe;          // the last probe of the step just done, if it had one
+    bool operatorContinued = false;             // the step just done was the operator's
+    const std::vector<ProgramLine>* lines = nullptr;  // the program (read only, for the modal state)
+};
+
+struct InterludeStep {
+    enum class Kind { Send, AwaitOperator, Done, Fail };
+    Kind kind = Kind::Done;
+    std::vector<std::string> lines;  // Send: command lines, without line feeds
+    OperatorPrompt prompt;           // AwaitOperator
+    std::string failure;             // Fail: the console line (translated)
+
+    static InterludeStep send(std::vector<std::string> lines) {
+        InterludeStep step;
+        step.kind = Kind::Send;
+        step.lines = std::move(lines);
+        return step;
+    }
+};
+
+// A series of steps run between two program lines. The client asks for the first step once every
+// line before is answered and a status report shows the machine Idle, and for each next one after
+// the step's lines are all answered "ok" and the machine is Idle again (or the operator continued).
+// An error answer, an alarm, a reset or a lost connection ends it: the job is then halted.
+class Interlude {
+public:
+    virtual ~Interlude() = default;
+    virtual InterludeStep next(const InterludeFeedback& feedback) = 0;
+};
+
+// What a stage makes of one program line.
+struct StageDecision {
+    std::string text;                     // what to send for the line (the line itself, or rewritten)
+    std::unique_ptr<Interlude> interlude; // run before the line when set
+    std::string note;                     // a console line about it, or empty
+};
+
+class SendStage {
+public:
+    virtual ~SendStage() = default;
+    // A job is about to start (or resume) at `firstLine`. Empty: it may; otherwise the text says why
+    // not (translated), and nothing is sent.
+    // `toolDescriptions` are the program's tool comment lines by tool number.
+    virtual std::string prepare(const std::vector<ProgramLine>& lines,
+                                const std::map<int, std::string>& toolDescriptions, int firstLine) = 0;
+    // What to do for line `index`; `text` is what earlier stages made of it.
+    virtual StageDecision atLine(const std::vector<ProgramLine>& lines, int index, const std::string& text) = 0;
+    // The line as a dry run should check it (the rewriting without any interlude).
+    virtual std::string forCheck(const std::vector<ProgramLine>& lines, int index, const std::string& text) = 0;
+    // A resume from `lineIndex` is being planned: the stage may add what it knows (a measured tool
+    // length offset) to the options.
+    virtual void forResume(const std::vector<ProgramLine>&, int /*lineIndex*/, ResumeOptions&) const {}
+};

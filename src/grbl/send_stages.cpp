@@ -1,0 +1,184 @@
+// The client's side of the send-time stages: asking them about each job line, and running an
+// interlude between two lines (drain, steps, operator, back to the stream).
+#include "grbl/cnc_controller.h"
+
+#include <cstdio>
+
+#include "app/i18n.h"
+#include "grbl/grbl_protocol.h"
+
+namespace {
+
+// "[PRB:x,y,z:1]" as machine coordinates and whether the probe touched.
+std::optional<ProbeContact> probeContactOf(const std::string& line) {
+    ProbeContact contact;
+    int touched = 0;
+    if (std::sscanf(line.c_str(), "[PRB:%lf,%lf,%lf:%d]", &contact.machine[0], &contact.machine[1],
+                    &contact.machine[2], &touched) != 4)
+        return std::nullopt;
+    contact.touched = touched == 1;
+    return contact;
+}
+
+}  // namespace
+
+void CncController::setSendStages(std::vector<std::shared_ptr<SendStage>> stages) {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    sendStages = std::move(stages);
+}
+
+std::optional<OperatorPrompt> CncController::operatorPrompt() const {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    if (!interlude || !interludeWaitsForOperator) return std::nullopt;
+    return interludePrompt;
+}
+
+std::map<int, std::string> CncController::getToolDescriptions() const {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    return programToolDescriptions;
+}
+
+bool CncController::interludeActive() const {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    return interlude != nullptr;
+}
+
+bool CncController::continueInterlude() {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    if (!interlude || !interludeWaitsForOperator || !isPortOpenUnlocked() || !pipelineClearUnlocked() ||
+        !isIdleUnlocked())
+        return false;
+    interludeWaitsForOperator = false;
+    interludeFeedback.operatorContinued = true;
+    interludeWaitsForStatus = true;
+    interludeStatusMark = statusReportsTaken;
+    jobRunning = true;
+    wakeWorker();
+    return true;
+}
+
+std::string CncController::prepareSendStages(int firstLine) {
+    for (const auto& stage : sendStages) {
+        std::string refusal = stage->prepare(programLines, programToolDescriptions, firstLine);
+        if (!refusal.empty()) return refusal;
+    }
+    return {};
+}
+
+void CncController::resetSendStages() {
+    endInterlude();
+    stagedIndex = -1;
+    stagedText.clear();
+}
+
+void CncController::endInterlude() {
+    interlude.reset();
+    interludeLines.clear();
+    interludeLinesOpen = 0;
+    interludeWaitsForStatus = false;
+    interludeWaitsForOperator = false;
+}
+
+std::string CncController::checkedLineText(int index) {
+    std::string text = programLines[index].text;
+    for (const auto& stage : sendStages) text = stage->forCheck(programLines, index, text);
+    return text;
+}
+
+bool CncController::stagedProgramLine(std::string& text) {
+    if (sendStages.empty()) {
+        text = programLines[nextLine].text;
+        return true;
+    }
+    if (!interlude && stagedIndex != nextLine) {
+        std::string staged = programLines[nextLine].text;
+        for (const auto& stage : sendStages) {
+            StageDecision decision = stage->atLine(programLines, nextLine, staged);
+            staged = std::move(decision.text);
+            if (!decision.note.empty()) logReceived(decision.note);
+            if (decision.interlude && !interlude) interlude = std::move(decision.interlude);
+        }
+        stagedIndex = nextLine;
+        stagedText = std::move(staged);
+        if (interlude) {
+            // The first step waits for every line before to be answered and a fresh Idle report.
+            interludeFeedback = InterludeFeedback();
+            interludeWaitsForStatus = true;
+            interludeStatusMark = ~std::uint64_t(0);
+        }
+    }
+    if (interlude) {
+        runInterlude();
+        if (interlude) return false;
+    }
+    text = stagedText;
+    return true;
+}
+
+void CncController::runInterlude() {
+    while (!interludeLines.empty()) {
+        const std::string line = interludeLines.front();
+        if (!fitsReceiveBuffer(rxBytesInFlight, line.size(), receiveWindowBytes())) return;
+        PendingCommand command;
+        command.isInterlude = true;
+        writeLine(line, command);
+        interludeLines.pop_front();
+        logSent(line.substr(0, line.size() - 1));
+    }
+    if (interludeLinesOpen > 0 || interludeWaitsForOperator) return;
+    if (!inFlight.empty() || rxBytesInFlight != 0) {
+        interludeStatusMark = ~std::uint64_t(0);  // the report must come after the last answer
+        return;
+    }
+    if (interludeStatusMark == ~std::uint64_t(0)) interludeStatusMark = statusReportsTaken;
+    if (interludeWaitsForStatus && (statusReportsTaken <= interludeStatusMark || !isIdleUnlocked())) return;
+    interludeWaitsForStatus = false;
+    interludeFeedback.machinePos = machinePos;
+    interludeFeedback.workOffset = workOffset;
+    interludeFeedback.lines = &programLines;
+    InterludeStep step = interlude->next(interludeFeedback);
+    interludeFeedback.probe.reset();
+    interludeFeedback.operatorContinued = false;
+    takeInterludeStep(std::move(step));
+}
+
+void CncController::takeInterludeStep(InterludeStep step) {
+    switch (step.kind) {
+    case InterludeStep::Kind::Send:
+        for (const std::string& line : step.lines) interludeLines.push_back(line + "\n");
+        interludeLinesOpen = static_cast<int>(step.lines.size());
+        interludeWaitsForStatus = true;
+        interludeStatusMark = ~std::uint64_t(0);
+        return;
+    case InterludeStep::Kind::AwaitOperator:
+        interludePrompt = step.prompt;
+        interludeWaitsForOperator = true;
+        jobRunning = false;  // jog, zero, probe and MDI are free until the operator continues
+        return;
+    case InterludeStep::Kind::Done: endInterlude(); return;
+    case InterludeStep::Kind::Fail:
+        abandonInterlude(step.failure);
+        endJob(true);
+        return;
+    }
+}
+
+void CncController::handleInterludeAnswer(const PendingCommand& entry, const std::string& answer) {
+    if (!interlude) return;  // an answer still due from an interlude that has ended
+    for (const std::string& line : entry.responseLines) {
+        if (auto contact = probeContactOf(line)) interludeFeedback.probe = contact;
+    }
+    if (!isErrorAnswer(answer)) {
+        if (interludeLinesOpen > 0) interludeLinesOpen--;
+        return;
+    }
+    abandonInterlude(answer);
+    haltJobOnError();
+}
+
+void CncController::abandonInterlude(const std::string& reason) {
+    if (!interlude) return;
+    const std::string line = std::to_string(stagedIndex + 1);
+    logReceived(reason + " " + formatMessage("tool_change.halted_before", line));
+    endInterlude();
+}

@@ -1,0 +1,42 @@
+#include "machine/send_stages_setup.h"
+
+#include <memory>
+
+#include "app/data_directory.h"
+#include "grbl/cnc_controller.h"
+#include "machine/probe_settings.h"
+
+namespace {
+
+std::shared_ptr<ToolChangeStage>& toolStage() {
+    static auto stage = std::make_shared<ToolChangeStage>();
+    return stage;
+}
+
+std::shared_ptr<ProgramStopStage>& stopStage() {
+    static auto stage = std::make_shared<ProgramStopStage>();
+    return stage;
+}
+
+}  // namespace
+
+ToolChangeStage& toolChangeStage() { return *toolStage(); }
+ProgramStopStage& programStopStage() { return *stopStage(); }
+
+void installSendStages(CncController& client) {
+    static bool loaded = false;
+    if (!loaded) {
+        loaded = true;
+        ToolChangeSettings settings;
+        readToolChangeSettingsFile(toolChangeSettingsPath(), settings);
+        toolStage()->setSettings(settings);
+    }
+    loadProbeSettings();
+    toolStage()->setPlateThickness(probeSettings().plateThickness);
+    client.setSendStages({toolStage(), stopStage()});
+}
+
+void saveToolChangeSettings(ToolChangeSettings settings) {
+    writeToolChangeSettingsFile(toolChangeSettingsPath(), settings);
+    toolStage()->setSettings(settings);
+}

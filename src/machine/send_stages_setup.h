@@ -1,0 +1,15 @@
+// The program's send-time stages (tool changes, then program stops), their settings file, and putting
+// them on the client.
+#pragma once
+
+#include "machine/program_stop_stage.h"
+#include "machine/tool_change_stage.h"
+
+class CncController;
+
+ToolChangeStage& toolChangeStage();
+ProgramStopStage& programStopStage();
+// Reads tool_change_settings.ini on the first call of the run and gives the client the stages.
+void installSendStages(CncController& client);
+// Sanitises, hands the settings to the stage for the next job and writes them to the file.
+void saveToolChangeSettings(ToolChangeSettings settings);

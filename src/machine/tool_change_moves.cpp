@@ -1,0 +1,45 @@
+#include "machine/tool_change_moves.h"
+
+#include <algorithm>
+
+#include "grbl/resume_plan.h"
+
+namespace {
+
+std::string mm(double value) { return gcodeNumber(value, false); }
+
+}  // namespace
+
+std::vector<std::string> liftLines(const ToolChangeSettings& settings, double machineZ) {
+    std::vector<std::string> lines{"G21 G90"};
+    if (machineZ < settings.safeZ) lines.push_back("G53 G0 Z" + mm(settings.safeZ));
+    return lines;
+}
+
+std::vector<std::string> stopAndLiftLines(const ToolChangeSettings& settings, double machineZ) {
+    std::vector<std::string> lines{"M5", "M9"};
+    for (std::string& line : liftLines(settings, machineZ)) lines.push_back(std::move(line));
+    return lines;
+}
+
+std::vector<std::string> acrossLines(const MachineXY& position) {
+    return {"G53 G0 X" + mm(position.x) + " Y" + mm(position.y)};
+}
+
+std::vector<std::string> probeLines(const ToolChangeSettings& settings) {
+    return {"G91 G38.2 Z-" + mm(settings.probeDepth) + " F" + mm(settings.probeFeed), "G90",
+            "G53 G0 Z" + mm(settings.safeZ)};
+}
+
+std::vector<std::string> plateProbeLines(const ToolChangeSettings& settings) {
+    return {"G49", "G91 G38.2 Z-" + mm(settings.probeDepth) + " F" + mm(settings.probeFeed), "G90"};
+}
+
+std::vector<std::string> zeroFromContactLines(const ToolChangeSettings& settings, double contactZ,
+                                              double plateThickness) {
+    return {"G10 L2 P0 Z" + mm(contactZ - plateThickness), "G53 G0 Z" + mm(settings.safeZ)};
+}
+
+std::vector<std::string> lengthOffsetLines(double measuredZ, double referenceZ) {
+    return {"G21", "G43.1 Z" + mm(measuredZ - referenceZ)};
+}
