@@ -20,7 +20,10 @@ protected:
         toolChangeStage().setSettings(settings);
         uiPreferences().preflightWarning = false;
     }
-    ~GlToolChangeScreens() override { uiPreferences().preflightWarning = true; }
+    ~GlToolChangeScreens() override {
+        uiPreferences().preflightWarning = true;
+        toolChangeStage().setSettings(ToolChangeSettings{});
+    }
     void saveEachLanguage(const std::string& name) {
         for (int i = 0; i < languageCount(); ++i) {
             setLanguage(languageAt(i));
@@ -60,6 +63,7 @@ TEST_F(GlToolChangeScreens, ChangeWindowToolListSettingsAndProgramStop) {
     ASSERT_TRUE(bench.framesUntil([&] { return bench.has("program_stop_continue"); }, 10.0));
     saveEachLanguage("program_stop_window");
     bench.click("program_stop_continue");
+    ASSERT_TRUE(bench.framesUntil([&] { return bench.has("job_completion_close"); }, 10.0));
 }
 
 }  // namespace

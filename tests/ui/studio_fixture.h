@@ -63,6 +63,8 @@ protected:
     }
 
     ~StudioTest() override {
+        // A job that ended leaves its completion dialog open over the next test's screen.
+        if (bench.framesUntil([&] { return bench.has("job_completion_close"); }, 0.05)) bench.click("job_completion_close");
         controller.disconnect();
         controller.clearConsole();
         setLanguage(1);

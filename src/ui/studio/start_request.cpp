@@ -31,12 +31,14 @@ void carryOutStartRequests() {
     if (pendingRequest) {
         const StartRequest request = std::move(*pendingRequest);
         pendingRequest.reset();
+        // The file first: right after connecting, the controller's greeting and wake-up answer are still
+        // on their way and a load waits for a quiet pipeline.
+        if (request.file) openFile(*request.file);
         if (request.port) {
             selectPortByName(*request.port);
             connectToSelectedPort();
             if (!controller.isConnected()) std::fprintf(stderr, "brovane-control: could not connect to %s\n", request.port->c_str());
         }
-        if (request.file) openFile(*request.file);
     }
     if (instanceChannel == nullptr) return;
     while (std::optional<InstanceChannel::Request> handed = instanceChannel->takeRequest()) {
