@@ -19,7 +19,8 @@ public:
     void remember(const std::string& path);
     const PortIdentity& remembered() const { return remembered_; }
     // The remembered port's path now, or "" while it is absent (or nothing is remembered); the list is
-    // read again only once `interval` has passed since the last reading.
+    // read again only once `interval` has passed since the last reading. A network controller's address
+    // is always given back: whether it answers again shows only by connecting.
     std::string look(std::chrono::steady_clock::time_point now);
 
 private:

@@ -86,4 +86,9 @@ TEST(PortWatch, RemembersTheIdentityAndLooksLightlyForItsReturn) {
     watch.remember("/dev/pts/9");  // not listed: remembered by its path alone
     EXPECT_EQ(watch.remembered(), (PortIdentity{"/dev/pts/9", "", ""}));
     EXPECT_EQ(watch.look(t0 + 1100ms), "");
+
+    readings = 0;
+    watch.remember("192.168.1.20:23");  // a network controller is offered again without listing ports
+    EXPECT_EQ(watch.look(t0 + 1200ms), "192.168.1.20:23");
+    EXPECT_EQ(readings, 0);
 }
