@@ -16,14 +16,6 @@ protected:
     GlHandsOnScreens() { handsOnState() = HandsOnState{}; }
     ~GlHandsOnScreens() override { handsOnState() = HandsOnState{}; }
 
-    void saveInEachLanguage(const std::string& name) {
-        for (int i = 0; i < languageCount(); ++i) {
-            setLanguage(languageAt(i));
-            bench.frames(3);
-            ASSERT_TRUE(screen.save(uitest::screenshotPath(name + "_" + std::to_string(i))));
-        }
-        setLanguage(1);
-    }
     GlScreen screen;
 };
 
@@ -35,14 +27,14 @@ TEST_F(GlHandsOnScreens, ShortcutHelpDialogAndMacroEditorInEachLanguage) {
                   {"Probe corner", {"G38.2 Z-20 F100", "G10 L20 P0 Z{probe.z}"}, {}}});
     bench.click("studio_macros_tab");
     handsOnState().helpShown = true;
-    saveInEachLanguage("shortcut_help");
+    ASSERT_TRUE(uitest::saveInEachLanguage(bench, screen, "shortcut_help"));
     handsOnState().helpShown = false;
 
     handsOnState().shortcutsDialogRequested = true;
     bench.frames(2);
     bench.click("shortcut_change_jog_z_plus");
     bench.key(ImGuiKey_UpArrow);  // refused: Y+ has it
-    saveInEachLanguage("shortcuts_dialog");
+    ASSERT_TRUE(uitest::saveInEachLanguage(bench, screen, "shortcuts_dialog"));
     bench.click("shortcut_cancel");
 
     handsOnState().macroEditorIndex = 2;
@@ -57,7 +49,7 @@ TEST_F(GlHandsOnScreens, ShortcutHelpDialogAndMacroEditorInEachLanguage) {
     ImGui::GetIO().KeyCtrl = false;
     bench.type("\nG0 Z{probe.w}");
     bench.click("macro_editor_save");
-    saveInEachLanguage("macro_editor");
+    ASSERT_TRUE(uitest::saveInEachLanguage(bench, screen, "macro_editor"));
     bench.click("macro_editor_cancel");
 }
 

@@ -11,15 +11,6 @@ using uitest::GlScreen;
 
 class GlInterruptedJob : public uitest::InterruptedJobScreen {
 protected:
-    void saveInEachLanguage(const std::string& name) {
-        for (int i = 0; i < languageCount(); ++i) {
-            setLanguage(languageAt(i));
-            bench.frames(3);
-            ASSERT_TRUE(screen.save(uitest::screenshotPath(name + "_" + std::to_string(i))));
-        }
-        setLanguage(1);
-        bench.frames(2);
-    }
     GlScreen screen;
 };
 
@@ -29,17 +20,17 @@ TEST_F(GlInterruptedJob, DialogAfterAHangUpAndTheResumeDialogInEachLanguage) {
     ASSERT_TRUE(startJob(300));
     pullTheCable();
     ASSERT_TRUE(bench.framesUntil([&] { return bench.has("interrupted_close"); }, 5.0));
-    saveInEachLanguage("dialog_interrupted_job_waiting");
+    ASSERT_TRUE(uitest::saveInEachLanguage(bench, screen, "dialog_interrupted_job_waiting"));
 
     plugBackIn();
     ASSERT_TRUE(bench.framesUntil([&] { return enabled("interrupted_reconnect"); }, 5.0));
     bench.click("interrupted_reconnect");
     ASSERT_TRUE(bench.framesUntil([&] { return controller.isReadyIdle() && enabled("interrupted_resume"); }, 10.0));
-    saveInEachLanguage("dialog_interrupted_job_reconnected");
+    ASSERT_TRUE(uitest::saveInEachLanguage(bench, screen, "dialog_interrupted_job_reconnected"));
 
     bench.click("interrupted_resume");
     ASSERT_TRUE(bench.framesUntil([&] { return bench.has("resume_confirm"); }));
-    saveInEachLanguage("dialog_resume_may_run_twice");
+    ASSERT_TRUE(uitest::saveInEachLanguage(bench, screen, "dialog_resume_may_run_twice"));
     bench.click("resume_cancel");
 }
 

@@ -1,5 +1,8 @@
 #include "gl_screen.h"
 
+#include "app/i18n.h"
+#include "ui_bench.h"
+
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
@@ -75,6 +78,18 @@ bool savePixels(const std::string& path, const std::vector<std::uint32_t>& pixel
 
 std::string screenshotPath(const std::string& name) {
     return std::string(BROVANE_BINARY_DIR) + "/screenshots/" + name + ".png";
+}
+
+bool saveInEachLanguage(UiBench& bench, GlScreen& screen, const std::string& name) {
+    bool saved = true;
+    for (int i = 0; i < languageCount(); ++i) {
+        setLanguage(languageAt(i));
+        bench.frames(3);
+        saved = screen.save(screenshotPath(name + "_" + std::to_string(i))) && saved;
+    }
+    setLanguage(1);
+    bench.frames(2);
+    return saved;
 }
 
 }  // namespace uitest

@@ -33,6 +33,11 @@ private:
 // <build folder>/screenshots/<name>.png
 std::string screenshotPath(const std::string& name);
 
+class UiBench;
+// Saves the bench's screen in each of the five languages as <name>_<language index>; back in English
+// afterwards. False when a picture could not be written.
+bool saveInEachLanguage(UiBench& bench, GlScreen& screen, const std::string& name);
+
 // Writes 1920 x 1080 R,G,B,A pixels, top row first, as PNG (folders are created).
 bool savePixels(const std::string& path, const std::vector<std::uint32_t>& pixels);
 

@@ -24,14 +24,6 @@ protected:
         uiPreferences().preflightWarning = true;
         toolChangeStage().setSettings(ToolChangeSettings{});
     }
-    void saveEachLanguage(const std::string& name) {
-        for (int i = 0; i < languageCount(); ++i) {
-            setLanguage(languageAt(i));
-            bench.frames(3);
-            ASSERT_TRUE(screen.save(uitest::screenshotPath(name + "_" + std::to_string(i))));
-        }
-        setLanguage(1);
-    }
     GlScreen screen;
 };
 
@@ -45,14 +37,14 @@ TEST_F(GlToolChangeScreens, ChangeWindowToolListSettingsAndProgramStop) {
                                 recentFiles()));
     bench.click("StudioStart");
     ASSERT_TRUE(bench.framesUntil([&] { return bench.has("tool_change_continue"); }, 10.0));
-    saveEachLanguage("tool_change_window");
+    ASSERT_TRUE(uitest::saveInEachLanguage(bench, screen, "tool_change_window"));
 
     bench.click("studio_tool_list");
     bench.frames(2);
-    saveEachLanguage("tool_list");
+    ASSERT_TRUE(uitest::saveInEachLanguage(bench, screen, "tool_list"));
     bench.click("studio_tool_change_settings");
     ASSERT_TRUE(bench.framesUntil([&] { return bench.has("tool_change_settings_save"); }));
-    saveEachLanguage("tool_change_settings");
+    ASSERT_TRUE(uitest::saveInEachLanguage(bench, screen, "tool_change_settings"));
     bench.click("tool_change_settings_cancel");
 
     clickEnabled("tool_change_continue");
@@ -61,7 +53,7 @@ TEST_F(GlToolChangeScreens, ChangeWindowToolListSettingsAndProgramStop) {
     ASSERT_TRUE(bench.framesUntil([&] { return bench.has("ToolChangeLine") && label("ToolChangeLine").find("Line 6") == 0; }, 10.0));
     clickEnabled("tool_change_continue");
     ASSERT_TRUE(bench.framesUntil([&] { return bench.has("program_stop_continue"); }, 10.0));
-    saveEachLanguage("program_stop_window");
+    ASSERT_TRUE(uitest::saveInEachLanguage(bench, screen, "program_stop_window"));
     bench.click("program_stop_continue");
     ASSERT_TRUE(bench.framesUntil([&] { return bench.has("job_completion_close"); }, 10.0));
 }

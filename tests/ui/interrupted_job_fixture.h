@@ -53,16 +53,7 @@ protected:
     void plugBackIn() { registerDevice(comeback->devicePath()); }
 
     // The label-fit check over the screen with the dialog open, in all five languages.
-    void expectLayoutFitsInEveryLanguage() {
-        for (const Language language : {0, 1, 2, 3, 4}) {
-            SCOPED_TRACE(language);
-            setLanguage(language);
-            bench.frames(2);
-            for (const std::string& problem : layoutProblems(bench.items())) ADD_FAILURE() << problem;
-        }
-        setLanguage(1);
-        bench.frames(2);
-    }
+    void expectLayoutFitsInEveryLanguage() { expectLayoutFitsInEachLanguage(bench, "interrupted job dialog"); }
 
     std::unique_ptr<vgrbl::LinkRelay> relay;
     std::unique_ptr<vgrbl::LinkRelay> comeback;

@@ -8,24 +8,15 @@ namespace {
 
 class StudioLabels : public uitest::StudioTest {
 protected:
-    void checkEveryLanguage(const char* situation) {
-        for (int i = 0; i < languageCount(); ++i) {
-            setLanguage(languageAt(i));
-            bench.frames(2);
-            SCOPED_TRACE(std::string(situation) + ", " + languageName(languageAt(i)));
-            for (const std::string& problem : uitest::layoutProblems(bench.items())) ADD_FAILURE() << problem;
-        }
-        setLanguage(1);
-    }
 };
 
 TEST_F(StudioLabels, FitInEveryLanguage) {
-    checkEveryLanguage("disconnected");
+    uitest::expectLayoutFitsInEachLanguage(bench, "disconnected");
     ASSERT_TRUE(connectThroughScreen());
     ASSERT_TRUE(openProgramFile(controller, writeProgram("fit.nc", "G0 X1\nG1 X2 F100\n"), recentFiles()));
-    checkEveryLanguage("connected");
+    uitest::expectLayoutFitsInEachLanguage(bench, "connected");
     bench.click("studio_console_tab");
-    checkEveryLanguage("console");
+    uitest::expectLayoutFitsInEachLanguage(bench, "console");
 }
 
 }  // namespace

@@ -148,15 +148,7 @@ TEST_F(StudioMacros, ShortcutsDialogRefusesATakenKeyAndSavesTheMap) {
 TEST_F(StudioMacros, NewPartsFitInEveryLanguage) {
     useMacros({{"Park", {"G53 G0 Z-1"}, {}}, {"Laser focus", {"M3 S10"}, {}}});
     openMacrosTab();
-    const auto check = [&](const char* situation) {
-        for (int i = 0; i < languageCount(); ++i) {
-            setLanguage(languageAt(i));
-            bench.frames(2);
-            SCOPED_TRACE(std::string(situation) + ", " + languageName(languageAt(i)));
-            for (const std::string& problem : uitest::layoutProblems(bench.items())) ADD_FAILURE() << problem;
-        }
-        setLanguage(1);
-    };
+    const auto check = [&](const char* situation) { uitest::expectLayoutFitsInEachLanguage(bench, situation); };
     check("macros tab");
     handsOnState().helpShown = true;
     check("shortcut help");

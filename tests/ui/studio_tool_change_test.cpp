@@ -34,16 +34,6 @@ protected:
         return openProgramFile(controller, writeProgram(name, text), recentFiles());
     }
 
-    void checkLabelsInEveryLanguage(const char* situation) {
-        for (int i = 0; i < languageCount(); ++i) {
-            setLanguage(languageAt(i));
-            bench.frames(2);
-            SCOPED_TRACE(std::string(situation) + ", " + languageName(languageAt(i)));
-            for (const std::string& problem : uitest::layoutProblems(bench.items())) ADD_FAILURE() << problem;
-        }
-        setLanguage(1);
-        bench.frames(2);
-    }
 };
 
 TEST_F(StudioToolChange, TheWindowNamesEachToolLetsTheMachineBeUsedAndContinues) {
@@ -68,7 +58,7 @@ TEST_F(StudioToolChange, TheWindowNamesEachToolLetsTheMachineBeUsedAndContinues)
     // The machine is the operator's while the window is open.
     EXPECT_TRUE(enabled("studio_mdi_send") || controller.isReadyForMdi());
     EXPECT_TRUE(controller.isReadyForJog());
-    checkLabelsInEveryLanguage("tool change window");
+    uitest::expectLayoutFitsInEachLanguage(bench, "tool change window");
 
     bench.click("tool_change_continue");
     ASSERT_TRUE(bench.framesUntil([&] { return label("ToolChangeTool") == "Put in tool T2"; }, 10.0));
@@ -103,7 +93,7 @@ TEST_F(StudioToolChange, AProgramStopShowsItsLineAndCommentAndContinueStartsTheC
     EXPECT_EQ(label("ProgramStopComment"), "T3 D=2 - drill");
     const std::vector<std::string> sent = receivedLines();
     EXPECT_NE(std::find(sent.begin(), sent.end(), "M0 (T3 D=2 - drill)"), sent.end()) << "M1 went out as M0";
-    checkLabelsInEveryLanguage("program stop window");
+    uitest::expectLayoutFitsInEachLanguage(bench, "program stop window");
     bench.click("program_stop_continue");
     ASSERT_TRUE(bench.framesUntil([&] { return bench.has("job_completion_close"); }, 10.0));
 }
@@ -118,7 +108,7 @@ TEST_F(StudioToolChange, SettingsAreEditedSavedAndAStartWithoutTheSensorIsRefuse
     bench.frames(2);
     EXPECT_EQ(label("ToolChangeSettingsMissing"),
               "Cannot start: set the tool sensor position in the tool change settings.");
-    checkLabelsInEveryLanguage("tool change settings");
+    uitest::expectLayoutFitsInEachLanguage(bench, "tool change settings");
     bench.click("tool_change_settings_save");
     bench.frames(2);
     EXPECT_EQ(readKeyValueFile(toolChangeSettingsPath()).at("strategy"), "fixed_sensor");
@@ -147,15 +137,15 @@ TEST_F(StudioToolChange, SettingsAreEditedSavedAndAStartWithoutTheSensorIsRefuse
 
 TEST_F(StudioToolChange, TheToolListFitsInEveryLanguage) {
     ASSERT_TRUE(connectThroughScreen());
-    checkLabelsInEveryLanguage("no program");
+    uitest::expectLayoutFitsInEachLanguage(bench, "no program");
     bench.click("studio_tool_list");
-    checkLabelsInEveryLanguage("empty tool list");
+    uitest::expectLayoutFitsInEachLanguage(bench, "empty tool list");
     bench.key(ImGuiKey_Escape);
     bench.frames(2);
     ASSERT_TRUE(open("tools.nc", kTwoTools));
-    checkLabelsInEveryLanguage("program with tools");
+    uitest::expectLayoutFitsInEachLanguage(bench, "program with tools");
     bench.click("studio_tool_list");
-    checkLabelsInEveryLanguage("tool list");
+    uitest::expectLayoutFitsInEachLanguage(bench, "tool list");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "app/fonts_gui.h"
+#include "app/i18n.h"
 #include "app/theme_gui.h"
 #include "machine/key_chord.h"
 #include "app/ui_globals.h"
@@ -232,6 +233,17 @@ std::vector<std::string> layoutProblems(const std::vector<RecordedItem>& items) 
         if (!inserted) problems.push_back("\"" + item.id + "\" and \"" + at->second + "\" share an id in " + item.window);
     }
     return problems;
+}
+
+void expectLayoutFitsInEachLanguage(UiBench& bench, const std::string& situation) {
+    for (int i = 0; i < languageCount(); ++i) {
+        setLanguage(languageAt(i));
+        bench.frames(2);
+        SCOPED_TRACE(situation + ", " + languageName(languageAt(i)));
+        for (const std::string& problem : layoutProblems(bench.items())) ADD_FAILURE() << problem;
+    }
+    setLanguage(1);
+    bench.frames(2);
 }
 
 }  // namespace uitest

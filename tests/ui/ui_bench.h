@@ -75,6 +75,10 @@ private:
 // fit it, a labelled item cut off by its window or table cell, and two items of one window sharing an id. Empty when there are none.
 std::vector<std::string> layoutProblems(const std::vector<RecordedItem>& items);
 
+// Draws the screen in each of the five languages and adds a failure for every layout problem, named
+// with `situation` and the language; back in English afterwards.
+void expectLayoutFitsInEachLanguage(UiBench& bench, const std::string& situation);
+
 // The items' centre.
 inline ImVec2 centreOf(const RecordedItem& item) {
     return ImVec2((item.min.x + item.max.x) * 0.5f, (item.min.y + item.max.y) * 0.5f);
