@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "client_session.h"
 #include "grbl/cnc_controller.h"
 #include "virtual_grbl/virtual_grbl.h"
 
@@ -13,15 +14,7 @@ namespace {
 constexpr double kLineBytesPerSecond = 115200 / 10.0;
 constexpr int kLines = 10000;
 
-template <typename Condition>
-bool waitFor(Condition condition, std::chrono::seconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
-}
+using benchsupport::waitFor;
 
 // A carving file as CAM writes it: feed moves with three decimals, about 26 bytes a line.
 std::vector<ProgramLine> program() {
@@ -52,9 +45,7 @@ void dryRunAtLineSpeed(benchmark::State& state) {
         options.keepRecord = false;
         vgrbl::VirtualGrbl machine(options);
         CncController client;
-        if (!client.connect(machine.devicePath(), 115200) ||
-            !waitFor([&] { return client.getFirmwareInfo().optionsSeen && client.isReadyIdle(); },
-                     std::chrono::seconds(10))) {
+        if (!benchsupport::connectUntilIdle(client, machine)) {
             state.SkipWithError("the virtual controller did not become idle");
             return;
         }

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "client_session.h"
 #include "grbl/cnc_controller.h"
 #include "virtual_grbl/virtual_grbl.h"
 
@@ -14,15 +15,7 @@ namespace {
 constexpr double kLineBytesPerSecond = 115200 / 10.0;
 constexpr int kProgramBytes = 48000;  // about four seconds of the line
 
-template <typename Condition>
-bool waitFor(Condition condition, std::chrono::seconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
-}
+using benchsupport::waitFor;
 
 // Moves of exactly `length` bytes with the line feed; a comment pads them, as CAM output often carries.
 std::vector<ProgramLine> program(int length, int count) {
@@ -57,9 +50,7 @@ void streamAtLineSpeed(benchmark::State& state) {
         options.keepRecord = false;
         vgrbl::VirtualGrbl machine(options);
         CncController client;
-        if (!client.connect(machine.devicePath(), 115200) ||
-            !waitFor([&] { return client.getFirmwareInfo().optionsSeen && client.isReadyIdle(); },
-                     std::chrono::seconds(10))) {
+        if (!benchsupport::connectUntilIdle(client, machine)) {
             state.SkipWithError("the virtual controller did not become idle");
             return;
         }

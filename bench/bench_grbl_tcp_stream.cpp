@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "client_session.h"
 #include "grbl/cnc_controller.h"
 #include "virtual_grbl/virtual_grbl.h"
 
@@ -14,15 +15,7 @@ namespace {
 
 constexpr int kLines = 50000;
 
-template <typename Condition>
-bool waitFor(Condition condition, std::chrono::seconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
-}
+using benchsupport::waitFor;
 
 // A raster as a laser CAM writes it: one row move, then short moves with a power each.
 std::vector<ProgramLine> raster() {
@@ -56,9 +49,7 @@ void streamOverNetwork(benchmark::State& state) {
         options.keepRecord = false;
         vgrbl::VirtualGrbl machine(options);
         CncController client;
-        if (!client.connect(machine.devicePath(), 115200) ||
-            !waitFor([&] { return client.getFirmwareInfo().optionsSeen && client.isReadyIdle(); },
-                     std::chrono::seconds(10))) {
+        if (!benchsupport::connectUntilIdle(client, machine)) {
             state.SkipWithError("the virtual controller did not become idle");
             return;
         }
