@@ -44,6 +44,22 @@ protected:
     int savedBaud = 0;
 };
 
+// Two virtual controllers registered as "a" (device x) and "b" (device y) in a private runtime folder.
+struct TwoVirtualPorts {
+    testsupport::TempDir temp;
+    testsupport::ScopedEnv runtime{"XDG_RUNTIME_DIR", temp.file("run")};
+    fs::path registry = virtualPortRegistryDirectory();
+    std::string x = temp.file("pts-x"), y = temp.file("pts-y");
+
+    TwoVirtualPorts() {
+        fs::create_directories(registry);
+        std::ofstream(x).flush();
+        std::ofstream(y).flush();
+        fs::create_symlink(x, registry / "a");
+        fs::create_symlink(y, registry / "b");
+    }
+};
+
 int indexOf(const Names& names, const std::string& name) {
     auto at = std::find(names.begin(), names.end(), name);
     return at == names.end() ? -1 : static_cast<int>(at - names.begin());
@@ -120,15 +136,9 @@ TEST_F(SelectionStateTest, NoConnectArgumentsWithoutASelectedPort) {
 // End to end through the real listing: the virtual controllers registered here change order
 // and number while the machine's own ports (if any) stay put.
 TEST_F(SelectionStateTest, RefreshKeepsTheSelectedPortWhenTheListChanges) {
-    testsupport::TempDir temp;
-    testsupport::ScopedEnv runtime("XDG_RUNTIME_DIR", temp.file("run"));
-    const fs::path registry = virtualPortRegistryDirectory();
-    fs::create_directories(registry);
-    const std::string x = temp.file("pts-x"), y = temp.file("pts-y");
-    std::ofstream(x).flush();
-    std::ofstream(y).flush();
-    fs::create_symlink(x, registry / "a");
-    fs::create_symlink(y, registry / "b");
+    const TwoVirtualPorts ports;
+    const fs::path& registry = ports.registry;
+    const std::string &x = ports.x, &y = ports.y;
 
     refreshPortList(true);
     EXPECT_EQ(portNames, enumeratePortNames());
@@ -151,15 +161,8 @@ TEST_F(SelectionStateTest, RefreshKeepsTheSelectedPortWhenTheListChanges) {
 // A port named on the command line: selected where the list shows it, else added so the connect
 // arguments carry it.
 TEST_F(SelectionStateTest, SelectingByNameFindsOrAddsThePort) {
-    testsupport::TempDir temp;
-    testsupport::ScopedEnv runtime("XDG_RUNTIME_DIR", temp.file("run"));
-    const fs::path registry = virtualPortRegistryDirectory();
-    fs::create_directories(registry);
-    const std::string x = temp.file("pts-x"), y = temp.file("pts-y");
-    std::ofstream(x).flush();
-    std::ofstream(y).flush();
-    fs::create_symlink(x, registry / "a");
-    fs::create_symlink(y, registry / "b");
+    const TwoVirtualPorts ports;
+    const std::string& y = ports.y;
 
     selectPortByName(y);
     EXPECT_EQ(portNames, enumeratePortNames());
