@@ -37,6 +37,7 @@ struct MotionCommand {
     double radius = 0;
     double feedRate = 0;
     double spindleSpeed = 0;
+    int16_t tool = -1;
     int32_t turns = 1;
     int32_t plane = 0;
     Vec3f rotary;
@@ -192,12 +193,26 @@ public:
         const double scale = tp_.metricUnits ? 1.0 : kMmPerInch;
         if (words_.has('F')) tp_.feedRate = words_.get('F') * scale;
         if (words_.has('S')) tp_.spindleSpeed = words_.get('S');
+        if (words_.has('T') || toolChangeWord_) applyToolWords();
         if (words_.gCodes.empty() && tp_.lastMotionCode != -1) words_.gCodes.push_back(tp_.lastMotionCode);
 
         for (const double code : words_.gCodes) applyCode(code, lineIndex);
     }
 
 private:
+    // T numbers outside 0 to 255 are refused by GRBL and name no tool here.
+    void applyToolWords() {
+        const double t = words_.get('T');
+        if (t >= 0 && t <= 255) {
+            tp_.selectedTool = int16_t(t);
+            if (!tp_.toolChangeSeen) tp_.tool = tp_.selectedTool;
+        }
+        if (toolChangeWord_) {
+            tp_.toolChangeSeen = true;
+            tp_.tool = tp_.selectedTool;
+        }
+    }
+
     std::string_view withoutComments(std::string_view text) {
         bool plain = true;
         for (const char c : text) {
@@ -225,6 +240,7 @@ private:
 
     void readWords(std::string_view text) {
         words_.clear();
+        toolChangeWord_ = false;
         const char* p = text.data();
         const char* const end = p + text.size();
         while (p < end) {
@@ -238,6 +254,7 @@ private:
             if (number.read) p = number.end;
             words_.set(letter, value);
             if (letter == 'G') words_.gCodes.push_back(value);
+            if (letter == 'M' && value == 6) toolChangeWord_ = true;
         }
     }
 
@@ -303,6 +320,7 @@ private:
         command.plane = tp_.plane;
         command.feedRate = tp_.feedRate;
         command.spindleSpeed = tp_.spindleSpeed;
+        command.tool = tp_.tool;
         return command;
     }
 
@@ -592,6 +610,7 @@ private:
         segment.lineIndex = command.lineIndex;
         segment.commandIndex = command.commandIndex;
         segment.plane = command.isArc ? command.plane : 0;
+        segment.tool = command.tool;
         uint16_t flags = 0;
         if (command.absolute) flags |= SegmentAbsolute;
         if (command.isArc) flags |= SegmentArc;
@@ -617,6 +636,7 @@ private:
     double theta_ = 0;        // rotary view angle in degrees
     int32_t nextIndex_ = 0;
     LineWords words_;
+    bool toolChangeWord_ = false;  // the line holds M6 (LineWords keeps only its last M word)
     std::string stripped_;
     std::vector<Vec3f> points_;  // spline points of the command being expanded
     Vec3f polylineLast_;

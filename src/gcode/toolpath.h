@@ -88,6 +88,12 @@ public:
     float splineTail[2] = {0, 0};
     int32_t plane = 0;
     int32_t commandCount = 0;
+    // The tool that cuts: until the program's first M6 a T word names it (CAM output that changes tools
+    // with M0 writes no M6); from then on only an M6 puts the last named tool in, and a T word alone
+    // just names the next one.
+    int16_t selectedTool = -1;
+    int16_t tool = -1;
+    bool toolChangeSeen = false;
 
     // Result.
     ToolpathBox bounds;     // segment end points after the rotary transform

@@ -34,7 +34,9 @@ struct ToolpathSegment {
     int32_t vertexIndex = -1;  // written by the viewer
     int32_t plane = 0;         // the arc's plane; 0 for straight and spline pieces
     uint16_t flags = 0;
+    int16_t tool = -1;         // T number of the tool cutting it; -1 before the program names one
 };
+static_assert(sizeof(ToolpathSegment) == 64, "a segment fills 64 bytes");
 
 // A growing list of segments in blocks that double from 16 KiB up to 2 MiB, then stay at 2 MiB.
 // Millions of segments cost one allocation per block instead of one per segment, a short program

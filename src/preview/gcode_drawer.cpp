@@ -1,6 +1,7 @@
 #include "preview/gcode_drawer.h"
 
 #include "gcode/huge_pages.h"
+#include "preview/tool_palette.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,8 +54,17 @@ void GcodeDrawer::flagIfChanged() {
     if (!pendingChanges.empty()) needsUpload = true;
 }
 
+void GcodeDrawer::setColourByTool(bool on) {
+    if (on == colourByTool_) return;
+    colourByTool_ = on;
+    requestRebuild();
+}
+
 Rgb GcodeDrawer::colourFor(const ToolpathSegment& segment) const {
     if (segment.flags & kSegmentPassed) return passedColour;
+    if (colourByTool_ && !(segment.flags & SegmentRapid) && segment.tool >= 0 && paletteSlot_[size_t(segment.tool)] >= 0) {
+        return toolPaletteColour(size_t(paletteSlot_[size_t(segment.tool)]));
+    }
     if (!(segment.flags & SegmentRapid) && (segment.flags & SegmentZOnly)) return zOnlyColour;
     return normalColour;
 }
@@ -85,6 +95,7 @@ size_t GcodeDrawer::runEnd(size_t first) const {
     for (size_t j = first + 1; j < n; ++j) {
         const ToolpathSegment& next = segments[j];
         if (kindOf(next) != kind) break;
+        if (colourByTool_ && next.tool != start.tool && !(next.flags & SegmentRapid)) break;
         length += lengthOf(next);
         if (!(length <= simplifyLength)) break;
         last = j;
@@ -102,6 +113,8 @@ void GcodeDrawer::rebuild() {
     lines = std::vector<Vertex>();
     points.clear();
     triangles.clear();
+    toolOrder_.clear();
+    paletteSlot_.fill(-1);
     if (!toolpath) return;
     ToolpathSegments& segments = toolpath->segments;
     const size_t n = segments.size();
@@ -111,6 +124,7 @@ void GcodeDrawer::rebuild() {
         ++first;
     }
     if (first < n) segments[first].vertexIndex = -1;
+    if (colourByTool_) orderTools(first + 1);
 
     size_t runs = 0;
     for (size_t i = first + 1; i < n; i = runEnd(i) + 1) ++runs;
@@ -130,6 +144,20 @@ void GcodeDrawer::rebuild() {
         lines.push_back(makeVertex(drawnPoint(start.start), colour, type, data));
         lines.push_back(makeVertex(drawnPoint(end.end), colour, type, data));
         i = last + 1;
+    }
+}
+
+// The palette goes to the tools in the order the drawn segments first cut with them.
+void GcodeDrawer::orderTools(size_t first) {
+    const ToolpathSegments& segments = toolpath->segments;
+    int16_t last = -1;
+    for (size_t i = first; i < segments.size(); ++i) {
+        const ToolpathSegment& segment = segments[i];
+        if (segment.tool == last || segment.tool < 0 || (segment.flags & SegmentRapid)) continue;
+        last = segment.tool;
+        if (paletteSlot_[size_t(last)] >= 0) continue;
+        paletteSlot_[size_t(last)] = int16_t(toolOrder_.size());
+        toolOrder_.push_back(last);
     }
 }
 

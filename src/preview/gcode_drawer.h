@@ -1,6 +1,7 @@
 // The toolpath drawable: the program's segments as lines (rapids dashed), recoloured as a job passes them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -34,6 +35,14 @@ public:
 
     Rgb colourFor(const ToolpathSegment& segment) const;
 
+    // Cuts in one palette colour per tool (in the order the program first cuts with each), or all in the
+    // normal colour; rapids and passed segments keep theirs. A change rebuilds the vertices at the next
+    // updateData, as the colours are part of them.
+    void setColourByTool(bool on);
+    bool colourByTool() const { return colourByTool_; }
+    // The tools whose cuts are drawn, in palette order; filled by a rebuild while colouring by tool.
+    const std::vector<int16_t>& toolsInPaletteOrder() const { return toolOrder_; }
+
     Toolpath* toolpath = nullptr;  // not owned
     bool simplify = true;
     double simplifyLength = 0.5;   // mm, longest merged run
@@ -46,7 +55,11 @@ private:
     void rebuild();
     void updateColours();
     size_t runEnd(size_t first) const;  // index of the last segment merged into the run starting at first
+    void orderTools(size_t first);
 
+    bool colourByTool_ = false;
+    std::vector<int16_t> toolOrder_;
+    std::array<int16_t, 256> paletteSlot_;  // by T number: index in toolOrder_, or -1 (set by each rebuild)
     bool rebuildPending_ = true;
     bool uploadOfRebuildDue_ = false;
 };

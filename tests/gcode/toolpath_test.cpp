@@ -99,6 +99,58 @@ TEST(Toolpath, SegmentsCarryLineCommandAndIndex) {
     EXPECT_EQ(toolpath.commandCount, 4);
 }
 
+// Each row is a program line and the tool its move is cut with (-2: the line makes no move; a line
+// without axis words repeats the modal motion in place, with the tool its own words choose). Until the
+// first M6 a T word names the tool; after it only an M6 changes it, a T word alone names the next one.
+TEST(Toolpath, SegmentsCarryTheToolInEffect) {
+    const struct {
+        const char* line;
+        int tool;
+    } rows[] = {
+        {"%", -2},
+        {"(T1 D=3.175 CR=0. - flat end mill)", -2},
+        {"G0 X0 Y0", -1},
+        {"G1 X1 F100", -1},
+        {"T1", 1},
+        {"G1 X2", 1},
+        {"T2M6", 2},
+        {"G1X3", 2},
+        {"t3", 2},
+        {"G1 X4 (T3 waits for its M6)", 2},
+        {"t3 m6(change)", 3},
+        {"G1 X5", 3},
+        {"M6 T4", 4},
+        {"G0 Z5", 4},
+        {"G1 Z-1", 4},
+        {"T300 M6", 4},
+        {"G1 X6", 4},
+        {"T5 M06 M8 ; glued comment T9 M6", 5},
+        {"G2 X7 Y1 R1", 5},
+        {"M6", -2},  // repeats the arc, which has no centre
+        {"G1 X8", 5},
+    };
+    std::vector<std::string> lines;
+    for (const auto& row : rows) lines.push_back(row.line);
+    const Toolpath toolpath = built(lines);
+    std::vector<int> seen(lines.size(), -2);
+    for (const ToolpathSegment& s : toolpath.segments) {
+        if (seen[size_t(s.lineIndex)] != -2) {
+            EXPECT_EQ(s.tool, seen[size_t(s.lineIndex)]) << lines[size_t(s.lineIndex)];
+        }
+        seen[size_t(s.lineIndex)] = s.tool;
+    }
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(seen[i], rows[i].tool) << lines[i];
+
+    // Without any M6 (tools changed at M0 stops) every T word changes the tool; the next build starts
+    // with no tool again after a reset.
+    Toolpath plain = built({"T7", "G1 X1", "M0 (drill 0.8)", "T8", "G1 X2"});
+    ASSERT_EQ(plain.segments.size(), 4u);
+    for (const ToolpathSegment& s : plain.segments) EXPECT_EQ(s.tool, s.lineIndex < 3 ? 7 : 8) << s.lineIndex;
+    plain.reset();
+    plain.build(std::vector<std::string>{"G1 X3"}, 0.1);
+    EXPECT_EQ(plain.segments[0].tool, -1);
+}
+
 TEST(Toolpath, ZOnlyFlagNeedsXYAndRotaryUnchanged) {
     const Toolpath toolpath = built({"G1 Z-1", "G1 X1 Z-2", "G1 Z-2", "G1 Z-3 A10"});
     const auto segments = segmentsOf(toolpath);

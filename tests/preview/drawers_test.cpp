@@ -2,6 +2,7 @@
 // and the origin marker.
 #include "preview/gcode_drawer.h"
 #include "preview/origin_drawer.h"
+#include "preview/tool_palette.h"
 #include "preview/tool_drawer.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +135,53 @@ TEST(GcodeDrawer, ARebuildRequestWinsOverPendingColourChanges) {
     EXPECT_TRUE(drawn.drawer.pendingChanges.empty());
     EXPECT_TRUE(sameColour(drawn.drawer.lines[0], drawn.drawer.passedColour));
     EXPECT_TRUE(sameColour(drawn.drawer.lines[2], drawn.drawer.normalColour));
+}
+
+// Short feeds that would merge across a tool change, a plunge, rapids and a tool used twice (a line
+// with only T and M6 repeats the modal motion in place).
+TEST(GcodeDrawer, ColouringByToolGivesEachToolsCutsItsPaletteColour) {
+    Drawn drawn({"G1 X0 Y0 F100", "T3 M6", "G1 X0.1", "G1 X0.2", "T1 M6", "G1 X0.3", "G1 Z-0.1", "G0 X0.35 Z0.1", "T3 M6",
+                 "G1 X0.4"});
+    GcodeDrawer& drawer = drawn.drawer;
+    ASSERT_EQ(drawer.lines.size(), 8u) << "off: the feeds of both tools merge into one run";
+    EXPECT_TRUE(drawer.toolsInPaletteOrder().empty());
+
+    drawer.setColourByTool(true);
+    EXPECT_TRUE(drawer.needsUpload);
+    EXPECT_TRUE(drawer.updateData());
+    // Runs: segments 1-3 (T3), 4-5 (T1), the plunge 6 (T1), the rapids 7-8 across the change, 9 (T3).
+    ASSERT_EQ(drawer.lines.size(), 10u);
+    EXPECT_EQ(drawer.toolsInPaletteOrder(), (std::vector<int16_t>{3, 1}));
+    const preview::Rgb first = preview::toolPaletteColour(0), second = preview::toolPaletteColour(1);
+    const preview::Rgb expected[] = {first, second, second, drawer.normalColour, first};
+    for (size_t run = 0; run < 5; ++run) EXPECT_TRUE(sameColour(drawer.lines[2 * run], expected[run])) << run;
+    EXPECT_EQ(drawer.lines[6].type, preview::VertexDash);
+
+    // Progress still greys what the tool has passed; switching back restores the normal colours.
+    drawer.vertexBuffer = 1;
+    drawn.toolpath.segments[5].flags |= preview::kSegmentPassed;
+    drawer.addColourChanges({5});
+    EXPECT_FALSE(drawer.updateData());
+    EXPECT_TRUE(sameColour(drawer.lines[2], drawer.passedColour));
+    EXPECT_TRUE(sameColour(drawer.lines[4], second));
+    drawer.setColourByTool(false);
+    EXPECT_TRUE(drawer.updateData());
+    ASSERT_EQ(drawer.lines.size(), 8u);
+    EXPECT_TRUE(sameColour(drawer.lines[0], drawer.passedColour));
+    EXPECT_TRUE(sameColour(drawer.lines[2], drawer.zOnlyColour));
+    EXPECT_TRUE(sameColour(drawer.lines[6], drawer.normalColour));
+    EXPECT_TRUE(drawer.toolsInPaletteOrder().empty());
+}
+
+TEST(ToolPalette, ColoursDifferFromEachOtherAndFromTheViewsOwn) {
+    GcodeDrawer drawer;
+    auto same = [](const preview::Rgb& a, const preview::Rgb& b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
+    for (size_t i = 0; i < preview::kToolPaletteSize; ++i) {
+        const preview::Rgb c = preview::toolPaletteColour(i);
+        for (const preview::Rgb& own : {drawer.normalColour, drawer.passedColour, drawer.zOnlyColour}) EXPECT_FALSE(same(c, own)) << i;
+        for (size_t j = 0; j < i; ++j) EXPECT_FALSE(same(c, preview::toolPaletteColour(j))) << i << " " << j;
+    }
+    EXPECT_TRUE(same(preview::toolPaletteColour(preview::kToolPaletteSize), preview::toolPaletteColour(0)));
 }
 
 TEST(GcodeDrawer, BoundsComeFromTheToolpath) {
