@@ -1,4 +1,5 @@
-// The controller settings a time estimate plans with (and the travel a long jog stays inside), GRBL 1.1h's defaults until the machine's are known.
+// The controller settings a time estimate plans with (and the travel a long jog stays inside, and the unit
+// of its position reports), GRBL 1.1h's defaults until the machine's are known.
 #pragma once
 
 #include <array>
@@ -8,6 +9,7 @@ struct MotionSettings {
     double junctionDeviation = 0.010;  // $11, mm
     double arcTolerance = 0.002;       // $12, mm
     bool laserMode = false;            // $32
+    bool reportsInches = false;        // $13: status reports and probe results in inches
     std::array<double, 3> stepsPerMm{250, 250, 250};  // $100-$102
     std::array<double, 3> maxRate{500, 500, 500};     // $110-$112, mm/min
     std::array<double, 3> acceleration{10, 10, 10};   // $120-$122, mm/s^2
@@ -19,6 +21,8 @@ struct MotionSettings {
 
     // Seconds the controller waits after its motors stop, before it goes on.
     double idleDelaySeconds() const;
+    // A position or offset the controller reported, in millimetres.
+    double reportedMm(double value) const { return reportsInches ? value * 25.4 : value; }
 };
 
 // Whether `id` is one of the settings above.

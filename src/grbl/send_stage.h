@@ -29,7 +29,8 @@ struct ProbeContact {
 };
 
 // What the client tells an interlude each time it asks for the next step: the machine at rest after
-// everything sent so far was answered "ok".
+// everything sent so far was answered "ok". Positions are in millimetres whatever unit the controller
+// reports in.
 struct InterludeFeedback {
     std::array<float, 3> machinePos{};
     std::array<float, 3> workOffset{};          // as the last status report gave it (offsets in force)

@@ -133,8 +133,15 @@ void CncController::runInterlude() {
     if (interludeStatusMark == ~std::uint64_t(0)) interludeStatusMark = statusReportsTaken;
     if (interludeWaitsForStatus && (statusReportsTaken <= interludeStatusMark || !isIdleUnlocked())) return;
     interludeWaitsForStatus = false;
-    interludeFeedback.machinePos = machinePos;
-    interludeFeedback.workOffset = workOffset;
+    // Interludes work in millimetres; a controller set to report in inches ($13=1) is converted.
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        interludeFeedback.machinePos[axis] = float(motionSettings.reportedMm(machinePos[axis]));
+        interludeFeedback.workOffset[axis] = float(motionSettings.reportedMm(workOffset[axis]));
+        if (interludeFeedback.probe) {
+            double& contact = interludeFeedback.probe->machine[axis];
+            contact = motionSettings.reportedMm(contact);
+        }
+    }
     interludeFeedback.lines = &programLines;
     InterludeStep step = interlude->next(interludeFeedback);
     interludeFeedback.probe.reset();

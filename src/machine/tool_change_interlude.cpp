@@ -83,7 +83,8 @@ InterludeStep ToolChangeInterlude::next(const InterludeFeedback& feedback) {
         if (!feedback.probe || !feedback.probe->touched) return fail("tool_change.probe_missed");
         if (!sensor) {
             phase_ = Phase::Restore;
-            return InterludeStep::send(zeroFromContactLines(settings_, feedback.probe->machine[2], plateThickness_));
+            return InterludeStep::send(
+                zeroFromContactLines(settings_, feedback.probe->machine[2], feedback.machinePos[2], plateThickness_));
         }
         offset_ = feedback.probe->machine[2] - *measured_->referenceZ;
         measured_->offsets[point_.tool] = *offset_;

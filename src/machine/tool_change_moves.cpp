@@ -8,11 +8,15 @@ namespace {
 
 std::string mm(double value) { return gcodeNumber(value, false); }
 
+// A reported Z this close under the safe Z is at it: reports in inches carry four decimals, so the
+// safe Z itself may come back up to 0.00127 mm lower.
+constexpr double kReportResolutionMm = 0.00254;
+
 }  // namespace
 
 std::vector<std::string> liftLines(const ToolChangeSettings& settings, double machineZ) {
     std::vector<std::string> lines{"G21 G90"};
-    if (machineZ < settings.safeZ) lines.push_back("G53 G0 Z" + mm(settings.safeZ));
+    if (machineZ < settings.safeZ - kReportResolutionMm) lines.push_back("G53 G0 Z" + mm(settings.safeZ));
     return lines;
 }
 
@@ -35,9 +39,11 @@ std::vector<std::string> plateProbeLines(const ToolChangeSettings& settings) {
     return {"G49", "G91 G38.2 Z-" + mm(settings.probeDepth) + " F" + mm(settings.probeFeed), "G90"};
 }
 
-std::vector<std::string> zeroFromContactLines(const ToolChangeSettings& settings, double contactZ,
+std::vector<std::string> zeroFromContactLines(const ToolChangeSettings& settings, double contactZ, double restingZ,
                                               double plateThickness) {
-    return {"G10 L2 P0 Z" + mm(contactZ - plateThickness), "G53 G0 Z" + mm(settings.safeZ)};
+    // L20 names the work Z of the resting position; L2 would set the offset itself and leave a G92
+    // offset on top of it.
+    return {"G10 L20 P0 Z" + mm(plateThickness + restingZ - contactZ), "G53 G0 Z" + mm(settings.safeZ)};
 }
 
 std::vector<std::string> lengthOffsetLines(double measuredZ, double referenceZ) {

@@ -20,7 +20,9 @@ std::vector<std::string> probeLines(const ToolChangeSettings& settings);
 std::vector<std::string> plateProbeLines(const ToolChangeSettings& settings);
 // Work Z zero of the coordinate system in force where the probe touched the plate less its thickness
 // (from the reported contact, so the probe's stopping distance does not count), then up to safe Z.
-std::vector<std::string> zeroFromContactLines(const ToolChangeSettings& settings, double contactZ,
+// The zero is set relative to where the machine rests on the plate (restingZ, machine Z), so the
+// controller takes a G92 offset in force into account.
+std::vector<std::string> zeroFromContactLines(const ToolChangeSettings& settings, double contactZ, double restingZ,
                                               double plateThickness);
 // The tool length offset that makes the measured tool cut where the reference tool did: its contact
 // on the sensor minus the reference tool's (machine Z, mm).

@@ -64,6 +64,23 @@ vgrbl::Options sensorMachine() {
     return options;
 }
 
+// The plate covers the table at machine Z -20 and is 10 mm thick (see connect).
+ToolChangeSettings rezeroSettings() {
+    ToolChangeSettings settings;
+    settings.strategy = ToolChangeStrategy::ManualRezero;
+    settings.platePosition = MachineXY{-15, -15};
+    settings.probeDepth = 70;
+    settings.probeFeed = 600;
+    return settings;
+}
+
+vgrbl::Options plateMachine() {
+    vgrbl::Options options = sensorMachine();
+    options.plateTopZ = -20.0;
+    options.toolSensor.reset();
+    return options;
+}
+
 class ToolChange : public ::testing::Test {
 protected:
     void connect(vgrbl::Options options, const ToolChangeSettings& settings) {
@@ -231,15 +248,7 @@ TEST_F(ToolChange, ManualWaitsWithTheMachineFreeAndGoesOnWhereTheProgramWas) {
 }
 
 TEST_F(ToolChange, ManualRezeroSetsZeroOnThePlateSoEveryToolCutsAtTheSameHeight) {
-    vgrbl::Options options = sensorMachine();
-    options.plateTopZ = -20.0;  // the plate covers the table
-    options.toolSensor.reset();
-    ToolChangeSettings settings;
-    settings.strategy = ToolChangeStrategy::ManualRezero;
-    settings.platePosition = MachineXY{-15, -15};
-    settings.probeDepth = 70;
-    settings.probeFeed = 600;
-    connect(options, settings);
+    connect(plateMachine(), rezeroSettings());
     machine->client.startJob();
     const std::vector<OperatorPrompt> prompts = runToEnd();
     ASSERT_FALSE(halted());
@@ -251,8 +260,66 @@ TEST_F(ToolChange, ManualRezeroSetsZeroOnThePlateSoEveryToolCutsAtTheSameHeight)
         ASSERT_TRUE(tip) << tool;
         EXPECT_NEAR(*tip, -31.0, 0.001) << "tool " << tool;
     }
-    // T1 is 5 mm long: it touched the plate at machine -15, so work Z 0 is at machine -25.
-    EXPECT_TRUE(machine->received("G10 L2 P0 Z-25"));
+    // The probe comes to rest past the contact: the zero names the work Z of that resting place, the
+    // plate top (work Z 10) less how far past it the machine stopped.
+    const std::vector<std::string> lines = machine->lines();
+    const auto zero = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("G10 L20 P0 Z", 0) == 0; });
+    ASSERT_NE(zero, lines.end());
+    const double restingWorkZ = std::stod(zero->substr(12));
+    EXPECT_LT(restingWorkZ, 10.0);
+    EXPECT_GT(restingWorkZ, 8.0);
+}
+
+// A G92 offset in force (set before the job, kept through it) leaves the re-zeroed height unchanged.
+TEST_F(ToolChange, ManualRezeroUnderAG92OffsetStillZeroesOnThePlate) {
+    connect(plateMachine(), rezeroSettings());
+    machine->client.sendMdi("G55 G92 Z7");
+    ASSERT_TRUE(machine->settle());
+    ASSERT_NE(machine->grbl.modes().find("G55"), std::string::npos);
+    machine->client.startJob();
+    ASSERT_EQ(runToEnd().size(), 3u);
+    ASSERT_FALSE(halted());
+    for (int tool : {1, 2, 3}) {
+        EXPECT_NEAR(machine->grbl.lowestTipZ(tool).value_or(0), -31.0, 0.001) << "tool " << tool;
+    }
+}
+
+// A controller that reports in inches ($13=1) gets the same lifts and moves, and every tool still cuts
+// where the first would, within one step of its four-decimal inch reports (0.00254 mm).
+TEST_F(ToolChange, InchReportsMakeTheSameChangesAsMillimetreReports) {
+    const struct {
+        const char* name;
+        ToolChangeSettings settings;
+        vgrbl::Options options;
+        double tipZ;
+    } cases[] = {
+        {"fixed sensor", sensorSettings(), sensorMachine(), -41.0},
+        {"manual with re-zero", rezeroSettings(), plateMachine(), -31.0},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> machineMoves[2];
+        for (const int inches : {0, 1}) {
+            vgrbl::Options options = c.options;
+            options.settings.push_back({13, inches});
+            connect(options, c.settings);
+            ASSERT_TRUE(waitUntil([&] {
+                return machine->client.getMotionSettings().reportsInches == (inches == 1) &&
+                       machine->client.isReadyIdle();
+            })) << c.name;
+            machine->client.startJob();
+            runToEnd();
+            ASSERT_FALSE(halted()) << c.name << ", $13=" << inches;
+            for (int tool : {1, 2, 3}) {
+                EXPECT_NEAR(machine->grbl.lowestTipZ(tool).value_or(0), c.tipZ, 0.003)
+                    << c.name << ", $13=" << inches << ", tool " << tool;
+            }
+            for (const std::string& line : machine->lines()) {
+                if (line.rfind("G53", 0) == 0) machineMoves[inches].push_back(line);
+            }
+        }
+        EXPECT_EQ(machineMoves[1], machineMoves[0]) << c.name;
+        EXPECT_GE(std::count(machineMoves[1].begin(), machineMoves[1].end(), "G53 G0 Z-5"), 3) << c.name;
+    }
 }
 
 TEST_F(ToolChange, IgnoreSendsTheLinesWithoutM6AndNamesEachChange) {
