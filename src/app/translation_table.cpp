@@ -820,6 +820,8 @@ const TranslationRow kTranslationTable[] = {
     {"tool_change.list_button", {"刀具 (%s)", "Tools (%s)", "Werkzeuge (%s)", "工具 (%s)", "Herramientas (%s)"}},
     {"tool_change.estimate", {"+ %s 次换刀", "+ %s tool changes", "+ %s Werkzeugwechsel", "+ 工具交換 %s 回", "+ %s cambios de herramienta"}},
     // ---- end of tool changes ----
+    // ---- Toolpath coloured by tool ----
+    {"toolpath.colour_by_tool", {"按刀具着色", "Colour by tool", "Nach Werkzeug färben", "工具別に色分け", "Color por herramienta"}},
 };
 
 const std::size_t kTranslationRowCount = sizeof(kTranslationTable) / sizeof(kTranslationTable[0]);

@@ -1,4 +1,5 @@
-// The UI preferences file: whether the start button shows the preflight reminder.
+// The UI preferences file: whether the start button shows the preflight reminder, the port used last, and
+// whether the 3D view colours the toolpath by tool.
 #pragma once
 
 #include <string>
@@ -6,6 +7,7 @@
 struct UiPreferences {
     bool preflightWarning = true;  // key "start_preflight_warning"
     std::string lastPort;          // key "last_port": the device path of the last successful connection
+    bool colourByTool = false;     // key "colour_by_tool"
 };
 
 UiPreferences& uiPreferences();  // the application-wide preferences (UI thread)

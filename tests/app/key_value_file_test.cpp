@@ -81,6 +81,20 @@ TEST(UiPreferences, TheLastUsedPortIsKeptOnlyWhenThereIsOne) {
     EXPECT_EQ(readText(path), "start_preflight_warning=1\n");
 }
 
+TEST(UiPreferences, ColouringByToolIsWrittenOnlyWhenSwitchedOn) {
+    TempDir temp;
+    const std::string path = temp.file("ui_preferences.ini");
+    UiPreferences preferences;
+    preferences.colourByTool = true;
+    writeUiPreferences(path, preferences);
+    EXPECT_EQ(readText(path), "start_preflight_warning=1\ncolour_by_tool=1\n");
+    EXPECT_TRUE(readUiPreferences(path).colourByTool);
+    for (const char* content : {"colour_by_tool=0\n", "colour_by_tool=yes\n", ""}) {
+        writeText(path, content);
+        EXPECT_FALSE(readUiPreferences(path).colourByTool) << content;
+    }
+}
+
 TEST(UiPreferences, SaveRecreatesADeletedDataFolder) {
     TempDir temp;
     ScopedEnv appData("APPDATA", temp.path().string());

@@ -135,6 +135,31 @@ TEST_F(StudioToolChange, SettingsAreEditedSavedAndAStartWithoutTheSensorIsRefuse
     EXPECT_EQ(readKeyValueFile(toolChangeSettingsPath()).count("sensor_x"), 1u);
 }
 
+// The clock in the 3D view leaves the operator's tool changes out and says how many there are.
+TEST_F(StudioToolChange, TheEstimateNamesTheToolChangesItLeavesOut) {
+    const struct {
+        const char* program;
+        const char* suffix;  // nullptr: nothing after the clock
+    } cases[] = {
+        {kTwoTools, " + 2 tool changes"},
+        {"G21\nT1\nG0 X1\nM0 (T2 - drill)\nT2\nG0 X2\nM30\n", " + 2 tool changes"},  // tools named without M6
+        {"G21 G90\nG0 X1\nM30\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(open("estimate.nc", c.program));
+        bench.frames(2);
+        ASSERT_TRUE(bench.has("StudioPreviewClock"));
+        const std::string clock = label("StudioPreviewClock");
+        if (c.suffix) {
+            const std::string suffix = c.suffix;
+            EXPECT_TRUE(clock.size() > suffix.size() && clock.compare(clock.size() - suffix.size(), suffix.size(), suffix) == 0)
+                << clock;
+        } else {
+            EXPECT_EQ(clock.find('+'), std::string::npos) << clock;
+        }
+    }
+}
+
 TEST_F(StudioToolChange, TheToolListFitsInEveryLanguage) {
     ASSERT_TRUE(connectThroughScreen());
     uitest::expectLayoutFitsInEachLanguage(bench, "no program");

@@ -1,14 +1,19 @@
 // The toolpath preview card: the 3D view with its toolbar and overlay, following the loaded program,
-// the tool position and the job's progress; a placeholder while no view can be drawn.
+// the tool position and the job's progress, its cuts coloured by tool on request with a legend; a
+// placeholder while no view can be drawn.
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "app/application_controller.h"
 #include "app/i18n.h"
+#include "app/ui_preferences.h"
 #include "grbl/program_document.h"
+#include "grbl/program_tools.h"
 #include "preview/overlay_text.h"
+#include "preview/tool_palette.h"
 #include "preview/toolpath_scene.h"
 #include "ui/studio/studio_parts.h"
 #include "ui/studio/studio_rules.h"
@@ -68,7 +73,8 @@ void drawToolbar(const ViewRect& rect, preview::ToolpathScene& scene) {
     ImGui::PopStyleVar(2);
 }
 
-void drawOverlay(const ViewRect& rect, const preview::ToolpathScene* scene) {
+// The overlay's texts; returns where the lines at its top left end.
+float drawOverlay(const ViewRect& rect, const preview::ToolpathScene* scene) {
     static preview::FrameRateCounter frameRate;
     frameRate.frame(ImGui::GetTime());
     ImDrawList* drawList = ImGui::GetWindowDrawList();
@@ -99,6 +105,7 @@ void drawOverlay(const ViewRect& rect, const preview::ToolpathScene* scene) {
         const float width = ImGui::CalcTextSize(right[i]).x;
         drawList->AddText(ImVec2(rect.max.x - margin - width, bottom - float(4 - i) * lineStep), black, right[i]);
     }
+    recordItem("StudioPreviewClock", ItemKind::Other, clock.c_str());
 
     const StatusReport status = controller.statusSnapshot();
     const std::string state = stateLabelOf(status.stateText);
@@ -110,6 +117,64 @@ void drawOverlay(const ViewRect& rect, const preview::ToolpathScene* scene) {
     char feedText[64];
     std::snprintf(feedText, sizeof feedText, "F: %d  S: %d", status.feedRate, status.spindleSpeed);
     drawList->AddText(ImVec2(rect.min.x + margin, top), black, feedText);
+    return top + lineStep;
+}
+
+// The comment the program gives the tool, or empty.
+std::string toolComment(int tool) {
+    for (const ProgramTool& listed : programToolList()) {
+        if (listed.tool == tool && !listed.comment.empty()) return listed.comment;
+    }
+    return {};
+}
+
+// One legend row: the tool's colour, its T number and as much of its comment as fits.
+void legendRow(int tool, std::size_t slot) {
+    const float side = ImGui::GetFontSize() * 0.8f;
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const float inset = (ImGui::GetTextLineHeight() - side) * 0.5f;
+    const preview::Rgb c = preview::toolPaletteColour(slot);
+    ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(at.x, at.y + inset), ImVec2(at.x + side, at.y + inset + side),
+                                              colour(c.r, c.g, c.b));
+    ImGui::Dummy(ImVec2(side, ImGui::GetTextLineHeight()));
+    ImGui::SameLine();
+    std::string text = "T" + std::to_string(tool);
+    const std::string comment = toolComment(tool);
+    if (!comment.empty()) text += " \xC2\xB7 " + comment;
+    const std::string shown = fittedText(text, S(260.0f));
+    ImGui::TextUnformatted(shown.c_str());
+    if (itemRecord().enabled) recordItem(("StudioToolLegend" + std::to_string(slot)).c_str(), ItemKind::Other, shown.c_str());
+    if (shown != text && lastItemHovered()) showTooltip(text.c_str());
+}
+
+// The colour-by-tool switch under the overlay's top lines and, while it is on, the legend of the tools
+// drawn, as many rows as the view has room for above its bottom lines.
+void drawToolColours(const ViewRect& rect, float top, preview::ToolpathScene& scene) {
+    ImGui::SetNextWindowPos(ImVec2(rect.min.x + S(2.0f), top));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, S(8.0f, 2.0f));
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                                   ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
+                                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBackground |
+                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize;
+    if (ImGui::Begin("##ToolpathViewToolColours", nullptr, flags)) {
+        bool on = uiPreferences().colourByTool;
+        if (feedbackCheckbox("toolpath.colour_by_tool", "studio_colour_by_tool", &on)) {
+            uiPreferences().colourByTool = on;
+            saveUiPreferences();
+            scene.gcodeDrawer.setColourByTool(on);
+        }
+        const std::vector<int16_t>& tools = scene.gcodeDrawer.toolsInPaletteOrder();
+        if (on && !tools.empty()) {
+            const float rowHeight = ImGui::GetTextLineHeightWithSpacing();
+            const float room = rect.max.y - S(8.0f) - 5.0f * ImGui::GetFontSize() - ImGui::GetCursorScreenPos().y;
+            const std::size_t fit = room > rowHeight ? std::size_t(room / rowHeight) : 0;
+            const std::size_t rows = tools.size() <= fit ? tools.size() : (fit > 0 ? fit - 1 : 0);
+            for (std::size_t i = 0; i < rows; ++i) legendRow(tools[i], i);
+            if (rows < tools.size()) ImGui::TextDisabled("+%zu", tools.size() - rows);
+        }
+    }
+    ImGui::End();
+    ImGui::PopStyleVar();
 }
 
 }  // namespace
@@ -118,7 +183,10 @@ void drawPreviewCard(float height) {
     beginCard("StudioToolpathPreview", tr("panel.toolpath_preview"), ImVec2(0.0f, height));
     const ImVec2 avail = ImGui::GetContentRegionAvail();
     preview::ToolpathScene* scene = preview::toolpathScene();
-    if (scene) preview::followClient(*scene, controller);
+    if (scene) {
+        scene->gcodeDrawer.setColourByTool(uiPreferences().colourByTool);
+        preview::followClient(*scene, controller);
+    }
     const bool loaded = !currentProgramPath.empty();
 
     ViewRect rect;
@@ -137,7 +205,10 @@ void drawPreviewCard(float height) {
     }
     if (loaded) {
         if (scene && rect.width() >= 60 && rect.height() >= 60) drawToolbar(rect, *scene);
-        if (avail.x > 60 && avail.y > 60) drawOverlay(rect, scene);
+        if (avail.x > 60 && avail.y > 60) {
+            const float top = drawOverlay(rect, scene);
+            if (scene && drawn) drawToolColours(rect, top, *scene);
+        }
     }
     endCard();
 }

@@ -3,9 +3,12 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "serial/port_watch.h"
 #include "ui/studio/studio_metrics.h"
+
+struct ProgramTool;
 
 void drawStudioHeader(float height);
 void drawWorkflowRail(float railHeight);
@@ -59,5 +62,9 @@ void requestToolChangeSettingsDialog();
 void drawToolRow();
 // The tool changes of the loaded program (its tool list's length).
 std::size_t programToolChangeCount();
+// The loaded program's tool list, found again only when another program is loaded.
+const std::vector<ProgramTool>& programToolList();
+// The text cut to `width` at a character boundary, with an ellipsis when anything was cut.
+std::string fittedText(const std::string& text, float width);
 // The optional stop (M1) switch of the command queue's header.
 void drawOptionalStopSwitch();

@@ -39,8 +39,9 @@ const std::vector<ProgramTool>& currentTools() {
     return s.tools;
 }
 
-// The text cut to `width` at a character boundary, with an ellipsis when anything was cut.
-std::string fitted(const std::string& text, float width) {
+}  // namespace
+
+std::string fittedText(const std::string& text, float width) {
     if (ImGui::CalcTextSize(text.c_str()).x <= width) return text;
     const char* const ellipsis = "\xE2\x80\xA6";
     const float room = width - ImGui::CalcTextSize(ellipsis).x;
@@ -53,11 +54,13 @@ std::string fitted(const std::string& text, float width) {
     return text.substr(0, end) + ellipsis;
 }
 
+namespace {
+
 void toolRow(const ProgramTool& tool, int row) {
     const std::string name = tool.tool >= 0 ? "T" + std::to_string(tool.tool) : std::string("T?");
     std::string text = name + " \xC2\xB7 " + formatMessage("tool_change.list_line", std::to_string(tool.firstLine + 1));
     if (!tool.comment.empty()) text += " \xC2\xB7 " + tool.comment;
-    const std::string shown = fitted(text, ImGui::GetContentRegionAvail().x);
+    const std::string shown = fittedText(text, ImGui::GetContentRegionAvail().x);
     ImGui::TextUnformatted(shown.c_str());
     if (itemRecord().enabled) {
         const std::string id = "StudioToolRow" + std::to_string(row);
@@ -69,6 +72,8 @@ void toolRow(const ProgramTool& tool, int row) {
 }  // namespace
 
 std::size_t programToolChangeCount() { return currentTools().size(); }
+
+const std::vector<ProgramTool>& programToolList() { return currentTools(); }
 
 void drawOptionalStopSwitch() {
     bool optional = programStopStage().optionalStop();
