@@ -1,6 +1,7 @@
 // From "open" to the first drawn preview, through the real OpenGL back end (run it under Xvfb):
-//   bench_preview_open_gl JOB [LINES] [--cap SEGMENTS]
-//   JOB: raster, carving or arcs; LINES: 1000000 by default; --cap: another segment cap than the preview's
+//   bench_preview_open_gl JOB [LINES] [--cap SEGMENTS] [--by-tool]
+//   JOB: raster, carving, arcs or tool_raster (a raster changing tools every 100,000 lines); LINES: 1000000
+//   by default; --cap: another segment cap than the preview's; --by-tool: the toolpath coloured by tool
 // In one fresh process: the client's load of a generated job, the preview's toolpath build, the first
 // frame (vertices, upload, draw), the segment and vertex counts, the peak memory of program plus
 // preview (the driver's copy of the vertices included), the frame time with the job on screen (an
@@ -55,20 +56,23 @@ bool drawFrame(preview::ToolpathScene& scene) {
 int main(int argc, char** argv) {
     restartWithHugePageMalloc(argv);  // allocating as the program does
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s raster|carving|arcs [LINES]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s raster|carving|arcs|tool_raster [LINES] [--cap SEGMENTS] [--by-tool]\n", argv[0]);
         return 2;
     }
     const std::string name = argv[1];
     long lines = 1000000;
     long cap = 0;
+    bool byTool = false;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--cap" && i + 1 < argc) cap = std::atol(argv[++i]);
+        else if (arg == "--by-tool") byTool = true;
         else lines = std::atol(argv[i]);
     }
     benchjobs::Job job = benchjobs::Job::Raster;
     if (name == "carving") job = benchjobs::Job::Carving;
     else if (name == "arcs") job = benchjobs::Job::Arcs;
+    else if (name == "tool_raster") job = benchjobs::Job::ToolRaster;
     else if (name != "raster") return 2;
 
     testsupport::GlWindow window;
@@ -80,6 +84,7 @@ int main(int argc, char** argv) {
     CncController client;
     preview::ToolpathScene scene;
     if (cap > 0) scene.program.budget.segmentCap = size_t(cap);
+    scene.gcodeDrawer.setColourByTool(byTool);
     drawFrame(scene);  // the shader program and the target exist before the open, as in the running program
     const double baseline = statusMiB("VmRSS");
 
@@ -103,7 +108,7 @@ int main(int argc, char** argv) {
     const double peak = statusMiB("VmHWM") - baseline;
     const preview::PreviewBuild& build = scene.program.lastBuild();
 
-    std::printf("%s, %ld lines (%.1f MB file)\n", name.c_str(), lines,
+    std::printf("%s%s, %ld lines (%.1f MB file)\n", name.c_str(), byTool ? " coloured by tool" : "", lines,
                 double(std::filesystem::file_size(file.path())) / 1048576.0);
     std::printf("  open to first drawn preview  %8.0f ms  (load with the preview's toolpath and vertices built during "
                 "the estimate %.0f, hand-over %.0f, upload + draw %.0f; CPU time %.0f ms)\n", openMs, loadMs, buildMs,
@@ -159,6 +164,13 @@ int main(int argc, char** argv) {
     std::printf("  streaming, 10 s at 60 Hz       %8.1f ms of work per frame on average, %.0f ms the longest, %d of %d "
                 "frames over 50 ms  (walk + colour update %.3f ms per frame)\n", workMs / streamingFrames, longestMs,
                 slowFrames, streamingFrames, walkMs / streamingFrames);
+
+    // The colour-by-tool switch turned: the vertices are built again with their new colours and uploaded.
+    step = Clock::now();
+    scene.gcodeDrawer.setColourByTool(!byTool);
+    while (scene.gcodeDrawer.needsUpload) drawFrame(scene);  // a slow last draw may hold new content back
+    std::printf("  colour by tool switched %s       %8.0f ms  (vertices rebuilt, uploaded and drawn)\n", byTool ? "off" : "on ",
+                millisecondsSince(step));
     scene.view.release();
     return 0;
 }

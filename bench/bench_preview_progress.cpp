@@ -1,6 +1,7 @@
 // Per-frame cost of progress colouring while a 1,000,000-line raster streams: the walk over the
 // segments passed since the last frame and the colour update of their vertices, for 10 to 10,000
-// segments per frame; and the one update that clears every mark when a job restarts.
+// segments per frame, also for a raster with a tool change every 100,000 lines coloured by tool; and
+// the one update that clears every mark when a job restarts.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -16,10 +17,11 @@ namespace {
 constexpr long kLines = 1000000;
 
 struct StreamingRaster {
-    StreamingRaster() : file(benchjobs::Job::Raster, kLines) {
+    explicit StreamingRaster(benchjobs::Job job = benchjobs::Job::Raster) : file(job, kLines) {
         program = loadProgramFile(file.path());
         preview::buildPreviewToolpath(toolpath, program.lines);
         drawer.toolpath = &toolpath;
+        drawer.setColourByTool(job == benchjobs::Job::ToolRaster);
         drawer.updateData();
         drawer.vertexBuffer = 1;  // colour updates as for an uploaded buffer: a byte range, not the whole array
         // Where the tool is once line i is answered: the end of that line's last segment.
@@ -41,6 +43,11 @@ StreamingRaster& raster() {
     return job;
 }
 
+StreamingRaster& toolRaster() {
+    static StreamingRaster job(benchjobs::Job::ToolRaster);
+    return job;
+}
+
 // One frame as the preview card runs it: the walk from the last position, and the drawer's colour update
 // of what it passed when there is any.
 void colourFrame(StreamingRaster& job, preview::ProgressWalk& walk, int acked) {
@@ -54,8 +61,7 @@ void colourFrame(StreamingRaster& job, preview::ProgressWalk& walk, int acked) {
     benchmark::DoNotOptimize(job.drawer.dirtyEnd());
 }
 
-void BM_ProgressFrame(benchmark::State& state) {
-    StreamingRaster& job = raster();
+void progressFrames(benchmark::State& state, StreamingRaster& job) {
     const int perFrame = int(state.range(0));
     const int lines = int(job.program.lines.size());
     preview::ProgressWalk walk;
@@ -74,6 +80,9 @@ void BM_ProgressFrame(benchmark::State& state) {
     state.SetLabel("lines answered per frame");
 }
 
+void BM_ProgressFrame(benchmark::State& state) { progressFrames(state, raster()); }
+void BM_ProgressFrameColouredByTool(benchmark::State& state) { progressFrames(state, toolRaster()); }
+
 void BM_ProgressRestart(benchmark::State& state) {
     StreamingRaster& job = raster();
     preview::ProgressWalk walk;
@@ -87,6 +96,7 @@ void BM_ProgressRestart(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ProgressFrame)->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProgressFrameColouredByTool)->RangeMultiplier(10)->Range(10, 10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProgressRestart)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Generated G-code jobs for the preview benchmarks: a laser raster, a 3D carving and an arc-heavy job.
+// Generated G-code jobs for the preview benchmarks: a laser raster (also with tool changes), a 3D carving
+// and an arc-heavy job.
 #pragma once
 
 #include <cmath>
@@ -10,18 +11,20 @@
 
 namespace benchjobs {
 
-enum class Job { Raster, Carving, Arcs };
+enum class Job { Raster, Carving, Arcs, ToolRaster };
 
 inline const char* jobName(Job job) {
     switch (job) {
     case Job::Raster: return "raster";
     case Job::Carving: return "carving";
+    case Job::ToolRaster: return "tool_raster";
     default: return "arcs";
     }
 }
 
-// Laser raster: back-and-forth rows of 0.1 mm G1 moves, a power per pixel, a rapid to each new row.
-inline void writeRaster(FILE* out, long lines) {
+// Laser raster: back-and-forth rows of 0.1 mm G1 moves, a power per pixel, a rapid to each new row; with
+// toolRows, that rapid changes to the next of eight tools every toolRows rows.
+inline void writeRaster(FILE* out, long lines, long toolRows = 0) {
     std::fprintf(out, "G21\nG90\nM4 S0\nG0 X0 Y0\nG1 F6000\n");
     const int columns = 2000;
     long row = 0;
@@ -30,6 +33,7 @@ inline void writeRaster(FILE* out, long lines) {
         if (column == columns) {
             column = 0;
             ++row;
+            if (toolRows > 0 && row % toolRows == 0) std::fprintf(out, "T%ld M6 ", (row / toolRows) % 8 + 1);
             std::fprintf(out, "G0 Y%.3f\n", double(row) * 0.1);
             continue;
         }
@@ -72,6 +76,7 @@ public:
         FILE* out = std::fopen(path_.c_str(), "w");
         if (!out) std::abort();
         if (job == Job::Raster) writeRaster(out, lines);
+        else if (job == Job::ToolRaster) writeRaster(out, lines, 50);
         else if (job == Job::Carving) writeCarving(out, lines);
         else writeArcs(out, lines);
         std::fclose(out);
