@@ -56,7 +56,8 @@ bool drawFrame(preview::ToolpathScene& scene) {
 int main(int argc, char** argv) {
     restartWithHugePageMalloc(argv);  // allocating as the program does
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s raster|carving|arcs|tool_raster [LINES] [--cap SEGMENTS] [--by-tool]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s raster|carving|arcs|tool_raster [LINES] [--cap SEGMENTS] [--by-tool]\n",
+                     argv[0]);
         return 2;
     }
     const std::string name = argv[1];
@@ -169,8 +170,8 @@ int main(int argc, char** argv) {
     step = Clock::now();
     scene.gcodeDrawer.setColourByTool(!byTool);
     while (scene.gcodeDrawer.needsUpload) drawFrame(scene);  // a slow last draw may hold new content back
-    std::printf("  colour by tool switched %s       %8.0f ms  (vertices rebuilt, uploaded and drawn)\n", byTool ? "off" : "on ",
-                millisecondsSince(step));
+    std::printf("  colour by tool switched %s       %8.0f ms  (vertices rebuilt, uploaded and drawn)\n",
+                byTool ? "off" : "on ", millisecondsSince(step));
     scene.view.release();
     return 0;
 }

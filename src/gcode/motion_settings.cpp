@@ -4,7 +4,8 @@
 
 bool MotionSettings::operator==(const MotionSettings& other) const {
     return stepIdleDelayMs == other.stepIdleDelayMs && junctionDeviation == other.junctionDeviation &&
-           arcTolerance == other.arcTolerance && laserMode == other.laserMode && reportsInches == other.reportsInches && stepsPerMm == other.stepsPerMm &&
+           arcTolerance == other.arcTolerance && laserMode == other.laserMode &&
+           reportsInches == other.reportsInches && stepsPerMm == other.stepsPerMm &&
            maxRate == other.maxRate && acceleration == other.acceleration && softLimits == other.softLimits &&
            maxTravel == other.maxTravel;
 }
@@ -12,8 +13,8 @@ bool MotionSettings::operator==(const MotionSettings& other) const {
 double MotionSettings::idleDelaySeconds() const { return stepIdleDelayMs >= 255 ? 0.0 : stepIdleDelayMs / 1000.0; }
 
 bool isMotionSetting(int id) {
-    return id == 1 || id == 11 || id == 12 || id == 13 || id == 20 || id == 32 || (id >= 100 && id <= 102) || (id >= 110 && id <= 112) ||
-           (id >= 120 && id <= 122) || (id >= 130 && id <= 132);
+    return id == 1 || id == 11 || id == 12 || id == 13 || id == 20 || id == 32 || (id >= 100 && id <= 102) ||
+           (id >= 110 && id <= 112) || (id >= 120 && id <= 122) || (id >= 130 && id <= 132);
 }
 
 bool setMotionSetting(MotionSettings& settings, int id, double value) {

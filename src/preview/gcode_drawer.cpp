@@ -62,8 +62,9 @@ void GcodeDrawer::setColourByTool(bool on) {
 
 Rgb GcodeDrawer::colourFor(const ToolpathSegment& segment) const {
     if (segment.flags & kSegmentPassed) return passedColour;
-    if (colourByTool_ && !(segment.flags & SegmentRapid) && segment.tool >= 0 && paletteSlot_[size_t(segment.tool)] >= 0) {
-        return toolPaletteColour(size_t(paletteSlot_[size_t(segment.tool)]));
+    if (colourByTool_ && !(segment.flags & SegmentRapid) && segment.tool >= 0) {
+        const int16_t slot = paletteSlot_[size_t(segment.tool)];
+        if (slot >= 0) return toolPaletteColour(size_t(slot));
     }
     if (!(segment.flags & SegmentRapid) && (segment.flags & SegmentZOnly)) return zOnlyColour;
     return normalColour;

@@ -59,7 +59,12 @@ private:
 
     bool colourByTool_ = false;
     std::vector<int16_t> toolOrder_;
-    std::array<int16_t, 256> paletteSlot_;  // by T number: index in toolOrder_, or -1 (set by each rebuild)
+    static std::array<int16_t, 256> noSlots() {
+        std::array<int16_t, 256> slots;
+        slots.fill(-1);
+        return slots;
+    }
+    std::array<int16_t, 256> paletteSlot_ = noSlots();  // by T number: index in toolOrder_, or -1
     bool rebuildPending_ = true;
     bool uploadOfRebuildDue_ = false;
 };

@@ -263,7 +263,8 @@ TEST_F(ToolChange, ManualRezeroSetsZeroOnThePlateSoEveryToolCutsAtTheSameHeight)
     // The probe comes to rest past the contact: the zero names the work Z of that resting place, the
     // plate top (work Z 10) less how far past it the machine stopped.
     const std::vector<std::string> lines = machine->lines();
-    const auto zero = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("G10 L20 P0 Z", 0) == 0; });
+    const auto zero = std::find_if(lines.begin(), lines.end(),
+                                   [](const std::string& l) { return l.rfind("G10 L20 P0 Z", 0) == 0; });
     ASSERT_NE(zero, lines.end());
     const double restingWorkZ = std::stod(zero->substr(12));
     EXPECT_LT(restingWorkZ, 10.0);

@@ -21,7 +21,7 @@ const char* const kTwoTools =
 
 class StudioToolChange : public uitest::StudioTest {
 protected:
-    StudioToolChange() {
+    explicit StudioToolChange(vgrbl::Options options = uitest::studioMachine()) : StudioTest(std::move(options)) {
         ToolChangeSettings settings;
         settings.strategy = ToolChangeStrategy::Manual;
         toolChangeStage().setSettings(settings);
@@ -133,6 +133,40 @@ TEST_F(StudioToolChange, SettingsAreEditedSavedAndAStartWithoutTheSensorIsRefuse
     bench.frames(2);
     EXPECT_TRUE(toolChangeStage().settings().sensorPosition.has_value());
     EXPECT_EQ(readKeyValueFile(toolChangeSettingsPath()).count("sensor_x"), 1u);
+}
+
+// A controller that reports in inches ($13=1): "Here" still takes the machine position in millimetres.
+class StudioToolChangeInches : public StudioToolChange {
+protected:
+    StudioToolChangeInches() : StudioToolChange(inchMachine()) {}
+    static vgrbl::Options inchMachine() {
+        vgrbl::Options options = uitest::studioMachine();
+        options.settings = {{13, 1}};
+        return options;
+    }
+};
+
+TEST_F(StudioToolChangeInches, HereTakesTheMachinePositionInMillimetres) {
+    ASSERT_TRUE(connectThroughScreen());
+    ASSERT_TRUE(bench.framesUntil([&] { return controller.getMotionSettings().reportsInches && controller.isReadyIdle(); }, 10.0));
+    controller.sendMdi("G53 G0 X-50.8 Y-25.4");
+    ASSERT_TRUE(bench.framesUntil([&] {
+        return grbl.stateText() == "Idle" && controller.isReadyIdle() && controller.statusSnapshot().machinePos[1] < -0.9f;
+    }, 10.0));
+    bench.click("studio_tool_list");
+    bench.frames(2);
+    bench.click("studio_tool_change_settings");
+    ASSERT_TRUE(bench.framesUntil([&] { return bench.has("tool_change_settings_save"); }));
+    bench.pickCombo("##ToolChangeStrategy", "Fixed tool sensor");
+    bench.click("tool_change_sensor_position");
+    bench.click("tool_change_sensor_position_here");
+    bench.frames(2);
+    bench.click("tool_change_settings_save");
+    bench.frames(2);
+    const std::optional<MachineXY> sensor = toolChangeStage().settings().sensorPosition;
+    ASSERT_TRUE(sensor.has_value());
+    EXPECT_NEAR(sensor->x, -50.8, 0.003);
+    EXPECT_NEAR(sensor->y, -25.4, 0.003);
 }
 
 // The clock in the 3D view leaves the operator's tool changes out and says how many there are.

@@ -143,7 +143,9 @@ void legendRow(int tool, std::size_t slot) {
     if (!comment.empty()) text += " \xC2\xB7 " + comment;
     const std::string shown = fittedText(text, S(260.0f));
     ImGui::TextUnformatted(shown.c_str());
-    if (itemRecord().enabled) recordItem(("StudioToolLegend" + std::to_string(slot)).c_str(), ItemKind::Other, shown.c_str());
+    if (itemRecord().enabled) {
+        recordItem(("StudioToolLegend" + std::to_string(slot)).c_str(), ItemKind::Other, shown.c_str());
+    }
     if (shown != text && lastItemHovered()) showTooltip(text.c_str());
 }
 

@@ -82,7 +82,8 @@ void positionRow(const char* key, const char* id, std::optional<MachineXY>& posi
     const std::string hereId = std::string(id) + "_here";
     if (labelledButton("tool_change.here", hereId.c_str(), S(0.0f, 0.0f), FocusBlue)) {
         const StatusReport status = controller.statusSnapshot();
-        position = MachineXY{status.machinePos[0], status.machinePos[1]};
+        const MotionSettings reports = controller.getMotionSettings();  // positions may come in inches
+        position = MachineXY{reports.reportedMm(status.machinePos[0]), reports.reportedMm(status.machinePos[1])};
     }
     ImGui::EndDisabled();
     if (lastItemHovered()) showTooltip(tr("tool_change.here_tooltip"));
