@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gcode/program_line.h"
+#include "grbl/probe_report.h"
 #include "grbl/resume_plan.h"
 
 // What an interlude asks of the operator while it waits: the program line it stopped before and, for
@@ -20,12 +21,6 @@ struct OperatorPrompt {
     int tool = -1;           // the tool to put in; -1 when the program never named one
     std::string toolComment; // what the program says about that tool ("D=0.8 CR=0. - drill"), or empty
     bool rezeroAfter = false;  // a Z probe on the touch plate follows the operator's Continue
-};
-
-// A probe's result as the controller reported it ("[PRB:x,y,z:1]"), in machine coordinates (mm).
-struct ProbeContact {
-    std::array<double, 3> machine{};
-    bool touched = false;
 };
 
 // What the client tells an interlude each time it asks for the next step: the machine at rest after

@@ -2,25 +2,8 @@
 // interlude between two lines (drain, steps, operator, back to the stream).
 #include "grbl/cnc_controller.h"
 
-#include <cstdio>
-
 #include "app/i18n.h"
 #include "grbl/grbl_protocol.h"
-
-namespace {
-
-// "[PRB:x,y,z:1]" as machine coordinates and whether the probe touched.
-std::optional<ProbeContact> probeContactOf(const std::string& line) {
-    ProbeContact contact;
-    int touched = 0;
-    if (std::sscanf(line.c_str(), "[PRB:%lf,%lf,%lf:%d]", &contact.machine[0], &contact.machine[1],
-                    &contact.machine[2], &touched) != 4)
-        return std::nullopt;
-    contact.touched = touched == 1;
-    return contact;
-}
-
-}  // namespace
 
 void CncController::setSendStages(std::vector<std::shared_ptr<SendStage>> stages) {
     std::lock_guard<std::mutex> lock(stateMutex);
@@ -166,7 +149,7 @@ void CncController::takeInterludeStep(InterludeStep step) {
 void CncController::handleInterludeAnswer(const PendingCommand& entry, const std::string& answer) {
     if (!interlude) return;  // an answer still due from an interlude that has ended
     for (const std::string& line : entry.responseLines) {
-        if (auto contact = probeContactOf(line)) interludeFeedback.probe = contact;
+        if (auto contact = parseProbeReport(line)) interludeFeedback.probe = contact;
     }
     if (!isErrorAnswer(answer)) {
         if (interludeLinesOpen > 0) interludeLinesOpen--;
