@@ -820,6 +820,26 @@ const TranslationRow kTranslationTable[] = {
     {"tool_change.list_button", {"刀具 (%s)", "Tools (%s)", "Werkzeuge (%s)", "工具 (%s)", "Herramientas (%s)"}},
     {"tool_change.estimate", {"+ %s 次换刀", "+ %s tool changes", "+ %s Werkzeugwechsel", "+ 工具交換 %s 回", "+ %s cambios de herramienta"}},
     // ---- end of tool changes ----
+    // ---- height map and probing routines ----
+    {"log.routine_skipped", {"探测已跳过：机床必须空闲且指令缓冲区为空。", "Probing skipped: machine must be idle and command buffers must be clear.", "Antasten übersprungen: Die Maschine muss im Leerlauf und die Befehlspuffer leer sein.", "プローブをスキップ: 機械がアイドルでコマンドバッファが空である必要があります。", "Palpado omitido: la máquina debe estar inactiva y los búferes de comandos vacíos."}},
+    {"log.routine_rejected", {"GRBL 拒绝了探测指令：%s", "GRBL rejected a probing command: %s", "GRBL hat einen Antastbefehl abgelehnt: %s", "GRBL がプローブ指令を拒否しました: %s", "GRBL rechazó un comando de palpado: %s"}},
+    {"log.routine_stopped", {"探测已停止：%s", "Probing stopped with %s", "Antasten gestoppt mit %s", "プローブが停止しました: %s", "El palpado se detuvo con %s"}},
+    {"log.routine_controller_reset", {"探测时控制器复位。", "Controller reset while probing.", "Steuerung beim Antasten zurückgesetzt.", "プローブ中にコントローラーがリセットされました。", "El controlador se reinició durante el palpado."}},
+    {"log.routine_cancelled", {"探测已被停止。", "Probing was stopped.", "Antasten wurde gestoppt.", "プローブを停止しました。", "Se detuvo el palpado."}},
+    {"log.routine_disconnected", {"探测时连接已断开。", "Disconnected while probing.", "Beim Antasten getrennt.", "プローブ中に切断されました。", "Desconectado durante el palpado."}},
+    {"log.routine_serial_lost", {"探测时连接丢失：%s", "Connection lost while probing: %s", "Verbindung beim Antasten verloren: %s", "プローブ中に接続が失われました: %s", "Conexión perdida durante el palpado: %s"}},
+    {"height_map.outside", {"程序超出高度图范围（第 %s）。", "The program leaves the height map's area (line %s).", "Das Programm verlässt den Bereich der Höhenkarte (Zeile %s).", "プログラムが高さマップの範囲外に出ます（%s 行目）。", "El programa sale del área del mapa de alturas (línea %s)."}},
+    {"height_map.point_missing", {"高度图在此处缺少测点（第 %s）。", "The height map has a point without contact there (line %s).", "Die Höhenkarte hat dort einen Punkt ohne Kontakt (Zeile %s).", "高さマップのその位置に接触のない点があります（%s 行目）。", "El mapa de alturas tiene ahí un punto sin contacto (línea %s)."}},
+    {"height_map.unknown_start", {"进给移动的起点未知（第 %s）。", "A feed move starts from an unknown position (line %s).", "Eine Vorschubbewegung beginnt an unbekannter Position (Zeile %s).", "送り移動の始点が不明です（%s 行目）。", "Un movimiento de avance parte de una posición desconocida (línea %s)."}},
+    {"height_map.bad_arc", {"无法按高度图处理此圆弧（第 %s）。", "An arc cannot be followed with the map (line %s).", "Ein Bogen kann mit der Karte nicht verfolgt werden (Zeile %s).", "この円弧はマップに沿わせられません（%s 行目）。", "Un arco no puede seguir el mapa (línea %s)."}},
+    {"height_map.coordinate_change", {"程序切换了坐标系（第 %s）。", "The program switches coordinate systems (line %s).", "Das Programm wechselt das Koordinatensystem (Zeile %s).", "プログラムが座標系を切り替えます（%s 行目）。", "El programa cambia de sistema de coordenadas (línea %s)."}},
+    {"height_map.offset_change", {"程序更改了工件偏置（第 %s）。", "The program changes the work offset (line %s).", "Das Programm ändert den Werkstücknullpunkt (Zeile %s).", "プログラムがワークオフセットを変更します（%s 行目）。", "El programa cambia el origen de trabajo (línea %s)."}},
+    {"height_map.inverse_time", {"高度图不支持反比时间进给（第 %s）。", "Inverse time feed cannot be used with a height map (line %s).", "Vorschub in inverser Zeit geht nicht mit einer Höhenkarte (Zeile %s).", "逆時間送りは高さマップと併用できません（%s 行目）。", "El avance en tiempo inverso no puede usarse con un mapa de alturas (línea %s)."}},
+    {"height_map.other_offset", {"高度图是在另一个工件偏置下测得的。", "The height map was probed under another work offset.", "Die Höhenkarte wurde unter einem anderen Werkstücknullpunkt angetastet.", "高さマップは別のワークオフセットで測定されました。", "El mapa de alturas se palpó con otro origen de trabajo."}},
+    {"height_map.incomplete", {"高度图有无接触的测点。", "The height map has points without contact.", "Die Höhenkarte hat Punkte ohne Kontakt.", "高さマップに接触のない点があります。", "El mapa de alturas tiene puntos sin contacto."}},
+    {"height_map.no_report", {"控制器未报告探测结果。", "The controller did not report the probe's contact.", "Die Steuerung hat den Kontakt des Tasters nicht gemeldet.", "コントローラーがプローブの接触を報告しませんでした。", "El controlador no informó del contacto de la sonda."}},
+    {"height_map.bad_settings", {"探测设置无效。", "The probing settings are not usable.", "Die Antasteinstellungen sind nicht verwendbar.", "プローブ設定が使用できません。", "Los ajustes de palpado no son utilizables."}},
+    // ---- end of height map and probing routines ----
 };
 
 const std::size_t kTranslationRowCount = sizeof(kTranslationTable) / sizeof(kTranslationTable[0]);

@@ -60,7 +60,8 @@ public:
 
 // What a stage makes of one program line.
 struct StageDecision {
-    std::string text;                     // what to send for the line (the line itself, or rewritten)
+    std::string text;                     // what to send for the line (the line itself, or rewritten); a
+                                          // stage that makes several lines of it joins them with "\n"
     std::unique_ptr<Interlude> interlude; // run before the line when set
     std::string note;                     // a console line about it, or empty
 };
@@ -68,6 +69,8 @@ struct StageDecision {
 class SendStage {
 public:
     virtual ~SendStage() = default;
+    // Just before `prepare`: the work offset in force, as the last status report gave it.
+    virtual void noteWorkOffset(const std::array<float, 3>& /*workOffset*/) {}
     // A job is about to start (or resume) at `firstLine`. Empty: it may; otherwise the text says why
     // not (translated), and nothing is sent.
     // `toolDescriptions` are the program's tool comment lines by tool number.

@@ -42,6 +42,7 @@ bool CncController::continueInterlude() {
 
 std::string CncController::prepareSendStages(int firstLine) {
     for (const auto& stage : sendStages) {
+        stage->noteWorkOffset(workOffset);
         std::string refusal = stage->prepare(programLines, programToolDescriptions, firstLine);
         if (!refusal.empty()) return refusal;
     }
@@ -52,6 +53,7 @@ void CncController::resetSendStages() {
     endInterlude();
     stagedIndex = -1;
     stagedText.clear();
+    stagedPieceStart = 0;
 }
 
 void CncController::endInterlude() {
@@ -68,11 +70,8 @@ std::string CncController::checkedLineText(int index) {
     return text;
 }
 
-bool CncController::stagedProgramLine(std::string& text) {
-    if (sendStages.empty()) {
-        text = programLines[nextLine].text;
-        return true;
-    }
+const std::string* CncController::stagedProgramLine() {
+    if (sendStages.empty()) return &programLines[nextLine].text;
     if (!interlude && stagedIndex != nextLine) {
         std::string staged = programLines[nextLine].text;
         for (const auto& stage : sendStages) {
@@ -83,6 +82,7 @@ bool CncController::stagedProgramLine(std::string& text) {
         }
         stagedIndex = nextLine;
         stagedText = std::move(staged);
+        stagedPieceStart = 0;
         if (interlude) {
             // The first step waits for every line before to be answered and a fresh Idle report.
             interludeFeedback = InterludeFeedback();
@@ -92,10 +92,9 @@ bool CncController::stagedProgramLine(std::string& text) {
     }
     if (interlude) {
         runInterlude();
-        if (interlude) return false;
+        if (interlude) return nullptr;
     }
-    text = stagedText;
-    return true;
+    return &stagedText;
 }
 
 void CncController::runInterlude() {
