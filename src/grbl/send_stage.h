@@ -83,4 +83,7 @@ public:
     // A resume from `lineIndex` is being planned: the stage may add what it knows (a measured tool
     // length offset) to the options.
     virtual void forResume(const std::vector<ProgramLine>&, int /*lineIndex*/, ResumeOptions&) const {}
+    // After `prepare` for a resume: the preamble sent before the first line, which the stage may
+    // rewrite as it rewrites program lines (one entry per line sent).
+    virtual void forPreamble(std::vector<std::string>& /*preamble*/) {}
 };

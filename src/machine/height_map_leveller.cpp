@@ -106,6 +106,7 @@ bool HeightMapLeveller::level(std::string_view text, std::string* out, std::stri
 
     int motion = -1;
     bool nonModalMove = false;  // G28, G30, G53: axis words that are not a move of the program's
+    bool toolLength = false;    // G43.1: its Z is the tool length offset, not a move
     bool anyAxis = false;
     for (const Word& word : words) {
         if (word.letter == 'X' || word.letter == 'Y' || word.letter == 'Z') anyAxis = true;
@@ -121,6 +122,7 @@ bool HeightMapLeveller::level(std::string_view text, std::string* out, std::stri
         case 900: incremental_ = false; break;
         case 910: incremental_ = true; break;
         case 280: case 300: case 530: nonModalMove = true; break;
+        case 431: toolLength = true; break;
         case 540: case 550: case 560: case 570: case 580: case 590:
             if (coordinateSystem_ >= 0 && coordinateSystem_ != code / 10) {
                 problem = "height_map.coordinate_change";
@@ -149,7 +151,7 @@ bool HeightMapLeveller::level(std::string_view text, std::string* out, std::stri
             incremental_ = false;
         }
     }
-    if (!anyAxis) return true;
+    if (!anyAxis || toolLength) return true;
     const double scale = inches_ ? kMmPerInch : 1.0;
     Vec3 target = position_;
     const char axes[3] = {'X', 'Y', 'Z'};

@@ -92,6 +92,24 @@ StageDecision HeightMapStage::atLine(const std::vector<ProgramLine>&, int index,
     return decision;
 }
 
+void HeightMapStage::forPreamble(std::vector<std::string>& preamble) {
+    if (!job_) return;
+    // The modes and position the program has at the resumed line: the preamble puts the machine there.
+    HeightMapLeveller leveller = *job_;
+    std::vector<std::string> levelled;
+    std::string out, problem, detail;
+    for (const std::string& line : preamble) {
+        if (!leveller.level(line, &out, problem, detail)) out = line;
+        std::size_t start = 0;
+        for (std::size_t end = out.find('\n'); end != std::string::npos; end = out.find('\n', start)) {
+            levelled.push_back(out.substr(start, end - start));
+            start = end + 1;
+        }
+        levelled.push_back(out.substr(start));
+    }
+    preamble = std::move(levelled);
+}
+
 std::string HeightMapStage::forCheck(const std::vector<ProgramLine>& lines, int index, const std::string& text) {
     std::string problem, detail, out;
     if (index == 0 || index != checkNext_) {

@@ -29,6 +29,8 @@ public:
                         int firstLine) override;
     StageDecision atLine(const std::vector<ProgramLine>& lines, int index, const std::string& text) override;
     std::string forCheck(const std::vector<ProgramLine>& lines, int index, const std::string& text) override;
+    // The resume's approach follows the map too: its Z moves are moved by the map where they end.
+    void forPreamble(std::vector<std::string>& preamble) override;
 
 private:
     mutable std::mutex mutex_;  // guards the map and length set from the interface

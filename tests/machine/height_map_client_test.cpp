@@ -35,6 +35,47 @@ vgrbl::Options plateOptions(std::optional<vgrbl::RoundHole> hole = std::nullopt)
     return options;
 }
 
+// The feed moves among `lines` (absolute, mm, work coordinates) each end at the surface plus `depth`;
+// returns how many there were and the deepest expected Z.
+int expectCutsOnTheSurface(const std::vector<std::string>& lines, double depth, double* deepestOut = nullptr) {
+    int cuts = 0;
+    double deepest = 1e9;
+    bool feed = false;
+    double position[3] = {0, 0, 0};
+    for (const std::string& line : lines) {
+        std::vector<GcodeWord> words;
+        if (!readGcodeWords(line, words)) continue;
+        bool moved = false;
+        for (const GcodeWord& word : words) {
+            if (word.letter == 'G' && (word.value == 0 || word.value == 1)) feed = word.value == 1;
+            EXPECT_FALSE(word.letter == 'G' && (word.value == 2 || word.value == 3)) << line;
+            const int axis = word.letter == 'X' ? 0 : word.letter == 'Y' ? 1 : word.letter == 'Z' ? 2 : -1;
+            if (axis >= 0) {
+                position[axis] = word.value;
+                moved = true;
+            }
+        }
+        if (!moved || !feed) continue;
+        cuts++;
+        const double expected = surfaceWorkZ(position[0], position[1]) + depth;
+        EXPECT_NEAR(position[2], expected, 0.01) << line;
+        deepest = std::min(deepest, expected);
+    }
+    if (deepestOut) *deepestOut = deepest;
+    return cuts;
+}
+
+// The plate's own heights at the points of a grid, under the tests' work zero.
+std::shared_ptr<HeightMap> exactMap(const HeightMapGrid& grid) {
+    auto map = std::make_shared<HeightMap>();
+    map->grid = grid;
+    map->workOffset = {kZeroX, kZeroY, kZeroZ};
+    for (int row = 0; row < grid.rows; ++row) {
+        for (int column = 0; column < grid.columns; ++column) map->z.push_back(surfaceWorkZ(grid.x(column), grid.y(row)));
+    }
+    return map;
+}
+
 class HeightMapOnMachine : public ::testing::Test {
 protected:
     void start(vgrbl::Options options = plateOptions()) {
@@ -100,32 +141,36 @@ TEST_F(HeightMapOnMachine, ProbedMapReproducesThePlateAndAJobCutsAtItsDepthAbove
     machine->client.setSendStages({stage});
     machine->grbl.clearRecord();
     ASSERT_TRUE(runJob());
-    int cuts = 0;
     double deepest = 1e9;
-    bool feed = false;
-    double position[3] = {0, 0, 0};
-    for (const std::string& line : machine->lines()) {
-        std::vector<GcodeWord> words;
-        if (!readGcodeWords(line, words)) continue;
-        bool moved = false;
-        for (const GcodeWord& word : words) {
-            if (word.letter == 'G' && (word.value == 0 || word.value == 1)) feed = word.value == 1;
-            EXPECT_FALSE(word.letter == 'G' && (word.value == 2 || word.value == 3)) << line;
-            const int axis = word.letter == 'X' ? 0 : word.letter == 'Y' ? 1 : word.letter == 'Z' ? 2 : -1;
-            if (axis >= 0) {
-                position[axis] = word.value;
-                moved = true;
-            }
-        }
-        if (!moved || !feed) continue;
-        cuts++;
-        const double expected = surfaceWorkZ(position[0], position[1]) - 0.2;
-        EXPECT_NEAR(position[2], expected, 0.01) << line;
-        deepest = std::min(deepest, expected);
-    }
+    const int cuts = expectCutsOnTheSurface(machine->lines(), -0.2, &deepest);
     // 36 + 30 + 36 + 32 mm of straight cut and a 47 mm half circle, in pieces of at most 5 mm.
     EXPECT_GE(cuts, 8 + 6 + 8 + 7 + 10) << "the moves were not cut into pieces";
     EXPECT_NEAR(*machine->grbl.lowestTipZ(0) - kZeroZ, deepest, 0.01) << "the cut went no deeper than the map says";
+}
+
+TEST_F(HeightMapOnMachine, DryRunChecksAndResumeSendsTheLinesAsCut) {
+    start();
+    ASSERT_TRUE(machine->load("G21 G90\nG0 Z3\nG0 X2 Y3\nG1 Z-0.3 F200\nG1 X38 Y5 F800\nG1 X38 Y35\nG1 X2 Y35\nG0 Z3\n"));
+    stage->setMap(exactMap(*makeHeightMapGrid(0, 0, 40, 40, 0, 5, 5)));
+    machine->client.setSendStages({stage});
+    ASSERT_TRUE(machine->client.startDryRun());
+    ASSERT_TRUE(waitUntil([&] { return machine->client.dryRunSnapshot().status != DryRunStatus::Running; },
+                          std::chrono::seconds(20)));
+    const DryRunRecord check = machine->client.dryRunSnapshot();
+    EXPECT_EQ(check.status, DryRunStatus::Completed) << check.failure;
+    EXPECT_EQ(check.linesChecked, 8) << "pieces are checked without counting as lines";
+    EXPECT_TRUE(check.errors.empty());
+    const std::vector<std::string> checked = machine->lines();
+    EXPECT_GT(std::count_if(checked.begin(), checked.end(), [](const std::string& l) { return l.rfind("G1", 0) == 0; }), 20)
+        << "the dry run checks the pieces";
+    ASSERT_TRUE(waitUntil([&] { return machine->client.isReadyIdle(); }, std::chrono::seconds(10)));
+
+    // From the second cut on: the approach and the cuts all at their depth above the surface.
+    machine->grbl.clearRecord();
+    ASSERT_TRUE(machine->client.resumeFromLine(5, ResumeOptions{}));
+    double seconds = 0;
+    ASSERT_TRUE(waitUntil([&] { return machine->client.consumeJobCompletion(seconds); }, std::chrono::seconds(60)));
+    EXPECT_GE(expectCutsOnTheSurface(machine->lines(), -0.3), 14);
 }
 
 TEST_F(HeightMapOnMachine, APointInAHoleIsTriedBesideThenMarkedAndTheMapIsRefused) {

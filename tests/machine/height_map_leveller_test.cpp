@@ -119,6 +119,7 @@ TEST(HeightMapLeveller, KeepsTheLinesOwnWordsOnItsFirstPieceAndPassesOtherLines)
     HeightMapLeveller leveller(&map, 6);
     EXPECT_EQ(levelled(leveller, "(Roughing) M3 S12000"), "(Roughing) M3 S12000");
     EXPECT_EQ(levelled(leveller, "G4 P0.5"), "G4 P0.5");
+    EXPECT_EQ(levelled(leveller, "G43.1 Z12.5"), "G43.1 Z12.5") << "a tool length offset is not a move";
     levelled(leveller, "G0 X0 Y0 Z1");
     const std::string out = levelled(leveller, "N20 G1 X10 Z-0.5 F300 M8 (cut)");
     EXPECT_EQ(out.rfind("N20F300M8G1X5Y0Z", 0), 0u) << out;
