@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -194,6 +195,9 @@ std::optional<HeightMap> parseHeightMap(const std::string& text, std::string* pr
 }
 
 bool saveHeightMap(const std::string& path, const HeightMap& map) {
+    std::error_code ignored;
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent, ignored);
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file) return false;
     file << heightMapText(map);

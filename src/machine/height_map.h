@@ -67,5 +67,6 @@ constexpr double kHeightMapStepWarning = 0.5;
 std::string heightMapText(const HeightMap& map);
 // The map in `text`, or none with `problem` saying what is wrong (English, for the log and the tests).
 std::optional<HeightMap> parseHeightMap(const std::string& text, std::string* problem = nullptr);
+// Writes the file, creating its folder when missing; false when it cannot be written.
 bool saveHeightMap(const std::string& path, const HeightMap& map);
 std::optional<HeightMap> loadHeightMap(const std::string& path, std::string* problem = nullptr);
