@@ -31,22 +31,28 @@ const std::vector<ProgramLine>& program() {
         };
         add("G21 G90 G17");
         add("G0 Z1");
-        add("G0 X1 Y1");
+        add("G0 X5 Y5");
         add("G1 Z-0.1 F150");
         char text[96];
-        double x = 1, y = 1;
+        double x = 5, y = 5;
         for (int i = 4; i < kLines; ++i) {
-            const int row = i / 40000;
-            const double nx = 1 + std::fmod(i * 0.0025, 96.0);
-            const double ny = 1 + row * 3.0 + std::sin(i * 0.01) * 0.8;
-            if (i % 10 == 0) {
-                std::snprintf(text, sizeof text, "G2 X%.3f Y%.3f R%.3f F400", nx, ny, 1.5 + std::hypot(nx - x, ny - y));
+            if (i % 50 == 0) {
+                // A long trace across the board: cut into pieces by the map's length.
+                x = 5 + (i * 37 % 900) / 10.0;
+                y = 5 + (i * 53 % 700) / 10.0;
+                std::snprintf(text, sizeof text, "G1 X%.3f Y%.3f F400", x, y);
             } else {
-                std::snprintf(text, sizeof text, "G1 X%.3f Y%.3f F400", nx, ny);
+                // Short isolation steps of about half a millimetre, every tenth a small arc.
+                const double angle = i * 0.37;
+                const double nx = std::clamp(x + 0.5 * std::cos(angle), 5.0, 95.0);
+                const double ny = std::clamp(y + 0.5 * std::sin(angle), 5.0, 75.0);
+                if (i % 10 == 5 && std::hypot(nx - x, ny - y) > 0.1)
+                    std::snprintf(text, sizeof text, "G2 X%.3f Y%.3f R2", nx, ny);
+                else std::snprintf(text, sizeof text, "G1 X%.3f Y%.3f", nx, ny);
+                x = nx;
+                y = ny;
             }
             add(text);
-            x = nx;
-            y = ny;
         }
         return made;
     }();
@@ -65,6 +71,7 @@ std::shared_ptr<HeightMap> boardMap() {
 
 void BM_StartCheck(benchmark::State& state) {
     const bool withMap = state.range(0) != 0;
+    program();  // made before the timing
     HeightMapStage stage;
     if (withMap) stage.setMap(boardMap());
     stage.noteWorkOffset({0, 0, 0});
