@@ -68,6 +68,9 @@ void CncController::handleAnswer(const std::string& answer) {
 
     if (entry.isResumePreamble) return handleResumePreambleAnswer(answer);
     if (entry.isInterlude) return handleInterludeAnswer(entry, answer);
+    if (entry.isRoutine) return handleRoutineAnswer(entry, answer);
+    if (entry.isPiece && entry.programIndex >= 0 && entry.programIndex < static_cast<int>(programLines.size()))
+        return handlePieceAnswer(entry, answer, text);
     if (entry.fromProgram && entry.programIndex >= 0 && entry.programIndex < static_cast<int>(programLines.size())) {
         handleProgramAnswer(entry, answer, text);
         return;
@@ -114,6 +117,15 @@ void CncController::handleProgramAnswer(const PendingCommand& entry, const std::
     logError(streamErrorMessage(entry.programIndex + 1, answer));
 }
 
+void CncController::handlePieceAnswer(const PendingCommand& entry, const std::string& answer, const std::string& text) {
+    if (!isErrorAnswer(answer)) return;
+    ProgramLine& line = programLines[entry.programIndex];
+    line.response = text;
+    line.state = ProgramLineState::Error;
+    haltJobOnError();
+    logError(streamErrorMessage(entry.programIndex + 1, answer));
+}
+
 void CncController::haltJobOnError() {
     allLinesAcked = false;
     jobRunning = false;
@@ -136,6 +148,7 @@ void CncController::handleAlarm(const std::string& line) {
     if (jobRunning || (jobPaused && !jobHalted)) interruptJob(InterruptionCause::Alarm, line);
     logReceived(line);
     abandonInterlude(line);
+    failRoutine(formatMessage("log.routine_stopped", line));
     failDryRun(formatMessage("dry_run.stopped", line));
     const bool probeRunning = probeState == kOperationRunning;
     const bool frameRunning = frameState == kOperationRunning;
@@ -159,6 +172,7 @@ void CncController::handleWelcome(const std::string& line) {
     if (jobRunning || (jobPaused && !jobHalted)) interruptJob(InterruptionCause::ControllerReset, line);
     safeHold = SafeHold::None;
     abandonInterlude(tr("tool_change.controller_reset"));
+    failRoutine(tr("log.routine_controller_reset"));
     failRunningProbe(tr("log.probe_controller_reset"));
     failRunningFrame();
     clearQueues();

@@ -25,7 +25,7 @@ bool CncController::isIdleUnlocked() const { return baseState() == "Idle"; }
 // Connected, open, no job running, paused or halted, nothing queued or in flight, and one of `states`.
 static bool readyIn(const CncController& c, std::initializer_list<const char*> states) {
     return c.isPortOpenUnlocked() && !c.jobRunning && !c.jobPaused && !c.jobHalted && c.pipelineClearUnlocked() &&
-           isOneOf(c.baseState(), states);
+           !c.runningRoutine && isOneOf(c.baseState(), states);
 }
 
 bool CncController::isReadyIdleUnlocked() const { return readyIn(*this, {"Idle"}); }
@@ -33,7 +33,8 @@ bool CncController::isReadyIdleUnlocked() const { return readyIn(*this, {"Idle"}
 bool CncController::canFrameUnlocked() const { return isReadyIdleUnlocked() && programBounds.valid; }
 
 bool CncController::isReadyForHomeOrUnlockUnlocked() const {
-    return isPortOpenUnlocked() && !jobRunning && pipelineClearUnlocked() && isOneOf(baseState(), {"Idle", "Alarm"});
+    return isPortOpenUnlocked() && !jobRunning && pipelineClearUnlocked() && !runningRoutine &&
+           isOneOf(baseState(), {"Idle", "Alarm"});
 }
 
 bool CncController::isReadyForMdiUnlocked() const { return readyIn(*this, {"Idle", "Alarm", "Check"}); }
@@ -47,7 +48,7 @@ bool CncController::canStartJobUnlocked() const {
 }
 
 bool CncController::isMotionActiveUnlocked() const {
-    return isPortOpenUnlocked() && (jobRunning || jobPaused || jobHalted || interlude || !pipelineClearUnlocked() ||
+    return isPortOpenUnlocked() && (jobRunning || jobPaused || jobHalted || interlude || runningRoutine || !pipelineClearUnlocked() ||
                                     isOneOf(baseState(), {"Run", "Hold", "Door", "Home", "Jog"}));
 }
 
@@ -58,7 +59,7 @@ bool CncController::canResumeUnlocked() const { return isPortOpenUnlocked() && i
 bool CncController::isJoggingUnlocked() const { return isPortOpenUnlocked() && baseState() == "Jog"; }
 
 bool CncController::canLoadProgramUnlocked() const {
-    if (jobRunning || jobPaused || interlude || !pipelineClearUnlocked()) return false;
+    if (jobRunning || jobPaused || interlude || runningRoutine || !pipelineClearUnlocked()) return false;
     return !isPortOpenUnlocked() || !isOneOf(baseState(), {"Run", "Hold", "Door", "Home", "Jog"});
 }
 

@@ -106,6 +106,7 @@ void CncController::disconnect() {
     connected = false;
     stateText = "Disconnected";
     abandonInterlude(tr("tool_change.connection_closed"));
+    failRoutine(tr("log.routine_disconnected"));
     clearQueues();
     endJob(false);
     failDryRun(tr("dry_run.stopped_disconnected"));
@@ -128,6 +129,7 @@ void CncController::handleSerialLost(const std::string& reason) {
     interruptJob(InterruptionCause::LinkLost, reason);
     safeHold = SafeHold::None;
     abandonInterlude(reason);
+    failRoutine(formatMessage("log.routine_serial_lost", reason));
     connected = false;
     stateText = "Disconnected";
     clearQueues();

@@ -25,6 +25,7 @@
 #include "grbl/estimate_refresh.h"
 #include "grbl/firmware_info.h"
 #include "grbl/job_interruption.h"
+#include "grbl/machine_routine.h"
 #include "grbl/machine_feedback.h"
 #include "grbl/pending_command.h"
 #include "grbl/realtime_overrides.h"
@@ -299,6 +300,14 @@ public:
     bool continueInterlude();
     bool interludeActive() const;
 
+    // ---- Machine routines (defined in routine_run.cpp) ----
+    // Probing sequences run outside a job (see machine_routine.h). While one runs the machine counts
+    // as busy: every readiness predicate is false except isMotionActive, so Stop ends it (a soft reset).
+    // An error answer, an alarm, a reset, Stop or a lost connection ends it with a console line.
+    // Refused (console line log.routine_skipped) unless the machine is ready and idle.
+    bool startRoutine(std::shared_ptr<MachineRoutine> routine);
+    bool routineActive() const;
+
     // Console.
     void logSent(const std::string& text);      // lock held
     void logReceived(const std::string& text);  // lock held
@@ -436,6 +445,7 @@ public:
     std::unique_ptr<Interlude> interlude;
     int stagedIndex = -1;        // the line stagedText belongs to, -1 for none
     std::string stagedText;      // what the stages made of it
+    std::size_t stagedPieceStart = 0;  // where the next line to send starts in it (a stage made several)
     std::deque<std::string> interludeLines;  // lines of the interlude's step still to send, "\n" included
     int interludeLinesOpen = 0;  // of the step, not yet answered
     bool interludeWaitsForStatus = false;   // asks again after a status report taken after statusMark
@@ -445,10 +455,20 @@ public:
     std::uint64_t statusReportsTaken = 0;
     std::uint64_t interludeStatusMark = 0;
 
+    // Machine routine.
+    std::shared_ptr<MachineRoutine> runningRoutine;
+    std::deque<std::string> routineLines;  // lines of its step still to send, "\n" included
+    int routineLinesOpen = 0;              // of the step, not yet answered
+    InterludeFeedback routineFeedback;
+    std::uint64_t routineStatusMark = 0;   // the next step waits for a status report taken after this
+
     // Dry run.
     DryRunRecord dryRun;
     DryRunPhase dryRunPhase = DryRunPhase::Off;
     int dryRunNextLine = 0;
+    int dryRunCheckedIndex = -1;        // the line dryRunChecked belongs to
+    std::string dryRunChecked;          // the stages' text for it
+    std::size_t dryRunPieceStart = 0;   // where its next line to send starts
     std::chrono::steady_clock::time_point dryRunStart{};
 
     // Serial diagnosis, guarded by diagMutex.
@@ -484,6 +504,8 @@ private:
     // Answer, alarm and reset handling and the send step; lock held.
     void handleAnswer(const std::string& answer);
     void handleProgramAnswer(const PendingCommand& entry, const std::string& answer, const std::string& text);
+    // The answer to a piece of a program line: an error halts the job at that line.
+    void handlePieceAnswer(const PendingCommand& entry, const std::string& answer, const std::string& text);
     // An error stops the job at once and holds the motion already planned (a feed hold, then "!" logged).
     void haltJobOnError();
     void handleAlarm(const std::string& line);
@@ -520,9 +542,9 @@ private:
     bool settleLostAnswers();
     bool canContinueUnlocked() const;
     bool sendResumePreambleLine();
-    // The text to send for program line nextLine once the stages let it go; false while an interlude
-    // runs or waits for what it needs.
-    bool stagedProgramLine(std::string& text);
+    // The text to send for program line nextLine once the stages let it go (several lines joined by
+    // "\n" when a stage made them of it); null while an interlude runs or waits for what it needs.
+    const std::string* stagedProgramLine();
     void runInterlude();
     void takeInterludeStep(InterludeStep step);
     void handleInterludeAnswer(const PendingCommand& entry, const std::string& answer);
@@ -533,6 +555,9 @@ private:
     // An interlude in progress ends: the console names the line the job can resume from.
     void abandonInterlude(const std::string& reason);
     void handleResumePreambleAnswer(const std::string& answer);
+    void runRoutine();
+    void handleRoutineAnswer(const PendingCommand& entry, const std::string& answer);
+    void failRoutine(const std::string& reason);  // a running routine ends with this console line
     bool dryRunActiveUnlocked() const;
     void sendDryRunLines();
     void handleDryRunAnswer(const PendingCommand& entry, const std::string& answer);

@@ -33,6 +33,7 @@ bool CncController::startDryRun() {
     dryRun.lineCount = static_cast<int>(programLines.size());
     dryRunPhase = DryRunPhase::Entering;
     dryRunNextLine = 0;
+    dryRunCheckedIndex = -1;
     dryRunStart = std::chrono::steady_clock::now();
     wakeWorker();
     return true;
@@ -68,14 +69,27 @@ void CncController::sendDryRunLines() {
         return;
     case DryRunPhase::Checking:
         while (dryRunNextLine < static_cast<int>(programLines.size())) {
-            const std::string checked = checkedLineText(dryRunNextLine);
+            if (dryRunCheckedIndex != dryRunNextLine) {
+                dryRunChecked = checkedLineText(dryRunNextLine);
+                dryRunCheckedIndex = dryRunNextLine;
+                dryRunPieceStart = 0;
+            }
+            // The stages may have made several lines of it: each is checked.
+            const std::size_t end = dryRunChecked.find('\n', dryRunPieceStart);
+            const std::string checked = dryRunChecked.substr(
+                dryRunPieceStart, end == std::string::npos ? std::string::npos : end - dryRunPieceStart);
             const std::string line = checked + "\n";
             if (rxBytesInFlight != 0 && rxBytesInFlight + static_cast<long>(line.size()) >= receiveWindowBytes()) return;
             PendingCommand command;
             command.dryRunRole = DryRunRole::CheckedLine;
             command.programIndex = dryRunNextLine;
+            command.isPiece = end != std::string::npos;
             writeLine(line, command);
             logSent(checked);
+            if (end != std::string::npos) {
+                dryRunPieceStart = end + 1;
+                continue;
+            }
             dryRunNextLine++;
         }
         if (!inFlight.empty()) return;
@@ -104,7 +118,7 @@ void CncController::handleDryRunAnswer(const PendingCommand& entry, const std::s
         return;
     }
     case DryRunRole::CheckedLine:
-        dryRun.linesChecked++;
+        if (!entry.isPiece) dryRun.linesChecked++;
         if (isError) {
             const int code = grblErrorCode(answer);
             dryRun.errors.push_back({entry.programIndex, code, answer, grblErrorText(code)});

@@ -94,6 +94,7 @@ void CncController::softReset() {
 
 void CncController::resetCleanup(const char* probeMessageKey) {
     abandonInterlude(tr("tool_change.controller_reset"));
+    failRoutine(tr("log.routine_cancelled"));
     failDryRun(tr("dry_run.stopped_reset"));
     failRunningProbe(tr(probeMessageKey));
     failRunningFrame();

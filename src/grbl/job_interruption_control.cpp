@@ -2,6 +2,8 @@
 // what the controller shows, and continuing a job from where it stopped.
 #include "grbl/cnc_controller.h"
 
+#include <algorithm>
+
 #include "app/i18n.h"
 
 namespace {
@@ -75,7 +77,8 @@ bool CncController::settleLostAnswers() {
     if (everythingSent) {
         // The controller ran or skipped the lines whose answers were lost, and nothing is left to send.
         markUnconfirmed(programLines, first, last + 1);
-        linesAcked += static_cast<int>(inFlight.size());
+        linesAcked += static_cast<int>(
+            std::count_if(inFlight.begin(), inFlight.end(), [](const PendingCommand& entry) { return !entry.isPiece; }));
         inFlight.clear();
         rxBytesInFlight = 0;
         allLinesAcked = true;
@@ -121,7 +124,8 @@ bool CncController::continueInterruptedJob() {
     }
     if (interruption.cause == InterruptionCause::AnswerLost) {
         // The controller consumed these lines: their answers will never come.
-        linesAcked += static_cast<int>(inFlight.size());
+        linesAcked += static_cast<int>(
+            std::count_if(inFlight.begin(), inFlight.end(), [](const PendingCommand& entry) { return !entry.isPiece; }));
         inFlight.clear();
         rxBytesInFlight = 0;
     }

@@ -2,26 +2,16 @@
 
 #include <cstdlib>
 
+#include "grbl/probe_report.h"
+
 namespace {
 
-bool readNumber(const char*& cursor, float& value) {
-    char* end = nullptr;
-    value = std::strtof(cursor, &end);
-    if (end == cursor) return false;
-    cursor = end;
-    return true;
-}
-
 void takeProbe(const std::string& line, MachineFeedback& feedback) {
-    const char* cursor = line.c_str() + 5;  // after "[PRB:"
-    std::array<float, 3> position{};
-    for (std::size_t axis = 0; axis < 3; ++axis) {
-        if (!readNumber(cursor, position[axis])) return;
-        if (*cursor != (axis < 2 ? ',' : ':')) return;
-        ++cursor;
-    }
-    if (std::string(cursor) != "1]") return;
-    feedback.probe = position;
+    const std::optional<ProbeContact> contact = parseProbeReport(line);
+    if (!contact || !contact->touched) return;
+    feedback.probe = std::array<float, 3>{static_cast<float>(contact->machine[0]),
+                                          static_cast<float>(contact->machine[1]),
+                                          static_cast<float>(contact->machine[2])};
 }
 
 void takeParserState(const std::string& line, MachineFeedback& feedback) {

@@ -19,6 +19,8 @@ struct PendingCommand {
     bool isFrameStep = false;                // a stream line sent while the frame was running
     bool isResumePreamble = false;           // a line of the preamble of a job resumed from a line
     bool isInterlude = false;                // a line of an interlude between two job lines
+    bool isRoutine = false;                  // a line of a machine routine (probing outside a job)
+    bool isPiece = false;                    // one of several lines a stage made of a program line, not its last
     DryRunRole dryRunRole = DryRunRole::None;  // part of a dry run (programIndex: the line checked)
     bool isQuietSettingsRead = false;        // the "$$" the client sends for itself, kept off the console
     bool isWakeUp = false;                   // the line end written on connect; its answer is optional

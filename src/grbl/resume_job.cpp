@@ -57,8 +57,10 @@ bool CncController::resumeFromLine(int lineIndex, const ResumeOptions& options) 
     linesSent = lineIndex;
     linesAcked = lineIndex;
     jobFirstLine = lineIndex;
-    for (const std::string& line : plan.preamble) resumePreamble.push_back(line + "\n");
-    preambleLineCount = static_cast<int>(plan.preamble.size());
+    std::vector<std::string> preamble = plan.preamble;
+    for (const auto& stage : sendStages) stage->forPreamble(preamble);
+    for (const std::string& line : preamble) resumePreamble.push_back(line + "\n");
+    preambleLineCount = static_cast<int>(preamble.size());
     preambleLinesAcked = 0;
     logReceived(formatMessage("log.resume_started", std::to_string(lineIndex + 1)));
     return true;

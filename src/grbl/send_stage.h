@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gcode/program_line.h"
+#include "grbl/probe_report.h"
 #include "grbl/resume_plan.h"
 
 // What an interlude asks of the operator while it waits: the program line it stopped before and, for
@@ -20,12 +21,6 @@ struct OperatorPrompt {
     int tool = -1;           // the tool to put in; -1 when the program never named one
     std::string toolComment; // what the program says about that tool ("D=0.8 CR=0. - drill"), or empty
     bool rezeroAfter = false;  // a Z probe on the touch plate follows the operator's Continue
-};
-
-// A probe's result as the controller reported it ("[PRB:x,y,z:1]"), in machine coordinates (mm).
-struct ProbeContact {
-    std::array<double, 3> machine{};
-    bool touched = false;
 };
 
 // What the client tells an interlude each time it asks for the next step: the machine at rest after
@@ -66,7 +61,8 @@ public:
 
 // What a stage makes of one program line.
 struct StageDecision {
-    std::string text;                     // what to send for the line (the line itself, or rewritten)
+    std::string text;                     // what to send for the line (the line itself, or rewritten); a
+                                          // stage that makes several lines of it joins them with "\n"
     std::unique_ptr<Interlude> interlude; // run before the line when set
     std::string note;                     // a console line about it, or empty
 };
@@ -74,6 +70,8 @@ struct StageDecision {
 class SendStage {
 public:
     virtual ~SendStage() = default;
+    // Just before `prepare`: the work offset in force, as the last status report gave it.
+    virtual void noteWorkOffset(const std::array<float, 3>& /*workOffset*/) {}
     // A job is about to start (or resume) at `firstLine`. Empty: it may; otherwise the text says why
     // not (translated), and nothing is sent.
     // `toolDescriptions` are the program's tool comment lines by tool number.
@@ -86,4 +84,7 @@ public:
     // A resume from `lineIndex` is being planned: the stage may add what it knows (a measured tool
     // length offset) to the options.
     virtual void forResume(const std::vector<ProgramLine>&, int /*lineIndex*/, ResumeOptions&) const {}
+    // After `prepare` for a resume: the preamble sent before the first line, which the stage may
+    // rewrite as it rewrites program lines (one entry per line sent).
+    virtual void forPreamble(std::vector<std::string>& /*preamble*/) {}
 };

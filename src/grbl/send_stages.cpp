@@ -2,25 +2,8 @@
 // interlude between two lines (drain, steps, operator, back to the stream).
 #include "grbl/cnc_controller.h"
 
-#include <cstdio>
-
 #include "app/i18n.h"
 #include "grbl/grbl_protocol.h"
-
-namespace {
-
-// "[PRB:x,y,z:1]" as machine coordinates and whether the probe touched.
-std::optional<ProbeContact> probeContactOf(const std::string& line) {
-    ProbeContact contact;
-    int touched = 0;
-    if (std::sscanf(line.c_str(), "[PRB:%lf,%lf,%lf:%d]", &contact.machine[0], &contact.machine[1],
-                    &contact.machine[2], &touched) != 4)
-        return std::nullopt;
-    contact.touched = touched == 1;
-    return contact;
-}
-
-}  // namespace
 
 void CncController::setSendStages(std::vector<std::shared_ptr<SendStage>> stages) {
     std::lock_guard<std::mutex> lock(stateMutex);
@@ -59,6 +42,7 @@ bool CncController::continueInterlude() {
 
 std::string CncController::prepareSendStages(int firstLine) {
     for (const auto& stage : sendStages) {
+        stage->noteWorkOffset(workOffset);
         std::string refusal = stage->prepare(programLines, programToolDescriptions, firstLine);
         if (!refusal.empty()) return refusal;
     }
@@ -69,6 +53,7 @@ void CncController::resetSendStages() {
     endInterlude();
     stagedIndex = -1;
     stagedText.clear();
+    stagedPieceStart = 0;
 }
 
 void CncController::endInterlude() {
@@ -85,11 +70,8 @@ std::string CncController::checkedLineText(int index) {
     return text;
 }
 
-bool CncController::stagedProgramLine(std::string& text) {
-    if (sendStages.empty()) {
-        text = programLines[nextLine].text;
-        return true;
-    }
+const std::string* CncController::stagedProgramLine() {
+    if (sendStages.empty()) return &programLines[nextLine].text;
     if (!interlude && stagedIndex != nextLine) {
         std::string staged = programLines[nextLine].text;
         for (const auto& stage : sendStages) {
@@ -100,6 +82,7 @@ bool CncController::stagedProgramLine(std::string& text) {
         }
         stagedIndex = nextLine;
         stagedText = std::move(staged);
+        stagedPieceStart = 0;
         if (interlude) {
             // The first step waits for every line before to be answered and a fresh Idle report.
             interludeFeedback = InterludeFeedback();
@@ -109,10 +92,9 @@ bool CncController::stagedProgramLine(std::string& text) {
     }
     if (interlude) {
         runInterlude();
-        if (interlude) return false;
+        if (interlude) return nullptr;
     }
-    text = stagedText;
-    return true;
+    return &stagedText;
 }
 
 void CncController::runInterlude() {
@@ -173,7 +155,7 @@ void CncController::takeInterludeStep(InterludeStep step) {
 void CncController::handleInterludeAnswer(const PendingCommand& entry, const std::string& answer) {
     if (!interlude) return;  // an answer still due from an interlude that has ended
     for (const std::string& line : entry.responseLines) {
-        if (auto contact = probeContactOf(line)) interludeFeedback.probe = contact;
+        if (auto contact = parseProbeReport(line)) interludeFeedback.probe = contact;
     }
     if (!isErrorAnswer(answer)) {
         if (interludeLinesOpen > 0) interludeLinesOpen--;

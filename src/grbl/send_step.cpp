@@ -10,6 +10,7 @@
 
 void CncController::sendStep() {
     if (dryRunActiveUnlocked()) return sendDryRunLines();
+    if (runningRoutine) return runRoutine();
     const bool versionUnknown = firmwareInfo.versionMajor < 0 || firmwareInfo.versionMinor < 0;
     if (!buildInfoRequested && !jobRunning && !jobPaused && isIdleUnlocked() && pipelineClearUnlocked() &&
         (versionUnknown || !firmwareInfo.optionsSeen)) {
@@ -63,8 +64,24 @@ void CncController::streamLines() {
             if (!sendResumePreambleLine()) return;
             continue;
         }
-        std::string staged;
-        if (!stagedProgramLine(staged)) return;
+        const std::string* stagedLines = stagedProgramLine();
+        if (stagedLines == nullptr) return;
+        // A stage may have made several lines of this one: all before the last go out as its pieces.
+        const std::size_t pieceEnd = stagedLines->find('\n', stagedPieceStart);
+        if (pieceEnd != std::string::npos) {
+            const std::string piece = stagedLines->substr(stagedPieceStart, pieceEnd - stagedPieceStart + 1);
+            if (!fitsReceiveBuffer(rxBytesInFlight, piece.size(), receiveWindowBytes())) return;
+            PendingCommand command;
+            command.fromProgram = true;
+            command.isPiece = true;
+            command.programIndex = nextLine;
+            writeLine(piece, command);
+            programLines[nextLine].state = ProgramLineState::Sent;
+            logSent(piece.substr(0, piece.size() - 1));
+            stagedPieceStart = pieceEnd + 1;
+            continue;
+        }
+        const std::string staged = stagedLines->substr(stagedPieceStart);
         ProgramLine& programLine = programLines[nextLine];
         const std::string line = staged + "\n";
         if (!fitsReceiveBuffer(rxBytesInFlight, line.size(), receiveWindowBytes())) return;
@@ -75,6 +92,7 @@ void CncController::streamLines() {
         programLine.state = ProgramLineState::Sent;
         logSent(staged);
         if (isProgramEnd(staged)) programEndSent = true;
+        stagedPieceStart = 0;
         nextLine++;
         linesSent++;
     }

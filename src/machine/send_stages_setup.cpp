@@ -18,10 +18,16 @@ std::shared_ptr<ProgramStopStage>& stopStage() {
     return stage;
 }
 
+std::shared_ptr<HeightMapStage>& mapStage() {
+    static auto stage = std::make_shared<HeightMapStage>();
+    return stage;
+}
+
 }  // namespace
 
 ToolChangeStage& toolChangeStage() { return *toolStage(); }
 ProgramStopStage& programStopStage() { return *stopStage(); }
+HeightMapStage& heightMapStage() { return *mapStage(); }
 
 void installSendStages(CncController& client) {
     static bool loaded = false;
@@ -33,7 +39,7 @@ void installSendStages(CncController& client) {
     }
     loadProbeSettings();
     toolStage()->setPlateThickness(probeSettings().plateThickness);
-    client.setSendStages({toolStage(), stopStage()});
+    client.setSendStages({toolStage(), stopStage(), mapStage()});
 }
 
 void saveToolChangeSettings(ToolChangeSettings settings) {

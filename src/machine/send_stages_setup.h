@@ -1,7 +1,8 @@
-// The program's send-time stages (tool changes, then program stops), their settings file, and putting
-// them on the client.
+// The program's send-time stages (tool changes, program stops, then the height map), their settings
+// file, and putting them on the client.
 #pragma once
 
+#include "machine/height_map_stage.h"
 #include "machine/program_stop_stage.h"
 #include "machine/tool_change_stage.h"
 
@@ -9,6 +10,7 @@ class CncController;
 
 ToolChangeStage& toolChangeStage();
 ProgramStopStage& programStopStage();
+HeightMapStage& heightMapStage();
 // Reads tool_change_settings.ini on the first call of the run and gives the client the stages.
 void installSendStages(CncController& client);
 // Sanitises, hands the settings to the stage for the next job and writes them to the file.

@@ -1,6 +1,7 @@
 #include "preview/toolpath_scene.h"
 
 #include "grbl/cnc_controller.h"
+#include "machine/send_stages_setup.h"
 
 namespace preview {
 
@@ -9,6 +10,7 @@ ToolpathScene::ToolpathScene() {
     view.addDrawable(&originDrawer);
     view.addDrawable(&gcodeDrawer);
     view.addDrawable(&toolDrawer);
+    view.addDrawable(&heightMapDrawer);
 }
 
 void followClient(ToolpathScene& scene, CncController& client) {
@@ -18,6 +20,7 @@ void followClient(ToolpathScene& scene, CncController& client) {
     const StatusReport status = client.statusSnapshot();
     const Vec3f tool{status.workPos[0], status.workPos[1], status.workPos[2]};
     scene.toolDrawer.setPosition(tool);
+    scene.heightMapDrawer.setMap(heightMapStage().map());
     const std::vector<int32_t> changed =
         scene.progress.update(scene.toolpath, scene.program.generation(), client.getLinesAcked(), tool);
     scene.gcodeDrawer.addColourChanges(changed);

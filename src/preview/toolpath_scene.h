@@ -8,6 +8,7 @@
 #include "gcode/toolpath.h"
 #include "grbl/cnc_controller.h"
 #include "preview/gcode_drawer.h"
+#include "preview/height_map_drawer.h"
 #include "preview/origin_drawer.h"
 #include "preview/progress_walk.h"
 #include "preview/tool_drawer.h"
@@ -24,6 +25,7 @@ struct ToolpathScene {
     GcodeDrawer gcodeDrawer;
     OriginDrawer originDrawer;
     ToolDrawer toolDrawer;
+    HeightMapDrawer heightMapDrawer;  // the map jobs follow, when there is one
     ToolpathView view;
     ViewerProgram program;
     ProgressWalk progress;
@@ -31,7 +33,7 @@ struct ToolpathScene {
 
 // One frame of following the client: a newly loaded program is rebuilt into the viewer's toolpath,
 // the drawer asked for a full rebuild and the view fitted to it; the tool marker moves to the work
-// position; the segments passed since the last frame are handed to the drawer's colour update.
+// position; the height map jobs follow is drawn; the segments passed since the last frame are handed to the drawer's colour update.
 void followClient(ToolpathScene& scene, CncController& client);
 
 // The hand-over during a load: builds the viewer's toolpath and the drawer's vertices from the lines

@@ -1,13 +1,16 @@
 // The scene drawables: the toolpath's lines with merging, dashes and colour updates, the tool marker
 // and the origin marker.
 #include "preview/gcode_drawer.h"
+#include "preview/height_map_drawer.h"
 #include "preview/origin_drawer.h"
 #include "preview/tool_palette.h"
 #include "preview/tool_drawer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -233,6 +236,35 @@ TEST(OriginDrawer, AxesWithLettersAtTenTimesScale) {
     EXPECT_EQ(origin.modelMatrix.at(2, 2), 10);
     EXPECT_TRUE(sameColour(origin.lines[0], preview::Rgb{1, 0, 0}));
     EXPECT_EQ(origin.lines[1].position[0], 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HeightMapDrawer, MeshThroughThePointsColouredByHeightWithoutMissingOnes) {
+    auto map = std::make_shared<HeightMap>();
+    map->grid = *makeHeightMapGrid(0, 0, 20, 10, 0, 3, 2);
+    map->z = {0.0, 0.1, 0.2, 0.3, std::nan(""), 0.5};
+    preview::HeightMapDrawer drawer;
+    drawer.needsUpload = false;
+    drawer.setMap(map);
+    EXPECT_TRUE(drawer.needsUpload);
+    ASSERT_TRUE(drawer.updateData());
+    // 7 edges of a 3 x 2 grid, 3 of them at the missing point.
+    EXPECT_EQ(drawer.lines.size(), 2u * 4);
+    EXPECT_FLOAT_EQ(drawer.lines[0].position[2], 0.0f);
+    EXPECT_FLOAT_EQ(drawer.lines[0].colour[2], 1.0f) << "the lowest point is blue";
+    const auto highest = std::find_if(drawer.lines.begin(), drawer.lines.end(),
+                                      [](const preview::Vertex& v) { return v.position[2] == 0.5f; });
+    ASSERT_NE(highest, drawer.lines.end());
+    EXPECT_FLOAT_EQ(highest->colour[0], 1.0f) << "the highest is red";
+    drawer.needsUpload = false;
+    drawer.setMap(map);
+    EXPECT_FALSE(drawer.needsUpload) << "the same map is not uploaded again";
+    drawer.setMap(nullptr);
+    ASSERT_TRUE(drawer.updateData());
+    EXPECT_TRUE(drawer.lines.empty());
 }
 
 }  // namespace

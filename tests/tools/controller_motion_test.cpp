@@ -5,6 +5,7 @@
 #include "virtual_grbl/settings.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -159,6 +160,46 @@ TEST_F(ControllerTest, ProbeStartingOnThePlateRaisesAlarm4) {
     grbl.setProbePlate(0.0);
     EXPECT_EQ(send("G38.2 Z-5 F100\n"), "ALARM:4\r\nok\r\n");
     EXPECT_DOUBLE_EQ(grbl.machinePosition()[2], 0.0);
+}
+
+// Probing the shaped world: the tilted, twisted plate, a hole through it, and the walls of a box seen by
+// a 6 mm tool. Each row lifts, moves to a start, probes along one axis and expects the contact there.
+TEST_F(ControllerTest, ProbeTouchesTheShapedPlateTheHoleWallAndTheBox) {
+    const vgrbl::PlateShape shape{0.5, -0.3, 0.2};
+    grbl.setProbeWorld(shape, vgrbl::RoundHole{-60, -60, 8}, vgrbl::WorkBox{-40, -20, 20, 10, -15}, 6.0);
+    struct Row {
+        const char* start;
+        const char* probe;
+        int axis;
+        double contact;  // nan: no contact
+    };
+    const double nan = std::nan("");
+    const Row rows[] = {
+        {"G0 X-10 Y-30", "G38.3 Z-30 F300", 2, -20 + shape.heightAt(-10, -30)},
+        {"G0 X-90 Y-80", "G38.3 Z-30 F300", 2, -20 + shape.heightAt(-90, -80)},
+        {"G0 X-60 Y-60", "G38.3 Z-30 F300", 2, nan},                // down the hole: nothing
+        {"G0 X-60 Y-60 Z-22", "G38.3 X-40 F200", 0, -60 + 8 - 3},  // its wall, 3 mm tool radius away
+        {"G0 X-50 Y-15 Z-17", "G38.3 X-30 F200", 0, -40 - 3},     // the box's lowest X wall
+        {"G0 X-30 Y-30 Z-17", "G38.3 Y-5 F200", 1, -20 - 3},       // its lowest Y wall
+    };
+    for (const Row& row : rows) {
+        std::string said = send("G0 Z-5\n");  // clear of everything first
+        ASSERT_TRUE(runUntilIdle(60, &said));
+        said = send(std::string(row.start) + "\n");
+        ASSERT_TRUE(runUntilIdle(60, &said)) << row.start;
+        said = send(std::string(row.probe) + "\n");
+        ASSERT_TRUE(runUntilIdle(60, &said)) << row.probe << " " << said;
+        if (std::isnan(row.contact)) {
+            EXPECT_NE(said.find(":0]"), std::string::npos) << row.start << " " << said;
+            continue;
+        }
+        const std::size_t at = said.find("[PRB:");
+        ASSERT_NE(at, std::string::npos) << said;
+        EXPECT_NE(said.find(":1]"), std::string::npos) << row.start << " " << said;
+        double axes[3] = {};
+        ASSERT_EQ(std::sscanf(said.c_str() + at, "[PRB:%lf,%lf,%lf", &axes[0], &axes[1], &axes[2]), 3);
+        EXPECT_NEAR(axes[row.axis], row.contact, 0.001) << row.start << " " << row.probe;
+    }
 }
 
 TEST_F(ControllerTest, CheckModeAnswersWithoutMovingAndLeavesThroughAReset) {

@@ -54,6 +54,10 @@ public:
     // A tool length sensor, and the length of each tool (by T number; others are 0 long). The tool
     // named by the last T word executed is the one in the spindle.
     void setToolSensor(std::optional<ToolSensor> sensor) { motion_.setToolSensor(sensor); }
+    void setProbeWorld(const PlateShape& shape, std::optional<RoundHole> hole, std::optional<WorkBox> box,
+                       double toolDiameter) {
+        motion_.setProbeWorld(shape, hole, box, toolDiameter);
+    }
     void setToolLengths(std::map<int, double> lengths);
     // The lowest machine Z the tip of tool `number` reached on feed moves (cuts).
     std::optional<double> lowestTipZ(int number) const { return motion_.lowestTipZ(number); }

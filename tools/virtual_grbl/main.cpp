@@ -5,6 +5,8 @@
 
 #include "serial/virtual_port_registry.h"
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cctype>
 #include <cstdio>
@@ -28,6 +30,11 @@ const char* kUsage =
     "                        power-up position)\n"
     "  --no-plate            no probe plate: every probe misses\n"
     "  --tool-sensor X,Y,Z   a tool length sensor 10 mm across at machine X, Y with its top at Z\n"
+    "  --surface TX,TY,W     tilt and twist the plate: its top rises TX mm per 100 mm of X, TY mm per\n"
+    "                        100 mm of Y, and W mm more at the corner of a 100 mm square (W*X*Y/10000)\n"
+    "  --surface-hole X,Y,R  a round hole of radius R through the plate at machine X, Y\n"
+    "  --box X,Y,SX,SY,Z     a box on the table: lowest corner at machine X, Y, size SX by SY, top at Z\n"
+    "  --tool-diameter D     the probing tool's diameter: its side touches the walls of the hole and box\n"
     "  --tool-length T=L     tool T is L mm longer than tool 0 (repeatable); the tool in the spindle\n"
     "                        is the one of the last T word, so a longer one touches higher\n"
     "  --baud-pacing on|off  pace both directions like a 115200 baud line (default on), or instant\n"
@@ -64,6 +71,26 @@ double parseNumber(const std::string& option, const char* text) {
     const double value = std::strtod(text, &end);
     if (end == text || *end != '\0') usageError(option + " needs a number, not \"" + text + "\"");
     return value;
+}
+
+// `count` numbers separated by commas; exits with the usage naming `form` for anything else.
+std::vector<double> parseList(const std::string& option, const char* text, std::size_t count, const char* form) {
+    std::vector<double> values;
+    const std::string list = text;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = list.find(',', start);
+        const std::string part = list.substr(start, comma == std::string::npos ? comma : comma - start);
+        char* end = nullptr;
+        const double value = std::strtod(part.c_str(), &end);
+        if (part.empty() || *end != '\0' || !std::isfinite(value)) break;
+        values.push_back(value);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    if (values.size() != count || std::count(list.begin(), list.end(), ',') != static_cast<long>(count - 1))
+        usageError(option + " takes " + form + ", not \"" + list + "\"");
+    return values;
 }
 
 // "1a86:7523" or "1A86:7523:A1b2" with vendor and product in upper case; exits with the usage for anything else.
@@ -176,6 +203,20 @@ ToolOptions parseOptions(int argc, char** argv) {
             sensor.y = parseNumber(option, v.substr(first + 1, second - first - 1).c_str());
             sensor.topZ = parseNumber(option, v.substr(second + 1).c_str());
             options.toolSensor = sensor;
+        } else if (option == "--surface") {
+            const std::vector<double> v = parseList(option, value, 3, "TX,TY,W, e.g. 0.5,-0.3,0.2");
+            options.plateShape = vgrbl::PlateShape{v[0], v[1], v[2]};
+        } else if (option == "--surface-hole") {
+            const std::vector<double> v = parseList(option, value, 3, "X,Y,R, e.g. 30,20,4");
+            if (!(v[2] > 0)) usageError("--surface-hole needs a radius above 0");
+            options.plateHole = vgrbl::RoundHole{v[0], v[1], v[2]};
+        } else if (option == "--box") {
+            const std::vector<double> v = parseList(option, value, 5, "X,Y,SX,SY,Z, e.g. 10,10,50,30,-40");
+            if (!(v[2] > 0 && v[3] > 0)) usageError("--box needs a size above 0");
+            options.box = vgrbl::WorkBox{v[0], v[1], v[2], v[3], v[4]};
+        } else if (option == "--tool-diameter") {
+            options.toolDiameter = parseNumber(option, value);
+            if (!(options.toolDiameter >= 0)) usageError("--tool-diameter cannot be negative");
         } else if (option == "--tool-length") {
             const char* equals = std::strchr(value, '=');
             if (equals == nullptr) usageError("--tool-length takes T=L, e.g. 2=12.5");

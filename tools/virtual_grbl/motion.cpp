@@ -163,17 +163,7 @@ std::optional<Vec3> Motion::takeProbeContact() {
     return contact;
 }
 
-std::optional<double> Motion::surfaceAt(double x, double y) const {
-    if (sensor_ && std::hypot(x - sensor_->x, y - sensor_->y) <= sensor_->radius) {
-        return plateTopZ_ ? std::max(*plateTopZ_, sensor_->topZ) : sensor_->topZ;
-    }
-    return plateTopZ_;
-}
-
-bool Motion::probeTouching() const {
-    const std::optional<double> surface = surfaceAt(position_[0], position_[1]);
-    return surface && position_[2] - toolLength_ <= *surface;
-}
+bool Motion::probeTouching() const { return world_.touches(position_ - Vec3{0, 0, toolLength_}); }
 
 std::optional<double> Motion::lowestTipZ(int number) const {
     const auto found = lowestTip_.find(number);
@@ -183,14 +173,11 @@ std::optional<double> Motion::lowestTipZ(int number) const {
 
 void Motion::checkProbe(const Vec3& from, const Vec3& to) {
     if (probeContact_ || blocks_.empty() || blocks_.front().move.kind != MoveKind::Probe) return;
-    const std::optional<double> surface = surfaceAt(to[0], to[1]);
-    if (!surface) return;
-    // The controlled point touches when the tip, toolLength_ below it, reaches the surface.
-    const double plate = *surface + toolLength_;
-    const bool crossed = probeAway_ ? (from[2] <= plate && to[2] > plate) : (from[2] > plate && to[2] <= plate);
-    if (!crossed) return;
-    const double fraction = (from[2] - plate) / (from[2] - to[2]);
-    probeContact_ = from + (to - from) * fraction;
+    // The controlled point touches when the tip, toolLength_ below it, reaches something.
+    const Vec3 tipOffset{0, 0, toolLength_};
+    const std::optional<Vec3> contact = world_.contactAlong(from - tipOffset, to - tipOffset, probeAway_);
+    if (!contact) return;
+    probeContact_ = *contact + tipOffset;
     cancelling_ = true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "axes.h"
 #include "gcode_parser.h"
+#include "probe_world.h"
 #include "settings.h"
 
 #include <array>
@@ -16,14 +17,6 @@
 #include <optional>
 
 namespace vgrbl {
-
-// A fixed tool length sensor: a round button whose top is at machine Z `topZ`, centred at machine X, Y.
-struct ToolSensor {
-    double x = 0;
-    double y = 0;
-    double topZ = 0;
-    double radius = 5;
-};
 
 class Motion {
 public:
@@ -60,8 +53,16 @@ public:
     void setOverrides(int feedPercent, int rapidPercent);
 
     // The probe surface for probe moves: a plate whose top is at machine Z `topZ`, or none.
-    void setProbeSurface(std::optional<double> topZ) { plateTopZ_ = topZ; }
-    void setToolSensor(std::optional<ToolSensor> sensor) { sensor_ = sensor; }
+    void setProbeSurface(std::optional<double> topZ) { world_.plateTopZ = topZ; }
+    void setToolSensor(std::optional<ToolSensor> sensor) { world_.sensor = sensor; }
+    // The plate's shape and hole, the box and the tool's diameter (the rest of the world kept).
+    void setProbeWorld(const PlateShape& shape, std::optional<RoundHole> hole, std::optional<WorkBox> box,
+                       double toolDiameter) {
+        world_.shape = shape;
+        world_.hole = hole;
+        world_.box = box;
+        world_.toolRadius = toolDiameter / 2;
+    }
     // The tool in the spindle: its tip is `length` mm below the controlled point, so a longer tool
     // touches a surface at a higher machine Z.
     void setTool(int number, double length) {
@@ -99,8 +100,6 @@ private:
     void moveAlong(Block& block, double distance);
     void dropBlocks();
     void checkProbe(const Vec3& from, const Vec3& to);
-    // The top of whatever lies under machine X, Y: the sensor where it stands, else the plate.
-    std::optional<double> surfaceAt(double x, double y) const;
 
     std::deque<Block> blocks_;
     Vec3 position_{};
@@ -113,8 +112,7 @@ private:
     bool cancelling_ = false;
     int feedOverride_ = 100;
     int rapidOverride_ = 100;
-    std::optional<double> plateTopZ_;
-    std::optional<ToolSensor> sensor_;
+    ProbeWorld world_;
     int toolNumber_ = 0;
     double toolLength_ = 0;
     std::map<int, double> lowestTip_;

@@ -59,6 +59,7 @@ VirtualGrbl::VirtualGrbl(Options options)
     controller_.setRecording(options_.keepRecord);
     controller_.setVariableSpindle(options_.variableSpindle);
     controller_.setToolSensor(options_.toolSensor);
+    controller_.setProbeWorld(options_.plateShape, options_.plateHole, options_.box, options_.toolDiameter);
     controller_.setToolLengths(options_.toolLengths);
     controller_.takeOutput();  // the power-up greeting goes nowhere: no client yet
     wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);

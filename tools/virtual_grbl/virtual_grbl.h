@@ -58,6 +58,12 @@ struct Options {
     // Simulated one-way link delay: each received byte reaches the controller, and each byte it writes
     // leaves, this much later.
     std::chrono::milliseconds latency{0};
+    // What else the probe can touch: the plate's tilt and twist, a hole through it, a box on the table,
+    // and the diameter of the tool (its side touches walls).
+    PlateShape plateShape;
+    std::optional<RoundHole> plateHole;
+    std::optional<WorkBox> box;
+    double toolDiameter = 0;
 };
 
 class VirtualGrbl {

@@ -179,6 +179,20 @@ void drawToolColours(const ViewRect& rect, float top, preview::ToolpathScene& sc
     ImGui::PopStyleVar();
 }
 
+// The height map button at the view's top left, under the state and feed lines, in a window of its own
+// so the view's mouse handling does not take its clicks.
+void drawHeightMapCorner(const ViewRect& rect) {
+    ImGui::SetNextWindowPos(ImVec2(rect.min.x + S(4.0f), rect.min.y + S(8.0f) + 2 * ImGui::GetFontSize()));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, S(6.0f, 6.0f));
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                                   ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
+                                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBackground |
+                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize;
+    if (ImGui::Begin("##ToolpathViewHeightMap", nullptr, flags)) drawHeightMapButton();
+    ImGui::End();
+    ImGui::PopStyleVar();
+}
+
 }  // namespace
 
 void drawPreviewCard(float height) {
@@ -212,5 +226,6 @@ void drawPreviewCard(float height) {
             if (scene && drawn) drawToolColours(rect, top, *scene);
         }
     }
+    if (rect.width() >= 60 && rect.height() >= 60) drawHeightMapCorner(rect);
     endCard();
 }

@@ -95,6 +95,7 @@ void drawStudioDialogs() {
     drawShortcutHelp();
     drawInterruptedJobDialog();
     drawToolChangeSettingsDialog();
+    drawHeightMapDialog();
     drawToolChangeDialog();
     drawProgramStopDialog();
 }

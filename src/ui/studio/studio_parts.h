@@ -57,6 +57,10 @@ void drawToolChangeDialog();
 void drawProgramStopDialog();
 void drawToolChangeSettingsDialog();
 void requestToolChangeSettingsDialog();
+void drawHeightMapDialog();
+void requestHeightMapDialog();
+// The 3D view's height map button: opens the dialog, and says when jobs follow a map.
+void drawHeightMapButton();
 
 // The file card's tool row: the program's tools (a list to open) and the tool change settings.
 void drawToolRow();

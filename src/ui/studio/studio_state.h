@@ -23,6 +23,7 @@ struct StudioState {
     bool dryRunDialogRequested = false;
     bool resumeDialogRequested = false;
     bool toolChangeSettingsRequested = false;
+    bool heightMapDialogRequested = false;
     int queueJumpLine = -1;             // the queue scrolls to this line (0-based) in the next frame
     std::array<char, 160> networkAddress{};  // the host:port typed in the port list
     const char* networkProblem = "";         // translation key of why it was refused, "" when none
