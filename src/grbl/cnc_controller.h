@@ -35,6 +35,8 @@
 #include "grbl/status_report.h"
 #include "serial/link.h"
 
+struct LoadedProgram;
+
 // GRBL's serial receive buffer: at most RX_BUFFER_SIZE - 1 bytes may be in flight. A controller that
 // reports another size in its "[OPT:" line gets its own (receiveWindowBytes).
 constexpr int RX_BUFFER_SIZE = 128;
@@ -197,6 +199,11 @@ public:
     // generation moves on again, so whatever it built is seen as stale.
     using ProgramLoadHandOver = std::function<void(const std::vector<ProgramLine>&, uint64_t generation)>;
     bool loadProgram(const std::string& path, const ProgramLoadHandOver& alongside = nullptr);
+    // Replaces the program by one loaded beforehand on another thread (loadProgramFile), in one step:
+    // readers see the old program or the new one whole, never a part. Refused like loadProgram (console
+    // line). Returns the new program generation, 0 when refused. An estimate made with other motion
+    // settings than the client's is made again.
+    uint64_t installProgram(LoadedProgram&& loaded);
 
     // ---- Stall watchdog (defined in stream_watch.cpp) ----
     // While a job or a dry run streams, the worker halts it when the controller keeps reporting Idle
@@ -538,6 +545,10 @@ private:
     void handleDryRunAnswer(const PendingCommand& entry, const std::string& answer);
     void dryRunSeesWelcome();
     void failDryRun(const std::string& reason);  // a running dry run ends with this console line
+
+    // Program loading; lock held.
+    void clearForNewProgram();
+    void takeProgram(LoadedProgram&& loaded);
 
     // Ending the multi-step operations; lock held.
     void failRunningProbe(const std::string& message);

@@ -22,6 +22,12 @@ CncController::ProgramLoadHandOver sceneLoadHandOver() {
     return [scene](const std::vector<ProgramLine>& lines, uint64_t generation) { buildAhead(*scene, lines, generation); };
 }
 
+std::shared_ptr<LoadSideWork> sceneLoadWork() {
+    ToolpathScene* scene = toolpathScene();
+    if (!scene) return nullptr;
+    return std::make_shared<SceneLoadWork>(*scene);
+}
+
 void createToolpathScene(bool softwareMode) {
     sceneHolder() = std::make_unique<ToolpathScene>();
     sceneHolder()->view.softwareMode = softwareMode;
