@@ -20,6 +20,7 @@
 #include "config/config_operation.h"
 #include "gcode/motion_settings.h"
 #include "gcode/program_line.h"
+#include "gcode/time_estimate.h"
 #include "grbl/console_entry.h"
 #include "grbl/dry_run.h"
 #include "grbl/estimate_refresh.h"
@@ -585,6 +586,17 @@ public:
     void noteSettingWritten(const std::string& line);
     void resetMotionSettings();
     void changeMotionSettings(const MotionSettings& settings);
+
+    // ---- Remaining time under overrides (override_estimate.cpp) ----
+    // Guarded by stateMutex: the feed and rapid overrides the program's estimate is planned with, from
+    // which line on. When the controller reports other overrides than the plan's last, the rest of the
+    // program is planned again with them from the first line not yet answered (from the start while no
+    // job runs), on the estimate's thread; a job that starts plans the whole program with the overrides
+    // of the moment.
+    OverridePlan estimateOverrides;
+    // Lock held: after a status report, a load or a job start.
+    void followOverridesInEstimate();
+    void planOverridesFromStart();
 
 private:
     // Last, so that its thread is stopped before anything it reads is destroyed.

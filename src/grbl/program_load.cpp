@@ -19,6 +19,7 @@ void CncController::clearForNewProgram() {
     resetFrame();
     programBounds = ProgramBounds();
     programToolDescriptions.clear();
+    estimateOverrides.clear();  // a load estimates at 100 %
 }
 
 void CncController::takeProgram(LoadedProgram&& loaded) {
@@ -26,6 +27,7 @@ void CncController::takeProgram(LoadedProgram&& loaded) {
     programBounds = loaded.bounds;
     programToolDescriptions = std::move(loaded.toolDescriptions);
     estimatedTotalSeconds = loaded.estimatedTotalSeconds;
+    followOverridesInEstimate();
 }
 
 bool CncController::loadProgram(const std::string& path, const ProgramLoadHandOver& alongside) {
