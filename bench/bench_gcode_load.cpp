@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "process_status.h"
@@ -169,6 +170,14 @@ void BM_BuildToolpath(benchmark::State& state) {
 BENCHMARK(BM_LoadProgram)->DenseRange(Raster, ArcHeavy)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_BuildToolpath)->DenseRange(Raster, Arcs)->Unit(benchmark::kMillisecond)->MinTime(3);
 
+// Processor seconds of every thread of this process so far (a busy machine stretches the wall time,
+// not this).
+double processorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + 1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
 // Resident set size fields of this process, in bytes.
 long statusBytes(const char* field) { return processStatusKiB(field) * 1024; }
 
@@ -179,15 +188,17 @@ int measurePeak(const std::string& name) {
     if (job == kJobCount) return 2;
     const std::string& path = jobFiles().path(Job(job));
     const long before = statusBytes("VmRSS");
+    const double processorBefore = processorSeconds();
     const auto started = std::chrono::steady_clock::now();
     LoadedProgram program = loadProgramFile(path);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double processor = processorSeconds() - processorBefore;
     const long afterLoad = statusBytes("VmHWM");
     const long kept = statusBytes("VmRSS");
     const double lines = double(program.lines.size());
     std::printf("%s: %zu lines, %.1f MB file\n", kJobNames[job], program.lines.size(),
                 double(std::filesystem::file_size(path)) / 1048576);
-    std::printf("  load %.3f s (read, split, extent, exact estimate)\n", seconds);
+    std::printf("  load %.3f s (read, split, extent, exact estimate), %.3f s of processor time\n", seconds, processor);
     std::printf("  load peak growth  %.0f bytes/line, kept %.0f bytes/line\n", (afterLoad - before) / lines,
                 (kept - before) / lines);
     Toolpath toolpath;
