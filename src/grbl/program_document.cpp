@@ -61,6 +61,9 @@ bool startProgramLoad(CncController& client, BackgroundProgramLoad& load, const 
 }
 
 LoadOutcome finishProgramLoad(CncController& client, BackgroundProgramLoad& load, RecentFiles& recent) {
+    // A load that ended while the pipeline was busy (a connect's greeting, a jog) waits for it to be quiet;
+    // Cancel still ends it.
+    if (load.finished() && !load.cancelRequested() && !client.canLoadProgram()) return LoadOutcome::None;
     const std::string path = load.path();
     std::optional<BackgroundProgramLoad::Result> result = load.take();
     if (!result) return LoadOutcome::None;

@@ -34,7 +34,7 @@ bool startProgramLoad(CncController& client, BackgroundProgramLoad& load, const 
 
 enum class LoadOutcome { None, Opened, Failed, Cancelled, Refused };
 // Called every frame: a load that has ended is installed in the client as openProgramFile would (path,
-// line count, size, recent files, then the side work adopted); a failed one leaves a console line, and
-// a failed, cancelled or refused one leaves the program loaded before as it was. None while nothing
-// has ended.
+// line count, size, recent files, then the side work adopted) as soon as the client allows loading; a
+// failed one leaves a console line, and a failed, cancelled or refused one leaves the program loaded
+// before as it was. None while nothing has ended or the client cannot take the program yet.
 LoadOutcome finishProgramLoad(CncController& client, BackgroundProgramLoad& load, RecentFiles& recent);

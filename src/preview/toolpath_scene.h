@@ -41,9 +41,6 @@ void followClient(ToolpathScene& scene, CncController& client);
 // the next followClient fits the view and tells the console as after any new program.
 void buildAhead(ToolpathScene& scene, const std::vector<ProgramLine>& lines, uint64_t generation);
 
-// buildAhead on the scene of the run for the client's loadProgram; empty when there is no scene.
-CncController::ProgramLoadHandOver sceneLoadHandOver();
-
 // A background load's side work for the scene: the viewer's toolpath built on the load's thread within
 // the scene's budget, taken into the scene (and the drawer asked for a rebuild) once the client holds
 // the program; the next followClient fits the view and tells the console as after any new program.

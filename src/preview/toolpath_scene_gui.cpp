@@ -16,12 +16,6 @@ std::unique_ptr<ToolpathScene>& sceneHolder() {
 
 ToolpathScene* toolpathScene() { return sceneHolder().get(); }
 
-CncController::ProgramLoadHandOver sceneLoadHandOver() {
-    ToolpathScene* scene = toolpathScene();
-    if (!scene) return nullptr;
-    return [scene](const std::vector<ProgramLine>& lines, uint64_t generation) { buildAhead(*scene, lines, generation); };
-}
-
 std::shared_ptr<LoadSideWork> sceneLoadWork() {
     ToolpathScene* scene = toolpathScene();
     if (!scene) return nullptr;
