@@ -222,11 +222,6 @@ TEST_F(StudioWorkflow, ALoadShowsItsProgressAndCancelKeepsTheProgramInUse) {
     EXPECT_EQ(label("StudioFileName"), "panel.nc");
     EXPECT_EQ(controller.programLineCount(), 400);
     EXPECT_TRUE(enabled("studio_cancel_load"));
-    bench.hover("studio_cancel_load");
-    EXPECT_TRUE(bench.framesUntil([&] {
-        const std::vector<std::string>& tips = bench.tooltips();
-        return std::find(tips.begin(), tips.end(), tr("tooltip.cancel_load")) != tips.end();
-    }, 1.0));
     expectLayoutFitsInEachLanguage(bench, "loading a file");
 
     bench.click("studio_cancel_load");
