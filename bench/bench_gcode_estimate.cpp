@@ -2,7 +2,11 @@
 // default settings (without and with laser mode) and at fast laser settings. Each job is streamed the way the client streams it
 // (character counting in the 128-byte receive buffer, a 5 ms worker cycle, 115200 baud) to the in-process
 // controller model in simulated time, and timed from the first byte to the machine standing idle.
-//   bench_gcode_estimate              prints the table: job, settings, estimate, measured, error
+// A second table changes the overrides half-way through each job (feed to 150 % and to 50 %, rapids to 50 %
+// and 25 %) and compares the remaining time the client then shows, planned again from the current line,
+// with the run's actual rest, and with the remaining time of the estimate made at 100 % (what the client
+// showed before it followed the overrides).
+//   bench_gcode_estimate              prints the tables: job, settings, estimate, measured, error
 //   bench_gcode_estimate --write DIR  also writes the corpus files into DIR
 #include "estimate_corpus.h"
 
@@ -42,9 +46,16 @@ bool isProgramEnd(const std::string& text) {
     return text.find("M30") != std::string::npos || text.find("M2\n") != std::string::npos;
 }
 
+// Override bytes sent once `atLine` lines are answered, and when that was.
+struct OverrideChangeRun {
+    size_t atLine = 0;
+    std::string bytes;
+    double changedAt = -1;  // simulated seconds
+};
+
 // Streams the lines to a controller with the profile's settings; returns the simulated seconds from the
 // first byte sent to the controller standing idle with every line answered.
-double measure(const std::vector<ProgramLine>& lines, const Profile& profile) {
+double measure(const std::vector<ProgramLine>& lines, const Profile& profile, OverrideChangeRun* change = nullptr) {
     vgrbl::Settings settings;
     for (const auto& [id, value] : profile.settings) settings.store(id, value);
     vgrbl::Controller controller(settings);
@@ -90,6 +101,10 @@ double measure(const std::vector<ProgramLine>& lines, const Profile& profile) {
             inFlight.pop_front();
             ++answered;
         }
+        if (change && change->changedAt < 0 && answered >= change->atLine) {
+            controller.receive(change->bytes);  // real-time bytes skip the receive buffer's queue
+            change->changedAt = now;
+        }
         if (said.find("error") != std::string::npos) std::fprintf(stderr, "controller refused a line: %s", said.c_str());
         if (answered == sendable && !controller.busy() && controller.stateText() == "Idle") return now;
     }
@@ -123,5 +138,45 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("largest error %.2f%%\n", worst);
+
+    struct Change {
+        const char* name;
+        std::string bytes;
+        int feed, rapid;
+    };
+    const Change changes[] = {{"feed 150%", std::string(5, '\x91'), 150, 100},
+                              {"feed 50%", std::string(5, '\x92'), 50, 100},
+                              {"rapid 50%", std::string(1, '\x96'), 100, 50},
+                              {"rapid 25%", std::string(1, '\x97'), 100, 25}};
+    std::printf("\nremaining time after an override change half-way\n");
+    std::printf("%-10s %-14s %-10s %11s %11s %8s %13s %8s\n", "job", "settings", "change", "planned s", "measured s",
+                "error", "at 100 % s", "error");
+    double worstPlanned = 0, worstUnplanned = 0;
+    for (const corpus::Job& job : jobs) {
+        const std::vector<ProgramLine> lines = parseProgramLines(job.text, true, true).lines;
+        for (const Profile* profile : {&kProfiles[0], &kProfiles[2]})
+        for (const Change& c : changes) {
+            MotionSettings settings;
+            for (const auto& [id, value] : profile->settings) setMotionSetting(settings, id, value);
+            OverrideChangeRun run;
+            run.atLine = lines.size() / 2;
+            run.bytes = c.bytes;
+            const double end = measure(lines, *profile, &run);
+            const double measured = end - run.changedAt;
+            const size_t k = run.atLine;  // the client re-plans from the first line not answered
+            std::vector<ProgramLine> unplanned = lines, planned = lines;
+            const double unplannedTotal = estimateProgramTime(unplanned, settings);
+            const double plannedTotal = estimateProgramTime(planned, settings, {{k, c.feed, c.rapid}});
+            const double unplannedLeft = unplannedTotal - (k > 0 ? unplanned[k - 1].cumulativeSeconds : 0);
+            const double plannedLeft = plannedTotal - (k > 0 ? planned[k - 1].cumulativeSeconds : 0);
+            const double plannedError = (plannedLeft - measured) / measured * 100;
+            const double unplannedError = (unplannedLeft - measured) / measured * 100;
+            worstPlanned = std::max(worstPlanned, std::fabs(plannedError));
+            worstUnplanned = std::max(worstUnplanned, std::fabs(unplannedError));
+            std::printf("%-10s %-14s %-10s %11.2f %11.2f %+7.2f%% %13.2f %+7.2f%%\n", job.name.c_str(), profile->name,
+                        c.name, plannedLeft, measured, plannedError, unplannedLeft, unplannedError);
+        }
+    }
+    std::printf("largest error planned again %.2f%%, at 100 %% %.2f%%\n", worstPlanned, worstUnplanned);
     return 0;
 }

@@ -1,7 +1,9 @@
 // Program load (read, split, extent scan, time estimate) and toolpath build on generated jobs of a
-// million lines: a laser raster, a 3D carving and an arc-heavy job (half of its lines arcs of 2 to 20 mm).
+// million lines: a laser raster, a 3D carving, an arc job (half of its lines arcs of 2 to 20 mm) and an
+// arc-heavy job (five lines in six arcs).
 //   bench_gcode_load                 runs the timings
-//   bench_gcode_load --peak CASE     loads one job (raster, carving, arcs) and prints the peak memory
+//   bench_gcode_load --peak CASE [LINES]  loads one job (raster, carving, arcs, arc-heavy; 1,000,000 lines unless
+//                                    LINES says otherwise) and prints the load time and the peak memory
 //                                    growth per line for the load and for the toolpath build
 #include "gcode/program_file.h"
 #include "gcode/toolpath.h"
@@ -10,19 +12,22 @@
 
 #include <cmath>
 #include <cstdio>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "process_status.h"
 
 namespace {
 
-constexpr int kLines = 1000000;
+int kLines = 1000000;  // --peak may ask for another length
 
-enum Job { Raster, Carving, Arcs };
-const char* const kJobNames[] = {"raster", "carving", "arcs"};
+enum Job { Raster, Carving, Arcs, ArcHeavy };
+const char* const kJobNames[] = {"raster", "carving", "arcs", "arc-heavy"};
+constexpr int kJobCount = 4;
 
 // Laser raster: back-and-forth rows of short G1 moves with a power per pixel (0.075 mm pixels).
 void writeRaster(FILE* out) {
@@ -75,6 +80,29 @@ void writeArcs(FILE* out) {
     }
 }
 
+// Arc-heavy job: five lines in six arcs of radius 2 to 20 mm (clockwise and counter-clockwise in turn), the
+// sixth a short straight move or, at the end of a row, a rapid to the next row.
+void writeArcHeavy(FILE* out) {
+    std::fprintf(out, "G21 G90 G17\nG0 X0 Y0\nG1 Z-1 F800\n");
+    double x = 0, y = 0;
+    for (int i = 3; i < kLines; ++i) {
+        if (i % 6 == 0) {
+            if (x > 300) {
+                x = 0;
+                y += 45;
+                std::fprintf(out, "G0 X0 Y%.3f\n", y);
+            } else {
+                x += 1;
+                std::fprintf(out, "G1 X%.3f Y%.3f\n", x, y);
+            }
+            continue;
+        }
+        const double r = 2 + (i * 7) % 19;
+        std::fprintf(out, "%s X%.3f Y%.3f I%.3f J0\n", i % 2 ? "G2" : "G3", x + 2 * r, y, r);
+        x += 2 * r;
+    }
+}
+
 class JobFiles {
 public:
     JobFiles() {
@@ -93,14 +121,15 @@ public:
         if (!out) std::abort();
         if (job == Raster) writeRaster(out);
         else if (job == Carving) writeCarving(out);
-        else writeArcs(out);
+        else if (job == Arcs) writeArcs(out);
+        else writeArcHeavy(out);
         std::fclose(out);
         return path;
     }
 
 private:
     std::string dir_;
-    std::string paths_[3];
+    std::string paths_[kJobCount];
 };
 
 JobFiles& jobFiles() {
@@ -138,8 +167,16 @@ void BM_BuildToolpath(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations() * bytes));
 }
 
-BENCHMARK(BM_LoadProgram)->DenseRange(Raster, Arcs)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_LoadProgram)->DenseRange(Raster, ArcHeavy)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_BuildToolpath)->DenseRange(Raster, Arcs)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// Processor seconds of every thread of this process so far (a busy machine stretches the wall time,
+// not this).
+double processorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + 1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
 
 // Resident set size fields of this process, in bytes.
 long statusBytes(const char* field) { return processStatusKiB(field) * 1024; }
@@ -147,16 +184,21 @@ long statusBytes(const char* field) { return processStatusKiB(field) * 1024; }
 // Peak RSS grows only: the load's peak is measured first, then the build's on top of the kept lines.
 int measurePeak(const std::string& name) {
     int job = 0;
-    while (job < 3 && name != kJobNames[job]) ++job;
-    if (job == 3) return 2;
+    while (job < kJobCount && name != kJobNames[job]) ++job;
+    if (job == kJobCount) return 2;
     const std::string& path = jobFiles().path(Job(job));
     const long before = statusBytes("VmRSS");
+    const double processorBefore = processorSeconds();
+    const auto started = std::chrono::steady_clock::now();
     LoadedProgram program = loadProgramFile(path);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double processor = processorSeconds() - processorBefore;
     const long afterLoad = statusBytes("VmHWM");
     const long kept = statusBytes("VmRSS");
     const double lines = double(program.lines.size());
     std::printf("%s: %zu lines, %.1f MB file\n", kJobNames[job], program.lines.size(),
                 double(std::filesystem::file_size(path)) / 1048576);
+    std::printf("  load %.3f s (read, split, extent, exact estimate), %.3f s of processor time\n", seconds, processor);
     std::printf("  load peak growth  %.0f bytes/line, kept %.0f bytes/line\n", (afterLoad - before) / lines,
                 (kept - before) / lines);
     Toolpath toolpath;
@@ -171,7 +213,11 @@ int measurePeak(const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == "--peak") return measurePeak(argv[2]);
+    if ((argc == 3 || argc == 4) && std::string(argv[1]) == "--peak") {
+        if (argc == 4) kLines = std::atoi(argv[3]);
+        if (kLines < 10) return 2;
+        return measurePeak(argv[2]);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -872,6 +872,11 @@ const TranslationRow kTranslationTable[] = {
     {"height_map.resume", {"继续", "Resume", "Fortsetzen", "再開", "Reanudar"}},
     {"height_map.cancel", {"取消", "Cancel", "Abbrechen", "キャンセル", "Cancelar"}},
     // ---- end of height map and probing routines ----
+    // ---- loading a program in the background ----
+    {"file.loading", {"正在加载 %s", "Loading %s", "Lädt %s", "読み込み中 %s", "Cargando %s"}},
+    {"file.cancel_load", {"取消", "Cancel", "Abbrechen", "キャンセル", "Cancelar"}},
+    {"tooltip.cancel_load", {"停止加载此文件；当前程序保持不变", "Stop loading this file; the current program stays as it is", "Laden dieser Datei abbrechen; das aktuelle Programm bleibt unverändert", "このファイルの読み込みを中止します。現在のプログラムはそのままです", "Dejar de cargar este archivo; el programa actual no cambia"}},
+    // ---- end of loading a program in the background ----
 };
 
 const std::size_t kTranslationRowCount = sizeof(kTranslationTable) / sizeof(kTranslationTable[0]);

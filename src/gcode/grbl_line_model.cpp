@@ -32,6 +32,11 @@ GrblLineModel::GrblLineModel(const MotionSettings& settings, GrblPlanner& planne
     }
 }
 
+void GrblLineModel::setOverrides(int feedPercent, int rapidPercent) {
+    feedScale_ = feedPercent / 100.0;
+    rapidScale_ = rapidPercent / 100.0;
+}
+
 void GrblLineModel::apply(std::string_view text) {
     if (ended_) return;
     Words words;
@@ -293,9 +298,9 @@ double GrblLineModel::rapidRateAlong(const Vec3& unit) const {
                             std::fabs(unit[Z]) * inverseRate_[Z]});
 }
 
-// mm/s of a feed move: F in mm/min, or in inverse time the whole move in 1/F minutes.
+// mm/s of a feed move: F in mm/min, or in inverse time the whole move in 1/F minutes; with the feed override.
 double GrblLineModel::feedSpeed(double feed, double length) const {
-    return (inverseTime_ ? feed * length : feed) / 60.0;
+    return (inverseTime_ ? feed * length : feed) / 60.0 * feedScale_;
 }
 
 // The squared speed the corner from the previous block into one along `unit` allows: the junction
@@ -335,7 +340,7 @@ void GrblLineModel::straightMove(const Vec3& target, bool rapid, double feed) {
     for (int axis = 0; axis < 3; ++axis) unit[axis] = delta[axis] / length;
 
     const double rapidRate = rapidRateAlong(unit);
-    double nominal = rapid ? rapidRate : std::min(feedSpeed(feed, length), rapidRate);
+    double nominal = rapid ? rapidRate * rapidScale_ : std::min(feedSpeed(feed, length), rapidRate);
     nominal = std::max(nominal, kMinimumFeed);
     PlannerRun run;
     run.length = length;

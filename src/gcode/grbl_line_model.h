@@ -18,6 +18,10 @@ public:
     // line is ignored: a sender sends nothing after the program end.
     void apply(std::string_view text);
     bool ended() const { return ended_; }
+    // The real-time overrides for the moves that follow, in percent, as the controller applies them: the
+    // feed override scales programmed feeds (within each axis' maximum rate), the rapid override the
+    // rapid rate.
+    void setOverrides(int feedPercent, int rapidPercent);
 
 private:
     using Vec3 = std::array<double, 3>;
@@ -91,6 +95,8 @@ private:
     int spindle_ = 5;  // 3, 4 or 5
     int coolant_ = 0;  // bit 0 mist, bit 1 flood
     double feed_ = 0;  // mm/min, or 1/min in inverse time
+    double feedScale_ = 1;   // the feed override
+    double rapidScale_ = 1;  // the rapid override
     double spindleSpeed_ = 0;
 
     // Where the machine is and how work coordinates map onto it.

@@ -112,7 +112,8 @@ constexpr size_t kExtentThreadBytes = size_t(1) << 20;  // below this a second t
 
 }  // namespace
 
-ParsedProgram parseProgramLines(std::string_view text, bool skipBlank, bool skipComments) {
+ParsedProgram parseProgramLines(std::string_view text, bool skipBlank, bool skipComments, SplitProgress progress,
+                                void* progressContext) {
     // The byte-order mark some editors put at the start of UTF-8 files is not part of the first line:
     // sent to the controller it would spoil that line.
     constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
@@ -143,11 +144,16 @@ ParsedProgram parseProgramLines(std::string_view text, bool skipBlank, bool skip
         }
     }
     int32_t number = 1;
+    bool stopped = false;
     try {
         forEachKeptLine(text, skipBlank, skipComments, [&](const char* begin, const char* end) {
+            if (stopped) return;
             ProgramLine& line = program.lines.emplace_back();
             line.number = number++;
             line.text.assign(begin, size_t(end - begin));
+            if (progress && (number & 0xFFFF) == 0 && !progress(progressContext, size_t(end - text.data()))) {
+                stopped = true;
+            }
         });
     } catch (...) {
         if (extentThread.joinable()) extentThread.join();

@@ -34,6 +34,11 @@ struct ParsedProgram {
     ProgramBounds bounds;
 };
 
+// Told now and then how many bytes of the text are split; returning false stops the split (the result
+// is then incomplete and to be thrown away).
+using SplitProgress = bool (*)(void* context, size_t bytesDone);
+
 // Splits text into program lines (on "\n"), skipping empty lines and lines that start with '%', '('
 // or ';' when asked, and scans the first X and Y of every kept line for the XY extent.
-ParsedProgram parseProgramLines(std::string_view text, bool skipBlank, bool skipComments);
+ParsedProgram parseProgramLines(std::string_view text, bool skipBlank, bool skipComments,
+                                SplitProgress progress = nullptr, void* progressContext = nullptr);

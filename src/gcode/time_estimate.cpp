@@ -1,12 +1,18 @@
 #include "gcode/time_estimate.h"
 
-TimeEstimator::TimeEstimator(const MotionSettings& settings, AnswerSlots lineSeconds)
-    : lineSeconds_(lineSeconds), planner_(lineSeconds), model_(settings, planner_),
+#include <utility>
+
+TimeEstimator::TimeEstimator(const MotionSettings& settings, AnswerSlots lineSeconds, OverridePlan overrides)
+    : lineSeconds_(lineSeconds), overrides_(std::move(overrides)), planner_(lineSeconds), model_(settings, planner_),
       idleDelay_(settings.idleDelaySeconds()) {}
 
 void TimeEstimator::addLine(std::string_view text) {
     const size_t line = lines_++;
     lineSeconds_[line] = 0;
+    while (nextOverride_ < overrides_.size() && overrides_[nextOverride_].line <= line) {
+        const OverrideChange& change = overrides_[nextOverride_++];
+        model_.setOverrides(change.feedPercent, change.rapidPercent);
+    }
     if (model_.ended()) {
         lineSeconds_[line] = planner_.clock();  // never sent: nothing after the program end
         return;
@@ -24,9 +30,10 @@ double TimeEstimator::finish() {
     return total_;
 }
 
-double estimateProgramTime(std::vector<ProgramLine>& lines, const MotionSettings& settings) {
+double estimateProgramTime(std::vector<ProgramLine>& lines, const MotionSettings& settings,
+                           const OverridePlan& overrides) {
     if (lines.empty()) return 0;
-    TimeEstimator estimator(settings, AnswerSlots{&lines.front().cumulativeSeconds, sizeof(ProgramLine)});
+    TimeEstimator estimator(settings, AnswerSlots{&lines.front().cumulativeSeconds, sizeof(ProgramLine)}, overrides);
     for (const ProgramLine& line : lines) estimator.addLine(line.text);
     return estimator.finish();
 }

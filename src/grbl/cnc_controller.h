@@ -20,6 +20,7 @@
 #include "config/config_operation.h"
 #include "gcode/motion_settings.h"
 #include "gcode/program_line.h"
+#include "gcode/time_estimate.h"
 #include "grbl/console_entry.h"
 #include "grbl/dry_run.h"
 #include "grbl/estimate_refresh.h"
@@ -35,6 +36,8 @@
 #include "grbl/stall_watchdog.h"
 #include "grbl/status_report.h"
 #include "serial/link.h"
+
+struct LoadedProgram;
 
 // GRBL's serial receive buffer: at most RX_BUFFER_SIZE - 1 bytes may be in flight. A controller that
 // reports another size in its "[OPT:" line gets its own (receiveWindowBytes).
@@ -198,6 +201,11 @@ public:
     // generation moves on again, so whatever it built is seen as stale.
     using ProgramLoadHandOver = std::function<void(const std::vector<ProgramLine>&, uint64_t generation)>;
     bool loadProgram(const std::string& path, const ProgramLoadHandOver& alongside = nullptr);
+    // Replaces the program by one loaded beforehand on another thread (loadProgramFile), in one step:
+    // readers see the old program or the new one whole, never a part. Refused like loadProgram (console
+    // line). Returns the new program generation, 0 when refused. An estimate made with other motion
+    // settings than the client's is made again.
+    uint64_t installProgram(LoadedProgram&& loaded);
 
     // ---- Stall watchdog (defined in stream_watch.cpp) ----
     // While a job or a dry run streams, the worker halts it when the controller keeps reporting Idle
@@ -564,6 +572,10 @@ private:
     void dryRunSeesWelcome();
     void failDryRun(const std::string& reason);  // a running dry run ends with this console line
 
+    // Program loading; lock held.
+    void clearForNewProgram();
+    void takeProgram(LoadedProgram&& loaded);
+
     // Ending the multi-step operations; lock held.
     void failRunningProbe(const std::string& message);
     void failRunningFrame();
@@ -599,6 +611,17 @@ public:
     void noteSettingWritten(const std::string& line);
     void resetMotionSettings();
     void changeMotionSettings(const MotionSettings& settings);
+
+    // ---- Remaining time under overrides (override_estimate.cpp) ----
+    // Guarded by stateMutex: the feed and rapid overrides the program's estimate is planned with, from
+    // which line on. When the controller reports other overrides than the plan's last, the rest of the
+    // program is planned again with them from the first line not yet answered (from the start while no
+    // job runs), on the estimate's thread; a job that starts plans the whole program with the overrides
+    // of the moment.
+    OverridePlan estimateOverrides;
+    // Lock held: after a status report, a load or a job start.
+    void followOverridesInEstimate();
+    void planOverridesFromStart();
 
 private:
     // Last, so that its thread is stopped before anything it reads is destroyed.

@@ -46,17 +46,19 @@ void EstimateRefresher::run() {
 void EstimateRefresher::refresh() {
     uint64_t generation;
     MotionSettings settings;
+    OverridePlan overrides;
     size_t lineCount;
     {
         std::lock_guard<std::mutex> lock(client_.stateMutex);
         generation = client_.programGeneration;
         settings = client_.motionSettings;
+        overrides = client_.estimateOverrides;
         lineCount = client_.programLines.size();
     }
     if (lineCount == 0) return;
 
     std::vector<double> seconds(lineCount);
-    TimeEstimator estimator(settings, AnswerSlots{seconds.data(), sizeof(double)});
+    TimeEstimator estimator(settings, AnswerSlots{seconds.data(), sizeof(double)}, overrides);
     std::vector<std::string> texts;
     for (size_t first = 0; first < lineCount; first += kLinesPerStep) {
         if (stopping_ || requested_) return;  // newer work: the loop starts over
@@ -72,7 +74,10 @@ void EstimateRefresher::refresh() {
     const double total = estimator.finish();
 
     std::lock_guard<std::mutex> lock(client_.stateMutex);
-    if (client_.programGeneration != generation || client_.motionSettings != settings) return;
+    if (client_.programGeneration != generation || client_.motionSettings != settings ||
+        client_.estimateOverrides != overrides) {
+        return;
+    }
     for (size_t i = 0; i < lineCount; ++i) client_.programLines[i].cumulativeSeconds = seconds[i];
     client_.estimatedTotalSeconds = total;
 }

@@ -1,4 +1,4 @@
-// Recomputes the loaded program's time estimate on a thread of its own when the motion settings change.
+// Recomputes the loaded program's time estimate on a thread of its own when the motion settings or the overrides change.
 #pragma once
 
 #include <atomic>
@@ -17,8 +17,8 @@ public:
     EstimateRefresher(const EstimateRefresher&) = delete;
     EstimateRefresher& operator=(const EstimateRefresher&) = delete;
 
-    // Asks for the estimate to be made again with the client's motion settings. Any thread; the caller
-    // may hold the client's lock.
+    // Asks for the estimate to be made again with the client's motion settings and override plan. Any
+    // thread; the caller may hold the client's lock.
     void request();
 
 private:

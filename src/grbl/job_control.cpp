@@ -46,6 +46,7 @@ void CncController::beginJobProgress() {
     safeHold = SafeHold::None;
     programEndReported = false;
     resetSendStages();
+    planOverridesFromStart();
     wakeWorker();
 }
 

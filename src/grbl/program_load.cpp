@@ -4,13 +4,7 @@
 #include "gcode/program_file.h"
 #include "grbl/cnc_controller.h"
 
-bool CncController::loadProgram(const std::string& path, const ProgramLoadHandOver& alongside) {
-    std::lock_guard<std::mutex> lock(stateMutex);
-    if (!canLoadProgramUnlocked()) {
-        logReceived(tr("log.load_skipped"));
-        return false;
-    }
-
+void CncController::clearForNewProgram() {
     programLines.clear();
     ++programGeneration;
     nextLine = 0;
@@ -25,6 +19,24 @@ bool CncController::loadProgram(const std::string& path, const ProgramLoadHandOv
     resetFrame();
     programBounds = ProgramBounds();
     programToolDescriptions.clear();
+    estimateOverrides.clear();  // a load estimates at 100 %
+}
+
+void CncController::takeProgram(LoadedProgram&& loaded) {
+    programLines = std::move(loaded.lines);
+    programBounds = loaded.bounds;
+    programToolDescriptions = std::move(loaded.toolDescriptions);
+    estimatedTotalSeconds = loaded.estimatedTotalSeconds;
+    followOverridesInEstimate();
+}
+
+bool CncController::loadProgram(const std::string& path, const ProgramLoadHandOver& alongside) {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    if (!canLoadProgramUnlocked()) {
+        logReceived(tr("log.load_skipped"));
+        return false;
+    }
+    clearForNewProgram();
 
     const uint64_t generation = programGeneration;
     ProgramLoadWork work;
@@ -35,9 +47,18 @@ bool CncController::loadProgram(const std::string& path, const ProgramLoadHandOv
         logError(formatMessage("log.open_file_failed", path));
         return false;
     }
-    programLines = std::move(loaded.lines);
-    programBounds = loaded.bounds;
-    programToolDescriptions = std::move(loaded.toolDescriptions);
-    estimatedTotalSeconds = loaded.estimatedTotalSeconds;
+    takeProgram(std::move(loaded));
     return true;
+}
+
+uint64_t CncController::installProgram(LoadedProgram&& loaded) {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    if (!canLoadProgramUnlocked()) {
+        logReceived(tr("log.load_skipped"));
+        return 0;
+    }
+    if (loaded.settings != motionSettings) estimateRefresher.request();  // read while the file loaded
+    clearForNewProgram();
+    takeProgram(std::move(loaded));
+    return programGeneration;
 }

@@ -189,6 +189,7 @@ bool CncController::parseStatusReport(const std::string& line) {
     feedOverride = report.feedOverride;
     rapidOverride = report.rapidOverride;
     spindleOverride = report.spindleOverride;
+    followOverridesInEstimate();
     return true;
 }
 

@@ -32,4 +32,17 @@ void buildAhead(ToolpathScene& scene, const std::vector<ProgramLine>& lines, uin
     scene.gcodeDrawer.rebuildNow();
 }
 
+SceneLoadWork::SceneLoadWork(ToolpathScene& scene) : scene_(scene), budget_(scene.program.budget) {
+    toolpath_.rapidRate = scene.toolpath.rapidRate;
+}
+
+void SceneLoadWork::build(const std::vector<ProgramLine>& lines) {
+    build_ = buildPreviewToolpath(toolpath_, lines, budget_);
+}
+
+void SceneLoadWork::adopt(uint64_t generation) {
+    scene_.program.adopt(toolpath_, build_, generation, scene_.toolpath);
+    scene_.gcodeDrawer.requestRebuild();
+}
+
 }  // namespace preview

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "gcode/toolpath.h"
+#include "grbl/background_program_load.h"
 #include "grbl/cnc_controller.h"
 #include "preview/gcode_drawer.h"
 #include "preview/height_map_drawer.h"
@@ -41,8 +43,24 @@ void followClient(ToolpathScene& scene, CncController& client);
 // the next followClient fits the view and tells the console as after any new program.
 void buildAhead(ToolpathScene& scene, const std::vector<ProgramLine>& lines, uint64_t generation);
 
-// buildAhead on the scene of the run for the client's loadProgram; empty when there is no scene.
-CncController::ProgramLoadHandOver sceneLoadHandOver();
+// A background load's side work for the scene: the viewer's toolpath built on the load's thread within
+// the scene's budget, taken into the scene (and the drawer asked for a rebuild) once the client holds
+// the program; the next followClient fits the view and tells the console as after any new program.
+class SceneLoadWork : public LoadSideWork {
+public:
+    explicit SceneLoadWork(ToolpathScene& scene);
+    void build(const std::vector<ProgramLine>& lines) override;
+    void adopt(uint64_t generation) override;
+
+private:
+    ToolpathScene& scene_;
+    PreviewBudget budget_;
+    Toolpath toolpath_;
+    PreviewBuild build_{};
+};
+
+// SceneLoadWork on the scene of the run; null when there is no scene.
+std::shared_ptr<LoadSideWork> sceneLoadWork();
 
 // The scene of the run, made by createToolpathScene at start-up (before the first frame) and freed by
 // destroyToolpathScene at shutdown (while the OpenGL context still exists); nullptr otherwise.

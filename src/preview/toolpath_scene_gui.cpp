@@ -16,10 +16,10 @@ std::unique_ptr<ToolpathScene>& sceneHolder() {
 
 ToolpathScene* toolpathScene() { return sceneHolder().get(); }
 
-CncController::ProgramLoadHandOver sceneLoadHandOver() {
+std::shared_ptr<LoadSideWork> sceneLoadWork() {
     ToolpathScene* scene = toolpathScene();
     if (!scene) return nullptr;
-    return [scene](const std::vector<ProgramLine>& lines, uint64_t generation) { buildAhead(*scene, lines, generation); };
+    return std::make_shared<SceneLoadWork>(*scene);
 }
 
 void createToolpathScene(bool softwareMode) {

@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "app/i18n.h"
 #include "grbl/cnc_controller.h"
@@ -29,6 +30,13 @@ ViewerProgram::Change ViewerProgram::refresh(CncController& client, Toolpath& to
 
 void ViewerProgram::buildAhead(const std::vector<ProgramLine>& lines, uint64_t generation, Toolpath& toolpath) {
     lastBuild_ = buildPreviewToolpath(toolpath, lines, budget);
+    generation_ = generation;
+    builtAheadUnreported_ = true;
+}
+
+void ViewerProgram::adopt(Toolpath& built, const PreviewBuild& build, uint64_t generation, Toolpath& toolpath) {
+    std::swap(toolpath, built);
+    lastBuild_ = build;
     generation_ = generation;
     builtAheadUnreported_ = true;
 }

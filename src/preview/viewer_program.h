@@ -25,6 +25,10 @@ public:
     // estimate runs); the next refresh then only reports it, console line included.
     void buildAhead(const std::vector<ProgramLine>& lines, uint64_t generation, Toolpath& toolpath);
 
+    // Takes a toolpath built elsewhere (on a load's thread) for `generation` in place of the current one,
+    // which goes to `built` in exchange; the next refresh reports it like a program built ahead.
+    void adopt(Toolpath& built, const PreviewBuild& build, uint64_t generation, Toolpath& toolpath);
+
     // The client's program generation the toolpath was last built from.
     uint64_t generation() const { return generation_; }
     const PreviewBuild& lastBuild() const { return lastBuild_; }

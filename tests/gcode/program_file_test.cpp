@@ -63,6 +63,30 @@ TEST(ProgramFile, EmptyFileLoadsAsAnEmptyProgram) {
     EXPECT_EQ(program.estimatedTotalSeconds, 0);
 }
 
+TEST(ProgramFile, AControlledLoadReportsItsProgressAndStopsWhenCancelled) {
+    testsupport::TempDir dir;
+    std::string text = "G21 G90\nG1 F1500\n";
+    for (int i = 0; i < 200000; ++i) text += (i % 3 ? "G1 X" : "G2 X") + std::to_string(i % 50) + " Y5 R30\n";
+    writeFile(dir.file("job.nc"), text);
+
+    LoadControl control;
+    const LoadedProgram controlled = loadProgramFile(dir.file("job.nc"), MotionSettings(), nullptr, &control);
+    const LoadedProgram plain = loadProgramFile(dir.file("job.nc"));
+    ASSERT_TRUE(controlled.opened);
+    EXPECT_FALSE(controlled.cancelled);
+    EXPECT_EQ(control.progress(), 1.0);
+    ASSERT_EQ(controlled.lines.size(), plain.lines.size());
+    EXPECT_EQ(controlled.estimatedTotalSeconds, plain.estimatedTotalSeconds);
+    EXPECT_EQ(controlled.lines.back().cumulativeSeconds, plain.lines.back().cumulativeSeconds);
+
+    LoadControl cancelled;
+    cancelled.cancel();
+    const LoadedProgram stopped = loadProgramFile(dir.file("job.nc"), MotionSettings(), nullptr, &cancelled);
+    EXPECT_TRUE(stopped.cancelled);
+    EXPECT_FALSE(stopped.opened);
+    EXPECT_TRUE(stopped.lines.empty());
+}
+
 TEST(FileSize, MegabytesWithTwoDecimals) {
     testsupport::TempDir dir;
     struct Case {

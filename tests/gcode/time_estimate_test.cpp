@@ -189,6 +189,31 @@ TEST(TimeEstimate, ArcsTakeWhatTheirSegmentsWouldTake) {
     }
 }
 
+TEST(TimeEstimate, OverridesScaleFeedsWithinTheMaximumRateAndRapidsByTheirOwn) {
+    // One move from rest to rest, long enough to cruise: its length over the speed plus the time to
+    // reach the speed and to lose it again, and the pause after the motors stop.
+    const auto restToRest = [](double length, double speed) { return length / speed + speed / kAcceleration + kIdleDelay; };
+    struct Case {
+        const char* program;
+        int feed, rapid;
+        double speed;  // mm/s the move runs at
+    };
+    for (const Case& c : {Case{"G1 X100 F300", 100, 100, 5.0}, Case{"G1 X100 F300", 150, 100, 7.5},
+                          Case{"G1 X100 F300", 50, 100, 2.5}, Case{"G1 X100 F400", 150, 100, 500 / 60.0},
+                          Case{"G1 X100 F300", 100, 25, 5.0}, Case{"G0 X100", 150, 100, 500 / 60.0},
+                          Case{"G0 X100", 100, 50, 250 / 60.0}, Case{"G0 X100", 10, 25, 125 / 60.0},
+                          Case{"G93 G1 X100 F3", 150, 100, 7.5}}) {
+        SCOPED_TRACE(std::string(c.program) + " at " + std::to_string(c.feed) + " / " + std::to_string(c.rapid));
+        std::vector<ProgramLine> lines = linesOf(c.program);
+        EXPECT_NEAR(estimateProgramTime(lines, MotionSettings(), {{0, c.feed, c.rapid}}), restToRest(100, c.speed), 1e-6);
+    }
+
+    // A change from a line on leaves the moves before it as they were.
+    std::vector<ProgramLine> lines = linesOf("G1 X100 F300\nG1 X0\n");
+    EXPECT_NEAR(estimateProgramTime(lines, MotionSettings(), {{1, 50, 100}}),
+                restToRest(100, 5.0) - kIdleDelay + restToRest(100, 2.5), 1e-6);
+}
+
 TEST(RemainingSeconds, SubtractsTheLastAnsweredLine) {
     std::vector<ProgramLine> lines = linesOf("G0 X100\nG0 X0\nG0 X100\n");
     for (size_t i = 0; i < lines.size(); ++i) lines[i].cumulativeSeconds = 3.0 * double(i + 1);

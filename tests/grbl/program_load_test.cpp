@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
+#include <stdexcept>
 #include <string>
 
 #include "app/i18n.h"
@@ -9,6 +12,7 @@
 #include "grbl/cnc_controller.h"
 #include "grbl/program_document.h"
 #include "support/scoped_env.h"
+#include "support/wait_until.h"
 
 using testsupport::TempDir;
 
@@ -83,4 +87,130 @@ TEST(ProgramOpen, TakesLineCountSizeAndRecentFiles) {
     EXPECT_EQ(programSizeText, "3.00 MB");
     ASSERT_EQ(recent.paths().size(), 1u);
     EXPECT_EQ(recent.paths().front(), path);
+}
+
+namespace {
+
+// The viewer's part of a background load, stand-in: holds the load on its thread until released, and
+// fails it when asked to.
+class HeldSideWork : public LoadSideWork {
+public:
+    explicit HeldSideWork(bool fail = false) : fail_(fail) {}
+    void build(const std::vector<ProgramLine>& lines) override {
+        std::unique_lock<std::mutex> lock(mutex_);
+        entered_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return released_; });
+        built = lines.size();
+        if (fail_) throw std::runtime_error("no memory for the preview");
+    }
+    void adopt(uint64_t generation) override { adopted = generation; }
+    bool waitEntered() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(5), [&] { return entered_; });
+    }
+    void release() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+    size_t built = 0;
+    uint64_t adopted = 0;
+
+private:
+    const bool fail_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool entered_ = false, released_ = false;
+};
+
+// A client holding a two-line program opened as the operator would, and a second file to load over it.
+struct ProgramInUse {
+    TempDir temp;
+    RecentFiles recent{temp.file("recent")};
+    CncController client;
+    std::string oldPath = temp.file("old.nc");
+    std::string newPath = temp.file("new.nc");
+    uint64_t oldGeneration = 0;
+    double oldRemaining = 0;
+
+    ProgramInUse() {
+        writeFile(oldPath, "G0 X10 Y10\nG1 X20 F600\n");
+        writeFile(newPath, "G0 X1\nG1 X2 F300\nG1 X3\n");
+        EXPECT_TRUE(openProgramFile(client, oldPath, recent));
+        oldGeneration = client.getProgramGeneration();
+        oldRemaining = client.remainingSeconds();
+        EXPECT_GT(oldRemaining, 0);
+    }
+    void expectOldProgramWhole() const {
+        const auto lines = client.copyProgramLines();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[1].text, "G1 X20 F600");
+        EXPECT_EQ(client.getProgramGeneration(), oldGeneration);
+        EXPECT_EQ(client.remainingSeconds(), oldRemaining);
+        EXPECT_EQ(currentProgramPath, oldPath);
+        EXPECT_EQ(programLineCount, 2);
+        EXPECT_EQ(recent.paths().front(), oldPath);
+    }
+};
+
+}  // namespace
+
+TEST(BackgroundLoad, TheOldProgramStaysWholeUntilTheNewOneIsInstalledInOneStep) {
+    ProgramInUse use;
+    BackgroundProgramLoad load;
+    auto side = std::make_shared<HeldSideWork>();
+    ASSERT_TRUE(startProgramLoad(use.client, load, use.newPath, side));
+    ASSERT_TRUE(side->waitEntered());
+
+    // Half-way: the client still holds the old program, whole, and a second load is not started.
+    use.expectOldProgramWhole();
+    EXPECT_FALSE(startProgramLoad(use.client, load, use.oldPath));
+    EXPECT_EQ(finishProgramLoad(use.client, load, use.recent), LoadOutcome::None);
+    use.expectOldProgramWhole();
+
+    side->release();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return load.finished(); }));
+    EXPECT_EQ(finishProgramLoad(use.client, load, use.recent), LoadOutcome::Opened);
+    const auto lines = use.client.copyProgramLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2].text, "G1 X3");
+    EXPECT_EQ(side->built, 3u) << "the side work had the new lines";
+    EXPECT_EQ(side->adopted, use.client.getProgramGeneration()) << "and takes them as the client's new generation";
+    EXPECT_GT(use.client.getProgramGeneration(), use.oldGeneration);
+    std::vector<ProgramLine> estimated = lines;
+    EXPECT_DOUBLE_EQ(use.client.remainingSeconds(), estimateProgramTime(estimated));
+    EXPECT_EQ(currentProgramPath, use.newPath);
+    EXPECT_EQ(programLineCount, 3);
+    EXPECT_EQ(use.recent.paths().front(), use.newPath);
+    EXPECT_FALSE(load.busy());
+}
+
+TEST(BackgroundLoad, ACancelledOrFailedLoadLeavesTheOldProgramAsItWas) {
+    struct Case {
+        const char* name;
+        bool cancel;
+        bool fail;
+        LoadOutcome outcome;
+    };
+    for (const Case& c : {Case{"cancelled", true, false, LoadOutcome::Cancelled},
+                          Case{"failed", false, true, LoadOutcome::Failed},
+                          Case{"cancelled as it failed", true, true, LoadOutcome::Cancelled}}) {
+        SCOPED_TRACE(c.name);
+        ProgramInUse use;
+        BackgroundProgramLoad load;
+        auto side = std::make_shared<HeldSideWork>(c.fail);
+        ASSERT_TRUE(startProgramLoad(use.client, load, use.newPath, side));
+        ASSERT_TRUE(side->waitEntered());
+        if (c.cancel) load.cancel();
+        side->release();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return load.finished(); }));
+        EXPECT_EQ(finishProgramLoad(use.client, load, use.recent), c.outcome);
+        use.expectOldProgramWhole();
+        EXPECT_EQ(side->adopted, 0u);
+        EXPECT_EQ(consoleEndsWith(use.client, formatMessage("log.open_file_failed", use.newPath)), c.fail && !c.cancel);
+        EXPECT_FALSE(load.busy()) << "the next load may start";
+        EXPECT_TRUE(startProgramLoad(use.client, load, use.newPath));
+    }
 }

@@ -150,4 +150,58 @@ TEST_F(ClientEstimate, RemainingTimeCountsDownToTheRealEnd) {
     EXPECT_EQ(client.remainingSeconds(), 0.0) << "all answered: the program end is when the machine stops";
 }
 
+// Overrides changed mid-job: the rest of the program is planned again from the first unanswered line with
+// the controller's overrides, and the client's times become exactly that plan's.
+TEST_F(ClientEstimate, AnOverrideChangeMidJobPlansTheRestAgainFromTheCurrentLine) {
+    vgrbl::VirtualGrbl machine(machineAt(20));
+    connectIdle(machine);
+    ASSERT_TRUE(waitUntil([&] { return client.overrideSupport() == OverrideSupport::Supported; }));
+    std::string text = "G21 G90\nG1 F600\n";
+    for (int i = 0; i < 40; ++i) text += i % 2 ? "G1 X0\nG0 Y0\n" : "G1 X10\nG0 Y5\n";
+    ASSERT_TRUE(client.loadProgram(writeProgram(text)));
+    const double atFull = client.remainingSeconds();
+    const std::vector<ProgramLine> loaded = client.copyProgramLines();
+    const auto planned = [&] {
+        std::lock_guard<std::mutex> lock(client.stateMutex);
+        return client.estimateOverrides;
+    };
+    // The client's times are those of the plan it holds.
+    const auto followsPlan = [&](const OverridePlan& plan) {
+        std::vector<ProgramLine> expected = loaded;
+        const double total = estimateProgramTime(expected, client.getMotionSettings(), plan);
+        std::lock_guard<std::mutex> lock(client.stateMutex);
+        if (client.estimatedTotalSeconds != total) return false;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            if (client.programLines[i].cumulativeSeconds != expected[i].cumulativeSeconds) return false;
+        }
+        return true;
+    };
+
+    client.startJob();
+    ASSERT_TRUE(waitUntil([&] { return client.getLinesAcked() >= 20; }, 20s));
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(client.sendOverride(OverrideCommand::FeedPlus10));
+    ASSERT_TRUE(waitUntil([&] { return !planned().empty() && planned().back().feedPercent == 150; }));
+    const OverridePlan faster = planned();
+    ASSERT_EQ(faster.size(), 1u);
+    EXPECT_GE(faster[0].line, 20u) << "from the line the job has reached";
+    EXPECT_EQ(faster[0].rapidPercent, 100);
+    EXPECT_TRUE(waitUntil([&] { return followsPlan(faster); })) << "planned again on the estimate's thread";
+    EXPECT_LT(client.remainingSeconds() + 0.5, atFull);
+
+    ASSERT_TRUE(waitUntil([&] { return size_t(client.getLinesAcked()) > faster[0].line + 2; }, 20s));
+    ASSERT_TRUE(client.sendOverride(OverrideCommand::RapidHalf));
+    ASSERT_TRUE(waitUntil([&] { return planned().back().rapidPercent == 50; }));
+    const OverridePlan slowerRapids = planned();
+    ASSERT_EQ(slowerRapids.size(), 2u);
+    EXPECT_EQ(slowerRapids[0], faster[0]) << "the earlier change stays for the lines before";
+    EXPECT_GT(slowerRapids[1].line, faster[0].line);
+    EXPECT_EQ(slowerRapids[1].feedPercent, 150);
+    EXPECT_TRUE(waitUntil([&] { return followsPlan(slowerRapids); }));
+
+    client.stopJob();
+    ASSERT_TRUE(waitUntil([&] { return !client.isRunning() && planned().empty(); }, 10s))
+        << "the reset puts the overrides back to 100 %, and the estimate with them";
+    EXPECT_TRUE(waitUntil([&] { return followsPlan({}); }));
+}
+
 }  // namespace

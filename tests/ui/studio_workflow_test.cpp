@@ -47,6 +47,7 @@ protected:
         bench.click("studio_recent_files");
         bench.frame();
         bench.clickLabel(path);
+        ASSERT_TRUE(bench.framesUntil([&] { return currentProgramPath == path && !programLoad().busy(); }));
         bench.frame();
     }
 };
@@ -196,6 +197,45 @@ TEST_F(StudioWorkflow, StopMidJobAndSoftResetLeaveNoJob) {
     ASSERT_TRUE(bench.framesUntil([&] {
         return !controller.isRunning() && (controller.getStateText() == "Alarm" || controller.isReadyIdle());
     }, 10.0));
+    uiPreferences().preflightWarning = true;
+}
+
+TEST_F(StudioWorkflow, ALoadShowsItsProgressAndCancelKeepsTheProgramInUse) {
+    ASSERT_TRUE(connectThroughScreen());
+    uiPreferences().preflightWarning = false;
+    const std::string panel = writeProgram("panel.nc", job(400));
+    openThroughRecentFiles(panel);
+    // An arc-heavy file of a million lines takes the worker a few seconds to split and estimate.
+    std::string text = "G21 G90 G17\nG1 F900\n";
+    text.reserve(30u << 20);
+    for (int i = 0; i < 1000000; ++i) text += i % 6 ? (i % 2 ? "G2 X10 Y0 I5 J0\n" : "G3 X0 Y0 I-5 J0\n") : "G1 X0 Y0\n";
+    const std::string large = writeProgram("large.nc", text);
+    recentFiles().remember(large);
+    bench.click("studio_recent_files");
+    bench.frame();
+    bench.clickLabel(large);
+
+    ASSERT_TRUE(bench.framesUntil([&] { return bench.has("StudioFileLoadProgress"); }));
+    EXPECT_EQ(label("StudioFileLoadProgress").rfind("Loading large.nc ", 0), 0u) << label("StudioFileLoadProgress");
+    EXPECT_FALSE(bench.has("studio_open_gcode")) << "no second load while one runs";
+    EXPECT_FALSE(enabled("StudioStart")) << "no job on the program about to be replaced";
+    EXPECT_EQ(label("StudioFileName"), "panel.nc");
+    EXPECT_EQ(controller.programLineCount(), 400);
+    EXPECT_TRUE(enabled("studio_cancel_load"));
+    expectLayoutFitsInEachLanguage(bench, "loading a file");
+
+    bench.click("studio_cancel_load");
+    ASSERT_TRUE(bench.framesUntil([&] { return bench.has("studio_open_gcode"); }, 20.0));
+    EXPECT_FALSE(bench.has("StudioFileLoadProgress"));
+    EXPECT_EQ(label("StudioFileName"), "panel.nc");
+    EXPECT_EQ(controller.programLineCount(), 400);
+    EXPECT_EQ(currentProgramPath, panel);
+    EXPECT_TRUE(enabled("StudioStart"));
+
+    // The next load runs to its end and replaces the program.
+    openThroughRecentFiles(writeProgram("next.nc", job(500)));
+    EXPECT_EQ(label("StudioFileName"), "next.nc");
+    EXPECT_EQ(controller.programLineCount(), 500);
     uiPreferences().preflightWarning = true;
 }
 

@@ -10,6 +10,7 @@
 #include "app/application_controller.h"
 #include "app/i18n.h"
 #include "gcode/program_line.h"
+#include "grbl/program_document.h"
 #include "ui/studio/studio_parts.h"
 #include "ui/studio/studio_state.h"
 #include "ui/widget_kit.h"
@@ -42,7 +43,8 @@ void taskButtons(float startWidth, float pauseWidth, float stopWidth) {
     const ImVec2 size(-FLT_MIN, S(32.0f));
 
     ImGui::TableNextColumn();
-    ImGui::BeginDisabled(!controller.canStartJob());
+    // Not while another file loads: the job would run the program about to be replaced.
+    ImGui::BeginDisabled(!controller.canStartJob() || programLoad().busy());
     const std::string start = std::string(tr("workflow.start")) + "###StudioStart";
     if (feedbackButton(start.c_str(), size, AccentGreen)) startButtonAction();
     ImGui::EndDisabled();

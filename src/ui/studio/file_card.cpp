@@ -2,6 +2,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "app/application_controller.h"
@@ -46,26 +47,14 @@ void recentFilesPopup() {
         ImGui::PopID();
         if (chosen) {
             ImGui::CloseCurrentPopup();
-            openProgramFile(controller, path, recentFiles(), preview::sceneLoadHandOver());
+            startProgramLoad(controller, programLoad(), path, preview::sceneLoadWork());
             break;
         }
     }
     ImGui::EndPopup();
 }
 
-}  // namespace
-
-void drawFileCard(float height) {
-    beginCard("StudioFile", "", ImVec2(0.0f, height));
-    const bool loaded = !currentProgramPath.empty();
-    stepHeader(2, tr("workflow.file"), loaded);
-    ImGui::Dummy(ImVec2(0.0f, S(4.0f)));
-    fileSummary();
-    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + S(4.0f));
-
-    if (const std::optional<std::string> chosen = takeChosenProgramFile(); chosen && !chosen->empty()) {
-        openProgramFile(controller, *chosen, recentFiles(), preview::sceneLoadHandOver());
-    }
+void fileCommandRow(bool loaded) {
     ImGui::BeginDisabled(!controller.canLoadProgram());
     if (ImGui::BeginTable("StudioFileCommandRow", 2, ImGuiTableFlags_SizingStretchSame)) {
         ImGui::TableNextColumn();
@@ -87,6 +76,47 @@ void drawFileCard(float height) {
         ImGui::EndTable();
     }
     ImGui::EndDisabled();
+}
+
+// While a file loads: how far it is, and Cancel. The program loaded before stays in use meanwhile.
+void loadProgressRow() {
+    BackgroundProgramLoad& load = programLoad();
+    if (!ImGui::BeginTable("StudioFileLoadRow", 2, ImGuiTableFlags_SizingStretchProp)) return;
+    ImGui::TableSetupColumn("Progress", ImGuiTableColumnFlags_WidthStretch);
+    ImGui::TableSetupColumn("Cancel", ImGuiTableColumnFlags_WidthFixed, ImGui::CalcTextSize(tr("file.cancel_load")).x + S(24.0f));
+    ImGui::TableNextColumn();
+    char percent[16];
+    std::snprintf(percent, sizeof percent, "%d%%", int(load.progress() * 100));
+    const std::string overlay = formatMessage("file.loading", fileNameOf(load.path()) + " " + percent);
+    ImGui::ProgressBar(float(load.progress()), ImVec2(-FLT_MIN, S(40.0f)), overlay.c_str());
+    recordItem("StudioFileLoadProgress", ItemKind::Other, overlay.c_str());
+    ImGui::TableNextColumn();
+    ImGui::BeginDisabled(load.cancelRequested());
+    if (labelledButton("file.cancel_load", "studio_cancel_load", ImVec2(-FLT_MIN, S(40.0f)), FocusBlue)) load.cancel();
+    if (lastItemHovered()) showTooltip(tr("tooltip.cancel_load"));
+    ImGui::EndDisabled();
+    ImGui::EndTable();
+}
+
+}  // namespace
+
+void drawFileCard(float height) {
+    beginCard("StudioFile", "", ImVec2(0.0f, height));
+    const bool loaded = !currentProgramPath.empty();
+    stepHeader(2, tr("workflow.file"), loaded);
+    ImGui::Dummy(ImVec2(0.0f, S(4.0f)));
+    fileSummary();
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + S(4.0f));
+
+    finishProgramLoad(controller, programLoad(), recentFiles());
+    if (const std::optional<std::string> chosen = takeChosenProgramFile(); chosen && !chosen->empty()) {
+        startProgramLoad(controller, programLoad(), *chosen, preview::sceneLoadWork());
+    }
+    if (programLoad().busy()) {
+        loadProgressRow();
+    } else {
+        fileCommandRow(loaded);
+    }
     drawToolRow();
     endCard();
 

@@ -7,6 +7,7 @@
 #include "app/application_controller.h"
 #include "app/i18n.h"
 #include "app/ui_preferences.h"
+#include "grbl/program_document.h"
 #include "ui/studio/studio_parts.h"
 #include "ui/studio/studio_state.h"
 #include "ui/widget_kit.h"
@@ -20,6 +21,7 @@ std::vector<const char*> missingItems() {
 }  // namespace
 
 void startButtonAction() {
+    if (programLoad().busy()) return;  // the job would run the program about to be replaced
     loadUiPreferences();
     if (uiPreferences().preflightWarning && !missingItems().empty()) {
         studioState().preflightRequested = true;

@@ -15,10 +15,12 @@ std::optional<StartRequest> pendingRequest;
 InstanceChannel* instanceChannel = nullptr;
 bool handOverArrived = false;
 
+// Loads in the background like the file card; false when the load cannot start (a job runs, another
+// load runs, the file cannot be read).
 bool openFile(const std::string& path) {
-    const bool opened = openProgramFile(controller, path, recentFiles(), preview::sceneLoadHandOver());
-    if (!opened) std::fprintf(stderr, "brovane-control: could not open %s\n", path.c_str());
-    return opened;
+    const bool started = startProgramLoad(controller, programLoad(), path, preview::sceneLoadWork());
+    if (!started) std::fprintf(stderr, "brovane-control: could not open %s\n", path.c_str());
+    return started;
 }
 
 }  // namespace
