@@ -1,4 +1,4 @@
-// The UI preferences file: whether the start button shows the preflight reminder.
+// The UI preferences file: the start button's preflight reminder, the last port and the interface zoom.
 #pragma once
 
 #include <string>
@@ -6,6 +6,7 @@
 struct UiPreferences {
     bool preflightWarning = true;  // key "start_preflight_warning"
     std::string lastPort;          // key "last_port": the device path of the last successful connection
+    int zoomPercent = 100;         // key "interface_zoom": 80 to 200, written only when not 100
 };
 
 UiPreferences& uiPreferences();  // the application-wide preferences (UI thread)
