@@ -8,6 +8,8 @@
 
 #include "app/fonts_gui.h"
 #include "app/i18n.h"
+#include "app/interface_scale.h"
+#include "app/ui_preferences.h"
 #include "app/theme_gui.h"
 #include "machine/key_chord.h"
 #include "app/ui_globals.h"
@@ -58,8 +60,7 @@ UiBench::UiBench(std::function<void()> draw) : draw_(std::move(draw)) {
         {ImGuiKey_Z, keycode::A + 25}};
     for (const auto& [key, code] : keyMap) io.KeyMap[key] = code;
     io.MousePos = ImVec2(-1.0f, -1.0f);
-    applyLightTheme();
-    applyFirstFrameStyle();
+    applyInterfaceStyle(1.0f);
     pulseList.clear();
     itemRecord().enabled = true;
     itemRecord().clear();
@@ -73,15 +74,29 @@ UiBench::~UiBench() {
     ImGui::DestroyContext(context_);
 }
 
+void UiBench::setDisplay(float width, float height, float contentScale) {
+    ImGui::SetCurrentContext(context_);
+    ImGui::GetIO().DisplaySize = ImVec2(width, height);
+    contentScale_ = contentScale;
+}
+
 void UiBench::step() {
     ImGui::SetCurrentContext(context_);
+    ImGuiIO& io = ImGui::GetIO();
+    // Between frames, as the program's frame loop does: the scale for the display and the zoom.
+    const InterfaceScale scale = interfaceScale(static_cast<int>(io.DisplaySize.x), static_cast<int>(io.DisplaySize.y),
+                                                contentScale_, uiPreferences().zoomPercent);
+    if (scale.scale != scale_) applyInterfaceStyle(scale.scale);
+    scale_ = scale.scale;
+    compact_ = scale.mode == LayoutMode::Compact;
+    io.FontGlobalScale = scale_;
     itemRecord().clear();
-    for (int code : heldKeys_) ImGui::GetIO().KeysDown[code] = true;
+    for (int code : heldKeys_) io.KeysDown[code] = true;
     ImGui::NewFrame();
-    uiScale = 1.0f;
+    uiScale = scale_;
+    compactLayout = compact_;
     if (draw_) draw_();
     ImGui::Render();
-    ImGuiIO& io = ImGui::GetIO();
     for (bool& down : io.KeysDown) down = false;
 }
 

@@ -23,6 +23,13 @@ public:
 
     void setDraw(std::function<void()> draw) { draw_ = std::move(draw); }
 
+    // The display as a window of this size on a monitor of this content scale: from the next frame on,
+    // the interface scale, style and layout mode are the program's for it (with the zoom setting of
+    // uiPreferences()). The glyphs are the scale-1 atlas's drawn at the scale, as the program draws them
+    // until its fonts are rebuilt; text widths are the same.
+    void setDisplay(float width, float height, float contentScale = 1.0f);
+    float scale() const { return scale_; }
+
     // Steps one frame (or n) with the current input.
     void frame();
     void frames(int count);
@@ -69,6 +76,9 @@ private:
     std::function<void()> draw_;
     ImGuiContext* context_ = nullptr;
     std::vector<int> heldKeys_;
+    float contentScale_ = 1.0f;
+    float scale_ = 1.0f;
+    bool compact_ = false;
 };
 
 // Problems of the last frame that every screen must be free of: a labelled button whose text does not
