@@ -250,12 +250,29 @@ std::vector<std::string> layoutProblems(const std::vector<RecordedItem>& items) 
     return problems;
 }
 
-void expectLayoutFitsInEachLanguage(UiBench& bench, const std::string& situation) {
+std::vector<std::string> controlsOutsideWindow(const std::vector<RecordedItem>& items, ImVec2 display) {
+    std::vector<std::string> problems;
+    for (const RecordedItem& item : items) {
+        if (item.kind == ItemKind::Other || item.kind == ItemKind::ComboItem || item.kind == ItemKind::Selectable) continue;
+        const float right = std::min(display.x, item.clipRight), bottom = std::min(display.y, item.clipBottom);
+        if (item.min.x < -1.0f || item.min.y < -1.0f || item.max.x > right + 1.0f || item.max.y > bottom + 1.0f) {
+            problems.push_back("\"" + item.label + "\" (" + item.id + ") at (" + std::to_string(item.min.x) + ", " +
+                               std::to_string(item.min.y) + ")-(" + std::to_string(item.max.x) + ", " +
+                               std::to_string(item.max.y) + ") is not inside its window, shown up to (" +
+                               std::to_string(right) + ", " + std::to_string(bottom) + ")");
+        }
+    }
+    return problems;
+}
+
+void expectLayoutFitsInEachLanguage(UiBench& bench, const std::string& situation, bool controlsInside) {
     for (int i = 0; i < languageCount(); ++i) {
         setLanguage(languageAt(i));
         bench.frames(2);
         SCOPED_TRACE(situation + ", " + languageName(languageAt(i)));
         for (const std::string& problem : layoutProblems(bench.items())) ADD_FAILURE() << problem;
+        if (!controlsInside) continue;
+        for (const std::string& problem : controlsOutsideWindow(bench.items(), ImGui::GetIO().DisplaySize)) ADD_FAILURE() << problem;
     }
     setLanguage(1);
     bench.frames(2);

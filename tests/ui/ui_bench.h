@@ -85,9 +85,14 @@ private:
 // fit it, a labelled item cut off by its window or table cell, and two items of one window sharing an id. Empty when there are none.
 std::vector<std::string> layoutProblems(const std::vector<RecordedItem>& items);
 
+// Controls (buttons, tiles, pads, check boxes, combos, sliders, fields, tabs) that are not wholly inside
+// the display and inside what their window shows: a control cut off or pushed out of a too small window.
+std::vector<std::string> controlsOutsideWindow(const std::vector<RecordedItem>& items, ImVec2 display);
+
 // Draws the screen in each of the five languages and adds a failure for every layout problem, named
-// with `situation` and the language; back in English afterwards.
-void expectLayoutFitsInEachLanguage(UiBench& bench, const std::string& situation);
+// with `situation` and the language (and, with `controlsInside`, every control outside the window);
+// back in English afterwards.
+void expectLayoutFitsInEachLanguage(UiBench& bench, const std::string& situation, bool controlsInside = false);
 
 // The items' centre.
 inline ImVec2 centreOf(const RecordedItem& item) {
