@@ -820,6 +820,10 @@ const TranslationRow kTranslationTable[] = {
     {"tool_change.list_button", {"刀具 (%s)", "Tools (%s)", "Werkzeuge (%s)", "工具 (%s)", "Herramientas (%s)"}},
     {"tool_change.estimate", {"+ %s 次换刀", "+ %s tool changes", "+ %s Werkzeugwechsel", "+ 工具交換 %s 回", "+ %s cambios de herramienta"}},
     // ---- end of tool changes ----
+    // ---- interface size (the header's language menu) ----
+    {"app.zoom_label", {"界面大小", "Interface size", "Oberflächengröße", "画面の大きさ", "Tamaño de la interfaz"}},
+    {"app.zoom_now", {"当前：%s", "Now: %s", "Jetzt: %s", "現在: %s", "Ahora: %s"}},
+    // ---- end of interface size ----
 };
 
 const std::size_t kTranslationRowCount = sizeof(kTranslationTable) / sizeof(kTranslationTable[0]);

@@ -57,6 +57,7 @@ void languageCell() {
         recordItem(languageName(language), ItemKind::Selectable);
         if (selected) ImGui::SetItemDefaultFocus();
     }
+    drawZoomChoice();
     ImGui::EndPopup();
 }
 
