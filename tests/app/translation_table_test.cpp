@@ -73,7 +73,7 @@ TEST(TranslationTable, HasEveryGroupInOrderWithItsRowCount) {
         {"diag", 28}, {"log", 61}, {"toolpath", 7}, {"file_dialog", 20}, {"resume", 14}, {"dry_run", 10},
         {"grbl_error", 37}, {"update", 1}, {"diag", 1}, {"log", 4}, {"device", 1}, {"network", 2},
         {"button", 1}, {"network", 3}, {"diag", 23}, {"shortcut", 26}, {"macro", 22}, {"gamepad", 1},
-        {"log", 6}, {"table", 1}, {"resume", 2}, {"interrupt", 16}, {"tool_change", 48},
+        {"log", 6}, {"table", 1}, {"resume", 2}, {"interrupt", 16}, {"tool_change", 48}, {"app", 2},
     };
     std::vector<std::pair<std::string, std::size_t>> runs;
     for (std::size_t i = 0; i < kTranslationRowCount; ++i) {
@@ -87,9 +87,9 @@ TEST(TranslationTable, HasEveryGroupInOrderWithItsRowCount) {
         EXPECT_EQ(runs[g].first, groups[g].first) << "group " << g;
         EXPECT_EQ(runs[g].second, groups[g].second) << groups[g].first;
     }
-    EXPECT_EQ(kTranslationRowCount, 601u);
+    EXPECT_EQ(kTranslationRowCount, 603u);
     EXPECT_STREQ(kTranslationTable[0].key, "job.completed_title");
-    EXPECT_STREQ(kTranslationTable[kTranslationRowCount - 1].key, "tool_change.estimate");
+    EXPECT_STREQ(kTranslationTable[kTranslationRowCount - 1].key, "app.zoom_now");
 }
 
 TEST(TranslationTable, KeysAreUniqueDottedLowerCase) {
@@ -102,7 +102,7 @@ TEST(TranslationTable, KeysAreUniqueDottedLowerCase) {
             << key;
         EXPECT_EQ(key.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_."), std::string::npos) << key;
     }
-    EXPECT_EQ(seen.size(), 601u);
+    EXPECT_EQ(seen.size(), 603u);
 }
 
 TEST(TranslationTable, EveryCellIsNonEmptyValidUtf8) {
