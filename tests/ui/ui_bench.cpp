@@ -21,26 +21,33 @@ namespace {
 
 constexpr float kStep = 1.0f / 60.0f;
 
-// The program's fonts at their real sizes, so text widths are those a user sees. Built once: the
-// CJK atlas takes a moment, and every bench context shares it.
-ImFontAtlas& sharedFonts() {
-    static ImFontAtlas* atlas = [] {
-        auto* fonts = new ImFontAtlas();
-        ImGuiContext* context = ImGui::CreateContext(fonts);
-        loadFonts();
+// The program's fonts at their real sizes, so text widths are those a user sees. Built once per scale:
+// the CJK atlas takes a moment, and every bench context shares it.
+ImFontAtlas& fontsAt(float scale) {
+    static std::map<float, ImFontAtlas*> atlases;
+    ImFontAtlas*& atlas = atlases[scale];
+    if (atlas == nullptr) {
+        ImGuiContext* current = ImGui::GetCurrentContext();
+        atlas = new ImFontAtlas();
+        ImGuiContext* context = ImGui::CreateContext(atlas);
+        ImGui::SetCurrentContext(context);  // creating one keeps the current context current
+        loadFonts(scale);
         unsigned char* pixels = nullptr;
         int width = 0, height = 0;
-        fonts->GetTexDataAsAlpha8(&pixels, &width, &height);
+        atlas->GetTexDataAsAlpha8(&pixels, &width, &height);
         ImGui::DestroyContext(context);
-        return fonts;
-    }();
+        ImGui::SetCurrentContext(current);
+    }
+    // The program's two font handles name this atlas's fonts.
+    regularFont = atlas->Fonts[0];
+    largeFont = atlas->Fonts.Size > 1 ? atlas->Fonts[1] : atlas->Fonts[0];
     return *atlas;
 }
 
 }  // namespace
 
 UiBench::UiBench(std::function<void()> draw) : draw_(std::move(draw)) {
-    ImFontAtlas& fonts = sharedFonts();
+    ImFontAtlas& fonts = fontsAt(1.0f);
     context_ = ImGui::CreateContext(&fonts);
     ImGui::SetCurrentContext(context_);
     ImGuiIO& io = ImGui::GetIO();
@@ -80,6 +87,14 @@ void UiBench::setDisplay(float width, float height, float contentScale) {
     contentScale_ = contentScale;
 }
 
+void UiBench::useFontsBuiltAtScale() {
+    ImGui::SetCurrentContext(context_);
+    ImGuiIO& io = ImGui::GetIO();
+    atlasScale_ = interfaceScale(static_cast<int>(io.DisplaySize.x), static_cast<int>(io.DisplaySize.y), contentScale_,
+                                 uiPreferences().zoomPercent).scale;
+    io.Fonts = &fontsAt(atlasScale_);
+}
+
 void UiBench::step() {
     ImGui::SetCurrentContext(context_);
     ImGuiIO& io = ImGui::GetIO();
@@ -89,7 +104,7 @@ void UiBench::step() {
     if (scale.scale != scale_) applyInterfaceStyle(scale.scale);
     scale_ = scale.scale;
     compact_ = scale.mode == LayoutMode::Compact;
-    io.FontGlobalScale = scale_;
+    io.FontGlobalScale = scale_ / atlasScale_;
     itemRecord().clear();
     for (int code : heldKeys_) io.KeysDown[code] = true;
     ImGui::NewFrame();

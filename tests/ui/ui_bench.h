@@ -29,6 +29,8 @@ public:
     // until its fonts are rebuilt; text widths are the same.
     void setDisplay(float width, float height, float contentScale = 1.0f);
     float scale() const { return scale_; }
+    // Fonts built at the display's scale, as the program's are once a scale has held (for pictures).
+    void useFontsBuiltAtScale();
 
     // Steps one frame (or n) with the current input.
     void frame();
@@ -78,6 +80,7 @@ private:
     std::vector<int> heldKeys_;
     float contentScale_ = 1.0f;
     float scale_ = 1.0f;
+    float atlasScale_ = 1.0f;
     bool compact_ = false;
 };
 
