@@ -107,7 +107,7 @@ int main() {
     GLFWwindow* window = nullptr;
     std::unique_ptr<X11Presenter> presenter;
     if (std::getenv("DISPLAY") != nullptr && glfwInit()) {
-        window = createSoftwareWindow(kWidth, kHeight);
+        window = createSoftwareWindow(kWidth, kHeight, false);
         if (window != nullptr) presenter = std::make_unique<X11Presenter>(window);
     }
 

@@ -1,6 +1,6 @@
 // The time to build one Studio frame (headless, the program's own drawing code) while a program
 // streams to the virtual controller with the command queue following, for a 1,000-line and a
-// 1,000,000-line program. Prints the median and the 95th percentile per frame.
+// 1,000,000-line program, at five screen sizes. Prints the median and the 95th percentile per frame.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -35,12 +35,18 @@ struct Figures {
     int linesSentDuring = 0;
 };
 
-Figures measure(const std::string& path, int frames) {
+struct Screen {
+    const char* name;
+    float width, height, contentScale;
+};
+
+Figures measure(const std::string& path, int frames, const Screen& screen) {
     vgrbl::Options options;
     options.timeScale = 1000.0;
     options.bootDelay = std::chrono::milliseconds(5);
     vgrbl::VirtualGrbl grbl(options);
     uitest::UiBench bench(MainLayout);
+    bench.setDisplay(screen.width, screen.height, screen.contentScale);
     controller.connect(grbl.devicePath(), 115200);
     bench.framesUntil([] { return controller.isReadyIdle() && controller.getFirmwareInfo().optionsSeen; }, 10.0);
     openProgramFile(controller, path, recentFiles());
@@ -73,10 +79,16 @@ int main() {
     std::filesystem::create_directories(folder);
     privacyState().accepted = true;
     privacyState().agreementVersion = CURRENT_AGREEMENT_VERSION;
-    std::printf("%-22s %12s %12s %14s\n", "program", "median ms", "p95 ms", "lines sent");
+    const Screen screens[] = {{"1280x720", 1280, 720, 1.0f},   {"1366x768", 1366, 768, 1.0f},
+                              {"1920x1080", 1920, 1080, 1.0f}, {"2560x1440", 2560, 1440, 1.0f},
+                              {"3840x2160@2", 3840, 2160, 2.0f}};
+    std::printf("%-12s %-10s %12s %12s %14s\n", "screen", "program", "median ms", "p95 ms", "lines sent");
     for (int lines : {1000, 1000000}) {
-        const Figures f = measure(writeJob(folder, lines), lines == 1000 ? 300 : 600);
-        std::printf("%-22d %12.3f %12.3f %14d\n", lines, f.median, f.p95, f.linesSentDuring);
+        const std::string job = writeJob(folder, lines);
+        for (const Screen& screen : screens) {
+            const Figures f = measure(job, lines == 1000 ? 300 : 600, screen);
+            std::printf("%-12s %-10d %12.3f %12.3f %14d\n", screen.name, lines, f.median, f.p95, f.linesSentDuring);
+        }
     }
     std::filesystem::remove_all(folder);
     return 0;

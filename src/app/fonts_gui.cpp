@@ -43,24 +43,29 @@ const ImWchar* interfaceGlyphRanges() {
 
 }  // namespace
 
-void loadFonts() {
+void loadFonts(float scale) {
     ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
     const std::string path = firstExistingFont(cjkFontCandidates());
+    ImFontConfig defaultConfig;
+    defaultConfig.SizePixels = 13.0f * scale;  // the built-in font's own size, sampled as the library does
+    defaultConfig.OversampleH = defaultConfig.OversampleV = 1;
+    defaultConfig.PixelSnapH = true;
     if (path.empty()) {
-        regularFont = atlas.AddFontDefault();
+        regularFont = atlas.AddFontDefault(&defaultConfig);
         largeFont = regularFont;
         return;
     }
     const ImWchar* ranges = interfaceGlyphRanges();
     // Two horizontal samples per pixel, as newer versions of the library choose for these sizes; the
-    // old default of three doubles the atlas (4096 x 4096) for no visible gain with CJK glyphs.
+    // old default of three doubles the atlas (4096 x 4096) for no visible gain with CJK glyphs. Large
+    // glyphs (a doubled desktop) need none, which keeps that atlas at about the size of scale 1.
     ImFontConfig config;
-    config.OversampleH = 2;
-    regularFont = atlas.AddFontFromFileTTF(path.c_str(), 20.0f, &config, ranges);
-    largeFont = atlas.AddFontFromFileTTF(path.c_str(), 28.0f, &config, ranges);
+    config.OversampleH = scale > 1.4f ? 1 : 2;
+    regularFont = atlas.AddFontFromFileTTF(path.c_str(), 20.0f * scale, &config, ranges);
+    largeFont = atlas.AddFontFromFileTTF(path.c_str(), 28.0f * scale, &config, ranges);
     if (regularFont == nullptr || largeFont == nullptr) {
         atlas.Clear();
-        regularFont = atlas.AddFontDefault();
+        regularFont = atlas.AddFontDefault(&defaultConfig);
         largeFont = regularFont;
     }
 }

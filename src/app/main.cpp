@@ -20,15 +20,14 @@
 #include "app/application_controller.h"
 #include "app/command_line.h"
 #include "app/data_directory.h"
-#include "app/fonts_gui.h"
 #include "app/frame_activity_gui.h"
 #include "app/frame_pacer.h"
 #include "app/huge_page_malloc.h"
 #include "app/instance_channel.h"
+#include "app/interface_scale_gui.h"
 #include "app/key_input_gui.h"
 #include "app/render_context_gui.h"
 #include "app/software_renderer_gui.h"
-#include "app/theme_gui.h"
 #include "app/ui_globals.h"
 #include "app/window_events_gui.h"
 #include "consent/background_tasks.h"
@@ -48,8 +47,6 @@ CncController controller;
 
 namespace {
 
-constexpr int kWindowWidth = 1920;
-constexpr int kWindowHeight = 1080;
 constexpr const char* kWindowTitle = "Brovane Control";
 constexpr double kSoftwareFrameGap = 0.016;  // software frames: about 60 a second at most
 
@@ -144,10 +141,13 @@ int main(int argc, char** argv) {
     glfwWindowHintString(GLFW_X11_INSTANCE_NAME, "brovane-control");
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
-    GLFWwindow* window = glfwCreateWindow(kWindowWidth, kWindowHeight, kWindowTitle, nullptr, nullptr);
+    // The design's size on this monitor, or the whole work area of a smaller screen.
+    const OpeningSize opening = openingWindowSize();
+    glfwWindowHint(GLFW_MAXIMIZED, opening.maximise ? GLFW_TRUE : GLFW_FALSE);
+    GLFWwindow* window = glfwCreateWindow(opening.width, opening.height, kWindowTitle, nullptr, nullptr);
     // Without OpenGL 3.0 the interface is painted on the processor.
     const bool softwareMode = window == nullptr;
-    if (softwareMode) window = createSoftwareWindow(kWindowWidth, kWindowHeight);
+    if (softwareMode) window = createSoftwareWindow(opening.width, opening.height, opening.maximise);
     if (window == nullptr) {
         glfwTerminate();
         return 1;
@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
         glfwMakeContextCurrent(window);
         glfwSwapInterval(1);
     }
-    glfwSetWindowSizeLimits(window, kWindowWidth, kWindowHeight, GLFW_DONT_CARE, GLFW_DONT_CARE);
+    glfwSetWindowSizeLimits(window, kMinimumWindowWidth, kMinimumWindowHeight, GLFW_DONT_CARE, GLFW_DONT_CARE);
     setApplicationIcon(window);
 
     IMGUI_CHECKVERSION();
@@ -165,8 +165,7 @@ int main(int argc, char** argv) {
     io.IniFilename = imguiIniPath().c_str();
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad;
 
-    loadFonts();
-    applyLightTheme();
+    startInterfaceScale(window);  // fonts and style at the scale the window opened with
     if (softwareMode) {
         ImGui_ImplGlfw_InitForOther(window, true);
         initSoftwareRenderer();

@@ -42,17 +42,11 @@ void MainLayout() {
         applyFirstFrameStyle();
         firstFrame = false;
     }
-    uiScale = 1.0f;
-
-    const ImGuiStyle& style = ImGui::GetStyle();
+    // The style's sizes and the fonts are already at uiScale (set between frames).
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(viewport->Pos);
     ImGui::SetNextWindowSize(viewport->Size);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(S(10.0f), S(8.0f)));
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(S(style.FramePadding.x), S(style.FramePadding.y)));
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(S(style.ItemSpacing.x), S(style.ItemSpacing.y)));
-    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(S(style.CellPadding.x), S(style.CellPadding.y)));
-    ImGui::PushStyleVar(ImGuiStyleVar_ScrollbarSize, S(style.ScrollbarSize));
 
     const ImGuiWindowFlags hostFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
                                        ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar |
@@ -60,7 +54,6 @@ void MainLayout() {
                                        ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNavFocus |
                                        ImGuiWindowFlags_NoBackground;
     ImGui::Begin("MainLayout", nullptr, hostFlags);
-    ImGui::SetWindowFontScale(uiScale);
 
     if (isPrivacyAccepted()) {
         handleStudioShortcuts();  // first, so a released jog key stops the machine before anything is drawn
@@ -68,7 +61,6 @@ void MainLayout() {
         carryOutStartRequests();
         const ImGuiWindowFlags workspaceFlags = ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
         ImGui::BeginChild("Workspace", ImVec2(0.0f, 0.0f), false, workspaceFlags);
-        ImGui::SetWindowFontScale(uiScale);
         drawStudioLayout();
         ImGui::EndChild();
         drawStudioDialogs();
@@ -80,5 +72,5 @@ void MainLayout() {
     }
 
     ImGui::End();
-    ImGui::PopStyleVar(5);
+    ImGui::PopStyleVar(1);
 }

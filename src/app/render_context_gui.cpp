@@ -7,6 +7,7 @@
 
 #include "app/bottom_inset.h"
 #include "app/draw_hash_gui.h"
+#include "app/interface_scale_gui.h"
 #include "app/main_layout_gui.h"
 #include "app/software_renderer_gui.h"
 #include "app/ui_globals.h"
@@ -44,15 +45,17 @@ void onRefresh(GLFWwindow* window) { repaintFromCallback(window); }
 
 void onFramebufferSize(GLFWwindow* window, int, int) { repaintFromCallback(window); }
 
+// Moved to a monitor of another content scale (or the desktop's scale changed): re-laid at once.
+void onContentScale(GLFWwindow* window, float, float) { repaintFromCallback(window); }
+
 }  // namespace
 
 void renderFrame(RenderContext& context) {
     if (context.rendering) return;
     context.rendering = true;
-    if (!context.softwareMode) {
-        glfwMakeContextCurrent(context.window);
-        ImGui_ImplOpenGL3_NewFrame();
-    }
+    if (!context.softwareMode) glfwMakeContextCurrent(context.window);
+    followInterfaceScale(context.window, context.softwareMode);
+    if (!context.softwareMode) ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     ImGui::NewFrame();
 
@@ -98,4 +101,5 @@ void installRenderCallbacks(RenderContext& context) {
     glfwSetWindowUserPointer(context.window, &context);
     glfwSetWindowRefreshCallback(context.window, onRefresh);
     glfwSetFramebufferSizeCallback(context.window, onFramebufferSize);
+    glfwSetWindowContentScaleCallback(context.window, onContentScale);
 }

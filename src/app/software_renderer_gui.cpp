@@ -42,13 +42,14 @@ ClipBox scissorOf(const ImVec4& rect, int height) {
 
 }  // namespace
 
-GLFWwindow* createSoftwareWindow(int width, int height) {
+GLFWwindow* createSoftwareWindow(int width, int height, bool maximise) {
     glfwDefaultWindowHints();
     glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
+    glfwWindowHint(GLFW_MAXIMIZED, maximise ? GLFW_TRUE : GLFW_FALSE);
     return glfwCreateWindow(width, height, kSoftwareWindowTitle, nullptr, nullptr);
 }
 
-void initSoftwareRenderer() {
+void refreshSoftwareFontTexture() {
     ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
     unsigned char* pixels = nullptr;
     int width = 0, height = 0;
@@ -56,6 +57,10 @@ void initSoftwareRenderer() {
     texturePixels.assign(pixels, pixels + static_cast<std::size_t>(width) * height);
     fontTexture = SoftwareTexture{texturePixels.data(), width, height};
     atlas.SetTexID(static_cast<ImTextureID>(&fontTexture));
+}
+
+void initSoftwareRenderer() {
+    refreshSoftwareFontTexture();
     // The atlas's baked thin lines are shaded by bilinear filtering, which nearest sampling does not do;
     // thin lines are drawn as triangles with faded edges instead.
     linesUsedTexture = ImGui::GetStyle().AntiAliasedLinesUseTex;

@@ -12,10 +12,12 @@ struct RenderContext;
 
 inline constexpr const char* kSoftwareWindowTitle = "Brovane Control (Software Renderer Mode)";
 // The window for software mode, titled kSoftwareWindowTitle; null when it cannot be made.
-GLFWwindow* createSoftwareWindow(int width, int height);
+GLFWwindow* createSoftwareWindow(int width, int height, bool maximise);
 
 // Makes a copy of the font atlas as 8-bit alpha (building the atlas) and registers it as the atlas's texture.
 void initSoftwareRenderer();
+// Copies the rebuilt font atlas again (a new interface scale).
+void refreshSoftwareFontTexture();
 // Releases the texture and the window copy, and clears the atlas's texture.
 void shutdownSoftwareRenderer();
 

@@ -69,3 +69,13 @@ void applyFirstFrameStyle() {
     style.DisabledAlpha = 0.36f;
     style.ButtonTextAlign = ImVec2(0.5f, 0.42f);
 }
+
+void applyInterfaceStyle(float scale) {
+    ImGuiStyle& style = ImGui::GetStyle();
+    const bool linesUseTexture = style.AntiAliasedLinesUseTex;  // the software renderer's choice
+    style = ImGuiStyle();
+    applyLightTheme();
+    applyFirstFrameStyle();
+    style.ScaleAllSizes(scale);
+    style.AntiAliasedLinesUseTex = linesUseTexture;
+}

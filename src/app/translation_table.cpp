@@ -877,6 +877,10 @@ const TranslationRow kTranslationTable[] = {
     {"file.cancel_load", {"取消", "Cancel", "Abbrechen", "キャンセル", "Cancelar"}},
     {"tooltip.cancel_load", {"停止加载此文件；当前程序保持不变", "Stop loading this file; the current program stays as it is", "Laden dieser Datei abbrechen; das aktuelle Programm bleibt unverändert", "このファイルの読み込みを中止します。現在のプログラムはそのままです", "Dejar de cargar este archivo; el programa actual no cambia"}},
     // ---- end of loading a program in the background ----
+    // ---- interface size (the header's language menu) ----
+    {"app.zoom_label", {"界面大小", "Interface size", "Oberflächengröße", "画面の大きさ", "Tamaño de la interfaz"}},
+    {"app.zoom_now", {"当前：%s", "Now: %s", "Jetzt: %s", "現在: %s", "Ahora: %s"}},
+    // ---- end of interface size ----
 };
 
 const std::size_t kTranslationRowCount = sizeof(kTranslationTable) / sizeof(kTranslationTable[0]);

@@ -2,4 +2,5 @@
 
 float bottomInset = 8.0f;
 float uiScale = 1.0f;
+bool compactLayout = false;
 bool quitRequested = false;

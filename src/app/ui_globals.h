@@ -2,7 +2,8 @@
 #pragma once
 
 extern float bottomInset;    // pixels kept free at the bottom, recomputed every frame
-extern float uiScale;        // factor for paddings and spacings; 1.0 at the start of every frame
+extern float uiScale;        // the interface scale: 1 for the 1920 x 1080 design, set before each frame
+extern bool compactLayout;   // the window is too small for the design at a legible scale
 extern bool quitRequested;   // set by the consent dialog's exit button; checked after every frame
 
 // Every size in the interface passes through S.

@@ -1,12 +1,24 @@
 #include "app/ui_preferences.h"
 
+#include <cstdlib>
+
 #include "app/data_directory.h"
+#include "app/interface_scale.h"
 #include "app/key_value_file.h"
 
 namespace {
 constexpr const char* kPreflightWarningKey = "start_preflight_warning";
 constexpr const char* kLastPortKey = "last_port";
 constexpr const char* kColourByToolKey = "colour_by_tool";
+constexpr const char* kZoomKey = "interface_zoom";
+
+// A whole number of percent; anything else leaves the default.
+int zoomOf(const std::string& text) {
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || end == nullptr || *end != '\0' || value < 0 || value > 100000) return kZoomDefault;
+    return clampZoom(static_cast<int>(value));
+}
 }
 
 UiPreferences& uiPreferences() {
@@ -23,6 +35,8 @@ UiPreferences readUiPreferences(const std::string& path) {
     if (port != values.end()) preferences.lastPort = port->second;
     const auto byTool = values.find(kColourByToolKey);
     if (byTool != values.end()) preferences.colourByTool = byTool->second == "1";
+    const auto zoom = values.find(kZoomKey);
+    if (zoom != values.end()) preferences.zoomPercent = zoomOf(zoom->second);
     return preferences;
 }
 
@@ -30,6 +44,8 @@ void writeUiPreferences(const std::string& path, const UiPreferences& preference
     KeyValueEntries entries = {{kPreflightWarningKey, formatKeyValueBool(preferences.preflightWarning)}};
     if (!preferences.lastPort.empty()) entries.emplace_back(kLastPortKey, preferences.lastPort);
     if (preferences.colourByTool) entries.emplace_back(kColourByToolKey, formatKeyValueBool(true));  // off by default
+    const int zoom = clampZoom(preferences.zoomPercent);
+    if (zoom != kZoomDefault) entries.emplace_back(kZoomKey, std::to_string(zoom));
     writeKeyValueFile(path, entries);
 }
 

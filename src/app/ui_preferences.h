@@ -1,5 +1,5 @@
-// The UI preferences file: whether the start button shows the preflight reminder, the port used last, and
-// whether the 3D view colours the toolpath by tool.
+// The UI preferences file: the start button's preflight reminder, the last port, whether the 3D view colours
+// the toolpath by tool, and the interface zoom.
 #pragma once
 
 #include <string>
@@ -8,6 +8,7 @@ struct UiPreferences {
     bool preflightWarning = true;  // key "start_preflight_warning"
     std::string lastPort;          // key "last_port": the device path of the last successful connection
     bool colourByTool = false;     // key "colour_by_tool"
+    int zoomPercent = 100;         // key "interface_zoom": 80 to 200, written only when not 100
 };
 
 UiPreferences& uiPreferences();  // the application-wide preferences (UI thread)

@@ -8,7 +8,6 @@ bool beginCard(const char* id, const char* title, const ImVec2& size) {
     const bool visible = ImGui::BeginChild(id, size, true,
                                            ImGuiWindowFlags_AlwaysUseWindowPadding | ImGuiWindowFlags_NoScrollbar |
                                                ImGuiWindowFlags_NoScrollWithMouse);
-    ImGui::SetWindowFontScale(uiScale);
     ImGui::SetScrollX(0.0f);
     if (title != nullptr && title[0] != '\0') {
         ImGui::TextUnformatted(title);

@@ -29,6 +29,7 @@ void record(const char* imguiLabel, ItemKind kind, const char* visibleText) {
     item.labelWidth = ImGui::CalcTextSize(item.label.c_str()).x;
     item.framePaddingX = g.Style.FramePadding.x;
     item.clipRight = g.CurrentWindow != nullptr ? g.CurrentWindow->DrawList->GetClipRectMax().x : 0.0f;
+    item.clipBottom = g.CurrentWindow != nullptr ? g.CurrentWindow->DrawList->GetClipRectMax().y : 0.0f;
     itemRecord().items.push_back(std::move(item));
 }
 
@@ -54,5 +55,6 @@ void recordText(const char* id, const char* text, ImVec2 min, ImVec2 max) {
     item.kind = ItemKind::Other;
     item.labelWidth = max.x - min.x;
     item.clipRight = g.CurrentWindow != nullptr ? g.CurrentWindow->DrawList->GetClipRectMax().x : 0.0f;
+    item.clipBottom = g.CurrentWindow != nullptr ? g.CurrentWindow->DrawList->GetClipRectMax().y : 0.0f;
     itemRecord().items.push_back(std::move(item));
 }

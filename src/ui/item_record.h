@@ -19,6 +19,7 @@ struct RecordedItem {
     float labelWidth = 0.0f;  // width of the visible text in the font it was drawn with
     float framePaddingX = 0.0f;
     float clipRight = 0.0f;  // right edge of what the window (or table cell) shows
+    float clipBottom = 0.0f;  // bottom edge of the same
 };
 
 struct ItemRecord {

@@ -7,3 +7,4 @@
 
 inline ImVec2 S(float x, float y) { return ImVec2(x * uiScale, y * uiScale); }
 inline ImVec2 S(const ImVec2& size) { return S(size.x, size.y); }
+

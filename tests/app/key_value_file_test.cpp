@@ -95,6 +95,28 @@ TEST(UiPreferences, ColouringByToolIsWrittenOnlyWhenSwitchedOn) {
     }
 }
 
+TEST(UiPreferences, TheInterfaceZoomIsKeptWithinItsRange) {
+    TempDir temp;
+    const std::string path = temp.file("ui_preferences.ini");
+    const struct {
+        const char* content;
+        int expected;
+    } cases[] = {
+        {"interface_zoom=150\n", 150}, {"interface_zoom=80\n", 80},   {"interface_zoom=50\n", 80},
+        {"interface_zoom=900\n", 200}, {"interface_zoom=1.5\n", 100}, {"interface_zoom=\n", 100},
+        {"interface_zoom=-120\n", 100}, {"interface_zoom=99999999999999999999\n", 100}, {"", 100},
+    };
+    for (const auto& c : cases) {
+        writeText(path, c.content);
+        EXPECT_EQ(readUiPreferences(path).zoomPercent, c.expected) << c.content;
+    }
+    UiPreferences preferences;
+    preferences.zoomPercent = 125;
+    writeUiPreferences(path, preferences);
+    EXPECT_EQ(readText(path), "start_preflight_warning=1\ninterface_zoom=125\n");
+    EXPECT_EQ(readUiPreferences(path).zoomPercent, 125);
+}
+
 TEST(UiPreferences, SaveRecreatesADeletedDataFolder) {
     TempDir temp;
     ScopedEnv appData("APPDATA", temp.path().string());

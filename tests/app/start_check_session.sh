@@ -15,12 +15,12 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; [ -f "$work/app.log" ] && sed 's/^/  program: /' "$work/app.log"; exit 1; }
 
-# Starts Xvfb (1920 x 1200) with the extra options given. The server picks a free display itself and
+# Starts Xvfb (1920 x 1200, or XVFB_SCREEN as WIDTHxHEIGHTxDEPTH) with the extra options given. The server picks a free display itself and
 # names it once it is ready, so parallel runs cannot collide. It must not reset when its last client
 # leaves: the window tool's short connections would otherwise let the program's first connection land
 # in the middle of a reset.
 start_xvfb() {
-  Xvfb -displayfd 3 -noreset -screen 0 1920x1200x24 -nolisten tcp "$@" 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -noreset -screen 0 "${XVFB_SCREEN:-1920x1200x24}" -nolisten tcp "$@" 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 1 200); do [ -s "$work/display" ] && break; sleep 0.05; done
   [ -s "$work/display" ] || fail "Xvfb did not start"

@@ -172,4 +172,23 @@ TEST_F(ConfigScreen, LabelsFitInEveryLanguage) {
     setLanguage(1);
 }
 
+// Opened on a doubled 4K desktop and kept open while the window is made as small as it goes: the dialog
+// shrinks with it, its table scrolls, and its buttons stay on the screen.
+TEST_F(ConfigScreen, StaysInsideTheWindowWhenTheWindowIsMadeSmall) {
+    bench.setDisplay(3840, 2160, 2.0f);
+    openWithSettings();
+    for (const ImVec2 size : {ImVec2(3840, 2160), ImVec2(1280, 720), ImVec2(1366, 768)}) {
+        bench.setDisplay(size.x, size.y, 2.0f);
+        bench.frames(3);
+        SCOPED_TRACE(std::to_string(size.x) + " x " + std::to_string(size.y));
+        std::vector<RecordedItem> buttons;
+        for (const char* id : {"config_refresh", "config_write", "config_import", "config_export", "config_close"}) {
+            const RecordedItem* item = bench.find(id);
+            ASSERT_NE(item, nullptr) << id;
+            buttons.push_back(*item);
+        }
+        for (const std::string& problem : uitest::controlsOutsideWindow(buttons, size)) ADD_FAILURE() << problem;
+    }
+}
+
 }  // namespace

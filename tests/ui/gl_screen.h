@@ -11,9 +11,10 @@ namespace uitest {
 
 class GlScreen {
 public:
-    // A 1920 x 1080 window with an OpenGL 3.0 context and the back end bound to the current
-    // interface context. ok() is false when no display or no OpenGL 3.0 is available.
-    GlScreen();
+    // A window (1920 x 1080 unless asked larger) with an OpenGL 3.0 context and the back end bound to
+    // the current interface context. ok() is false when no display or no OpenGL 3.0 is available.
+    // Pictures are of the interface's display size, from the window's lower left corner.
+    explicit GlScreen(int width = 1920, int height = 1080);
     ~GlScreen();
     GlScreen(const GlScreen&) = delete;
     GlScreen& operator=(const GlScreen&) = delete;
@@ -21,8 +22,10 @@ public:
     bool ok() const { return window_ != nullptr; }
     // Draws the last rendered frame and writes its pixels to the file (folders are created).
     bool save(const std::string& path);
-    // Draws the last rendered frame and reads it back: 1920 x 1080 R,G,B,A pixels, top row first.
+    // Draws the last rendered frame and reads it back: R,G,B,A pixels of the display size, top row first.
     std::vector<std::uint32_t> pixels();
+    // Uploads the interface's font atlas again (after the bench changed or rebuilt it).
+    void refreshFonts();
     // Reads back what the window's framebuffer holds now, in the same form.
     std::vector<std::uint32_t> readBack();
 
@@ -38,7 +41,7 @@ class UiBench;
 // afterwards. False when a picture could not be written.
 bool saveInEachLanguage(UiBench& bench, GlScreen& screen, const std::string& name);
 
-// Writes 1920 x 1080 R,G,B,A pixels, top row first, as PNG (folders are created).
-bool savePixels(const std::string& path, const std::vector<std::uint32_t>& pixels);
+// Writes R,G,B,A pixels, top row first, as PNG (folders are created).
+bool savePixels(const std::string& path, const std::vector<std::uint32_t>& pixels, int width = 1920, int height = 1080);
 
 }  // namespace uitest

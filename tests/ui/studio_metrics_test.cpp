@@ -27,6 +27,28 @@ TEST(StudioMetrics, ColumnsPreviewAndTabCardHeights) {
     }
 }
 
+// A window too small for the design even at the legible scale 0.6: the columns fit the body, the
+// preview gives up its room first and the tab card keeps S(120) for its tabs and the job's buttons.
+TEST(StudioMetrics, CompactLayoutFitsTheColumnsInTheBody) {
+    struct Case {
+        float avail, ratio, column, preview;
+    } cases[] = {
+        {560.0f, 0.56f, 510.0f, 281.57f},  // a 1000 x 600 window
+        {300.0f, 0.56f, 250.0f, 135.97f},  // the preview shrinks past its usual minimum of 260
+        {200.0f, 0.56f, 150.0f, 63.6f},    // the tab card keeps its 72 pixels, the preview takes less
+        {120.0f, 0.56f, 70.0f, 0.0f},      // the preview is gone before the tab card is cut
+        {560.0f, 0.95f, 510.0f, 423.6f},   // a ratio dragged high still leaves the tab card its room
+    };
+    for (const Case& c : cases) {
+        const StudioMetrics m = studioMetrics(c.avail, 8.0f, 0.6f, c.ratio, true);
+        SCOPED_TRACE(c.avail);
+        EXPECT_NEAR(m.columnHeight, c.column, 0.01f);
+        EXPECT_NEAR(m.previewHeight, c.preview, 0.01f);
+        EXPECT_LE(m.columnHeight, std::max(m.bodyHeight, 0.0f));
+        EXPECT_GE(m.centreHeight - m.previewHeight - m.gap, std::min(72.0f, m.centreHeight - m.gap) - 0.01f);
+    }
+}
+
 TEST(StudioMetrics, SplitterStopsAtThePreviewAndTabCardLimits) {
     const StudioMetrics tall = studioMetrics(1064.0f, 8.0f, 1.0f, 0.56f);
     struct Case {

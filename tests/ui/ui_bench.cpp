@@ -8,6 +8,8 @@
 
 #include "app/fonts_gui.h"
 #include "app/i18n.h"
+#include "app/interface_scale.h"
+#include "app/ui_preferences.h"
 #include "app/theme_gui.h"
 #include "machine/key_chord.h"
 #include "app/ui_globals.h"
@@ -19,26 +21,33 @@ namespace {
 
 constexpr float kStep = 1.0f / 60.0f;
 
-// The program's fonts at their real sizes, so text widths are those a user sees. Built once: the
-// CJK atlas takes a moment, and every bench context shares it.
-ImFontAtlas& sharedFonts() {
-    static ImFontAtlas* atlas = [] {
-        auto* fonts = new ImFontAtlas();
-        ImGuiContext* context = ImGui::CreateContext(fonts);
-        loadFonts();
+// The program's fonts at their real sizes, so text widths are those a user sees. Built once per scale:
+// the CJK atlas takes a moment, and every bench context shares it.
+ImFontAtlas& fontsAt(float scale) {
+    static std::map<float, ImFontAtlas*> atlases;
+    ImFontAtlas*& atlas = atlases[scale];
+    if (atlas == nullptr) {
+        ImGuiContext* current = ImGui::GetCurrentContext();
+        atlas = new ImFontAtlas();
+        ImGuiContext* context = ImGui::CreateContext(atlas);
+        ImGui::SetCurrentContext(context);  // creating one keeps the current context current
+        loadFonts(scale);
         unsigned char* pixels = nullptr;
         int width = 0, height = 0;
-        fonts->GetTexDataAsAlpha8(&pixels, &width, &height);
+        atlas->GetTexDataAsAlpha8(&pixels, &width, &height);
         ImGui::DestroyContext(context);
-        return fonts;
-    }();
+        ImGui::SetCurrentContext(current);
+    }
+    // The program's two font handles name this atlas's fonts.
+    regularFont = atlas->Fonts[0];
+    largeFont = atlas->Fonts.Size > 1 ? atlas->Fonts[1] : atlas->Fonts[0];
     return *atlas;
 }
 
 }  // namespace
 
 UiBench::UiBench(std::function<void()> draw) : draw_(std::move(draw)) {
-    ImFontAtlas& fonts = sharedFonts();
+    ImFontAtlas& fonts = fontsAt(1.0f);
     context_ = ImGui::CreateContext(&fonts);
     ImGui::SetCurrentContext(context_);
     ImGuiIO& io = ImGui::GetIO();
@@ -58,8 +67,7 @@ UiBench::UiBench(std::function<void()> draw) : draw_(std::move(draw)) {
         {ImGuiKey_Z, keycode::A + 25}};
     for (const auto& [key, code] : keyMap) io.KeyMap[key] = code;
     io.MousePos = ImVec2(-1.0f, -1.0f);
-    applyLightTheme();
-    applyFirstFrameStyle();
+    applyInterfaceStyle(1.0f);
     pulseList.clear();
     itemRecord().enabled = true;
     itemRecord().clear();
@@ -73,15 +81,37 @@ UiBench::~UiBench() {
     ImGui::DestroyContext(context_);
 }
 
+void UiBench::setDisplay(float width, float height, float contentScale) {
+    ImGui::SetCurrentContext(context_);
+    ImGui::GetIO().DisplaySize = ImVec2(width, height);
+    contentScale_ = contentScale;
+}
+
+void UiBench::useFontsBuiltAtScale() {
+    ImGui::SetCurrentContext(context_);
+    ImGuiIO& io = ImGui::GetIO();
+    atlasScale_ = interfaceScale(static_cast<int>(io.DisplaySize.x), static_cast<int>(io.DisplaySize.y), contentScale_,
+                                 uiPreferences().zoomPercent).scale;
+    io.Fonts = &fontsAt(atlasScale_);
+}
+
 void UiBench::step() {
     ImGui::SetCurrentContext(context_);
+    ImGuiIO& io = ImGui::GetIO();
+    // Between frames, as the program's frame loop does: the scale for the display and the zoom.
+    const InterfaceScale scale = interfaceScale(static_cast<int>(io.DisplaySize.x), static_cast<int>(io.DisplaySize.y),
+                                                contentScale_, uiPreferences().zoomPercent);
+    if (scale.scale != scale_) applyInterfaceStyle(scale.scale);
+    scale_ = scale.scale;
+    compact_ = scale.mode == LayoutMode::Compact;
+    io.FontGlobalScale = scale_ / atlasScale_;
     itemRecord().clear();
-    for (int code : heldKeys_) ImGui::GetIO().KeysDown[code] = true;
+    for (int code : heldKeys_) io.KeysDown[code] = true;
     ImGui::NewFrame();
-    uiScale = 1.0f;
+    uiScale = scale_;
+    compactLayout = compact_;
     if (draw_) draw_();
     ImGui::Render();
-    ImGuiIO& io = ImGui::GetIO();
     for (bool& down : io.KeysDown) down = false;
 }
 
@@ -235,12 +265,29 @@ std::vector<std::string> layoutProblems(const std::vector<RecordedItem>& items) 
     return problems;
 }
 
-void expectLayoutFitsInEachLanguage(UiBench& bench, const std::string& situation) {
+std::vector<std::string> controlsOutsideWindow(const std::vector<RecordedItem>& items, ImVec2 display) {
+    std::vector<std::string> problems;
+    for (const RecordedItem& item : items) {
+        if (item.kind == ItemKind::Other || item.kind == ItemKind::ComboItem || item.kind == ItemKind::Selectable) continue;
+        const float right = std::min(display.x, item.clipRight), bottom = std::min(display.y, item.clipBottom);
+        if (item.min.x < -1.0f || item.min.y < -1.0f || item.max.x > right + 1.0f || item.max.y > bottom + 1.0f) {
+            problems.push_back("\"" + item.label + "\" (" + item.id + ") at (" + std::to_string(item.min.x) + ", " +
+                               std::to_string(item.min.y) + ")-(" + std::to_string(item.max.x) + ", " +
+                               std::to_string(item.max.y) + ") is not inside its window, shown up to (" +
+                               std::to_string(right) + ", " + std::to_string(bottom) + ")");
+        }
+    }
+    return problems;
+}
+
+void expectLayoutFitsInEachLanguage(UiBench& bench, const std::string& situation, bool controlsInside) {
     for (int i = 0; i < languageCount(); ++i) {
         setLanguage(languageAt(i));
         bench.frames(2);
         SCOPED_TRACE(situation + ", " + languageName(languageAt(i)));
         for (const std::string& problem : layoutProblems(bench.items())) ADD_FAILURE() << problem;
+        if (!controlsInside) continue;
+        for (const std::string& problem : controlsOutsideWindow(bench.items(), ImGui::GetIO().DisplaySize)) ADD_FAILURE() << problem;
     }
     setLanguage(1);
     bench.frames(2);

@@ -23,6 +23,15 @@ public:
 
     void setDraw(std::function<void()> draw) { draw_ = std::move(draw); }
 
+    // The display as a window of this size on a monitor of this content scale: from the next frame on,
+    // the interface scale, style and layout mode are the program's for it (with the zoom setting of
+    // uiPreferences()). The glyphs are the scale-1 atlas's drawn at the scale, as the program draws them
+    // until its fonts are rebuilt; text widths are the same.
+    void setDisplay(float width, float height, float contentScale = 1.0f);
+    float scale() const { return scale_; }
+    // Fonts built at the display's scale, as the program's are once a scale has held (for pictures).
+    void useFontsBuiltAtScale();
+
     // Steps one frame (or n) with the current input.
     void frame();
     void frames(int count);
@@ -69,15 +78,24 @@ private:
     std::function<void()> draw_;
     ImGuiContext* context_ = nullptr;
     std::vector<int> heldKeys_;
+    float contentScale_ = 1.0f;
+    float scale_ = 1.0f;
+    float atlasScale_ = 1.0f;
+    bool compact_ = false;
 };
 
 // Problems of the last frame that every screen must be free of: a labelled button whose text does not
 // fit it, a labelled item cut off by its window or table cell, and two items of one window sharing an id. Empty when there are none.
 std::vector<std::string> layoutProblems(const std::vector<RecordedItem>& items);
 
+// Controls (buttons, tiles, pads, check boxes, combos, sliders, fields, tabs) that are not wholly inside
+// the display and inside what their window shows: a control cut off or pushed out of a too small window.
+std::vector<std::string> controlsOutsideWindow(const std::vector<RecordedItem>& items, ImVec2 display);
+
 // Draws the screen in each of the five languages and adds a failure for every layout problem, named
-// with `situation` and the language; back in English afterwards.
-void expectLayoutFitsInEachLanguage(UiBench& bench, const std::string& situation);
+// with `situation` and the language (and, with `controlsInside`, every control outside the window);
+// back in English afterwards.
+void expectLayoutFitsInEachLanguage(UiBench& bench, const std::string& situation, bool controlsInside = false);
 
 // The items' centre.
 inline ImVec2 centreOf(const RecordedItem& item) {

@@ -1,3 +1,4 @@
+#include "ui/dialog_room.h"
 #include "ui/dialogs/config_dialog.h"
 
 #include <imgui.h>
@@ -190,6 +191,7 @@ void drawConfigDialog() {
 
     ImGui::SetNextWindowSize(S(1040.0f, 650.0f), ImGuiCond_Appearing);
     ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+    keepNextDialogInWindow();
     if (!ImGui::BeginPopupModal(label.c_str(), nullptr, ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse)) return;
 
     if (const auto path = takeConfigImportPath()) importConfigFile(dialog, *path);

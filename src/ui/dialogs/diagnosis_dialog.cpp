@@ -1,3 +1,4 @@
+#include "ui/dialog_room.h"
 #include "ui/dialogs/diagnosis_dialog.h"
 
 #include <imgui.h>
@@ -172,8 +173,8 @@ void drawDiagnosisDialog() {
     state.wasOpen = state.open;
 
     ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
-    ImGui::SetNextWindowSize(ImVec2(kWidth, 0.0f), ImGuiCond_Appearing);
-    ImGui::SetNextWindowSizeConstraints(ImVec2(kWidth, 0.0f), ImVec2(FLT_MAX, FLT_MAX));
+    ImGui::SetNextWindowSize(ImVec2(S(kWidth), 0.0f), ImGuiCond_Appearing);
+    keepNextDialogInWindow(ImVec2(S(kWidth), 0.0f));
     if (!ImGui::BeginPopupModal(title.c_str(), &state.open, ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize)) {
         return;
     }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/i18n.h"
+#include "ui/dialog_room.h"
 #include "ui/dialogs/fitted_size.h"
 #include "ui/key_capture.h"
 #include "ui/studio/hands_on_state.h"
@@ -135,6 +136,7 @@ void drawMacroEditorDialog() {
     }
     ImGui::SetNextWindowSize(S(720.0f, 0.0f), ImGuiCond_Appearing);
     ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+    keepNextDialogInWindow();
     if (!ImGui::BeginPopupModal(title.c_str(), nullptr, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize))
         return;
     ImGui::TextUnformatted(tr("macro.name"));

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/i18n.h"
+#include "ui/dialog_room.h"
 #include "ui/dialogs/fitted_size.h"
 #include "ui/key_capture.h"
 #include "ui/studio/hands_on_state.h"
@@ -84,6 +85,7 @@ void drawShortcutsDialog() {
     }
     ImGui::SetNextWindowSize(S(760.0f, 0.0f), ImGuiCond_Appearing);
     ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+    keepNextDialogInWindow();
     if (!ImGui::BeginPopupModal(title.c_str(), nullptr, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize))
         return;
     if (state.capturing >= 0) takeKey(state);

@@ -1,3 +1,4 @@
+#include "ui/dialog_room.h"
 #include "ui/dialogs/update_dialog.h"
 
 #include <imgui.h>
@@ -57,6 +58,7 @@ void drawUpdateDialog() {
     if (takeUpdateDialogRequest()) ImGui::OpenPopup(title.c_str());
     ImGui::SetNextWindowSize(S(520.0f, 260.0f), ImGuiCond_Appearing);
     ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+    keepNextDialogInWindow();
     if (!ImGui::BeginPopupModal(title.c_str(), nullptr, ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse)) return;
     ImGui::TextUnformatted(tr("update.dialog_title"));
     ImGui::Separator();

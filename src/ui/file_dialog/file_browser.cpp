@@ -1,3 +1,4 @@
+#include "ui/dialog_room.h"
 #include "ui/file_dialog/file_browser.h"
 
 #include <imgui.h>
@@ -257,6 +258,7 @@ std::optional<std::string> drawFileBrowserModal(FileBrowser& browser) {
                       std::min(viewport->Size.y - S(40.0f), S(600.0f)));
     ImGui::SetNextWindowSize(size, ImGuiCond_Appearing);
     ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+    keepNextDialogInWindow();
     if (!ImGui::BeginPopupModal(title.c_str(), nullptr, ImGuiWindowFlags_NoCollapse)) {
         // Closed by something else (another popup opened at its level): the request is answered as cancelled.
         browser.open = false;

@@ -42,7 +42,7 @@ void brandCell() {
         showTooltip(tr("tooltip.website"));
     }
     ImFont* font = largeFont != nullptr ? largeFont : ImGui::GetFont();
-    const float fontSize = font->FontSize * uiScale;
+    const float fontSize = font->FontSize * ImGui::GetIO().FontGlobalScale;
     drawList->AddText(font, fontSize, ImVec2(at.x, at.y + (S(34.0f) - fontSize) * 0.5f), ImGui::GetColorU32(ImGuiCol_Text), kBrand);
     if (clicked) openUrl(kProductWebsiteUrl);
 }
@@ -57,6 +57,7 @@ void languageCell() {
         recordItem(languageName(language), ItemKind::Selectable);
         if (selected) ImGui::SetItemDefaultFocus();
     }
+    drawZoomChoice();
     ImGui::EndPopup();
 }
 
@@ -143,7 +144,7 @@ void drawStudioHeader(float height) {
     const ImVec2 tableEnd = [&] {
         if (!ImGui::BeginTable("StudioHeaderLayout", 5, ImGuiTableFlags_SizingStretchProp)) return ImGui::GetCursorPos();
         ImFont* font = largeFont != nullptr ? largeFont : ImGui::GetFont();
-        const float brandWidth = font->CalcTextSizeA(font->FontSize * uiScale, FLT_MAX, 0.0f, kBrand).x + S(16.0f);
+        const float brandWidth = font->CalcTextSizeA(font->FontSize * ImGui::GetIO().FontGlobalScale, FLT_MAX, 0.0f, kBrand).x + S(16.0f);
         ImGui::TableSetupColumn("Brand", ImGuiTableColumnFlags_WidthFixed, brandWidth);
         ImGui::TableSetupColumn("Language", ImGuiTableColumnFlags_WidthFixed, S(48.0f));
         ImGui::TableSetupColumn("Update", ImGuiTableColumnFlags_WidthFixed, S(48.0f));

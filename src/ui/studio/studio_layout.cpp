@@ -73,7 +73,8 @@ void drawStudioColumns(const StudioMetrics& m) {
 
 void drawStudioLayout() {
     StudioState& state = studioState();
-    const StudioMetrics m = studioMetrics(ImGui::GetContentRegionAvail().y, bottomInset, uiScale, state.centreSplitRatio);
+    const StudioMetrics m = studioMetrics(ImGui::GetContentRegionAvail().y, bottomInset, uiScale, state.centreSplitRatio,
+                                           compactLayout);
     drawStudioHeader(S(58.0f));
     moveDown(m.gap);
     beginStudioBody(m);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-StudioMetrics studioMetrics(float availHeight, float bottomInset, float scale, float ratio) {
+StudioMetrics studioMetrics(float availHeight, float bottomInset, float scale, float ratio, bool compact) {
     StudioMetrics m;
     m.gap = 12.0f * scale;
     m.bodyHeight = std::max(availHeight - bottomInset, 0.0f) - 58.0f * scale;
@@ -13,6 +13,13 @@ StudioMetrics studioMetrics(float availHeight, float bottomInset, float scale, f
     m.centreHeight = m.columnHeight - m.gap;
     const float centre = m.centreHeight / scale;
     m.previewHeight = scale * std::min(std::max(260.0f, centre - 300.0f), std::max(260.0f, ratio * centre));
+    if (compact) {
+        m.columnHeight = std::max(m.bodyHeight - m.gap, 0.0f);
+        m.centreHeight = std::max(m.columnHeight - m.gap, 0.0f);
+        const float previewRoom = std::max(m.centreHeight - m.gap - 120.0f * scale, 0.0f);
+        m.previewHeight = std::clamp(ratio * m.centreHeight, 0.0f, previewRoom);
+        m.bottom = m.centreHeight - m.previewHeight;
+    }
     return m;
 }
 

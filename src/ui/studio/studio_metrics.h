@@ -11,7 +11,10 @@ struct StudioMetrics {
 };
 
 // availHeight: the workspace's content height; ratio: the preview's share of the centre column.
-StudioMetrics studioMetrics(float availHeight, float bottomInset, float scale, float ratio);
+// compact: the window is too small for the design at a legible scale, so the columns fit the body and
+// the preview and the tab card give up their minimum heights, the tab card keeping S(120) for its tabs
+// and the job's buttons.
+StudioMetrics studioMetrics(float availHeight, float bottomInset, float scale, float ratio, bool compact = false);
 
 // The split ratio after dragging the splitter by deltaY pixels: the preview stays at least 260 high
 // and leaves at least 300 for the tab card unless that would put it below 260.

@@ -26,6 +26,9 @@ void drawResumeButton();
 // Opens the resume dialog at a line (0-based).
 void requestResumeDialog(int lineIndex);
 
+// The zoom setting in the header's language menu.
+void drawZoomChoice();
+
 // Tabs of the command card.
 void drawCommandQueueTab();
 void drawConsoleTab();
