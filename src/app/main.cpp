@@ -4,6 +4,7 @@
 #include <imgui_impl_glfw.h>
 #include <imgui_impl_opengl3.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include "app/frame_activity_gui.h"
 #include "app/frame_pacer.h"
 #include "app/huge_page_malloc.h"
+#include "app/input_watch_gui.h"
 #include "app/instance_channel.h"
 #include "app/key_input_gui.h"
 #include "app/render_context_gui.h"
@@ -57,8 +59,13 @@ void onGlfwError(int code, const char* description) {
     std::fprintf(stderr, "GLFW Error %d: %s\n", code, description);
 }
 
+std::atomic<bool> clientNews{false};
+
 // The client's worker wakes the frame loop when something on screen may have changed.
-void wakeFrameLoop() { glfwPostEmptyEvent(); }
+void wakeFrameLoop() {
+    clientNews = true;
+    glfwPostEmptyEvent();
+}
 
 double displayInterval() {
     const GLFWvidmode* mode = glfwGetPrimaryMonitor() != nullptr ? glfwGetVideoMode(glfwGetPrimaryMonitor()) : nullptr;
@@ -175,6 +182,7 @@ int main(int argc, char** argv) {
         ImGui_ImplOpenGL3_Init("#version 130");
     }
     installKeyInput(window);
+    watchInput(window);
 
     RenderContext context;
     context.softwareMode = softwareMode;
@@ -202,7 +210,12 @@ int main(int argc, char** argv) {
     bool fontPixelsReleased = false;
     while (!glfwWindowShouldClose(window)) {
         const double wait = pacer.nextWait(glfwGetTime(), interval);
-        if (waitForWindowEvents(wait)) pacer.noteEarlyWake();
+        const unsigned long inputBefore = inputEventCount();
+        const bool early = waitForWindowEvents(wait);
+        if (inputEventCount() != inputBefore) pacer.noteInput();
+        if (clientNews.exchange(false)) pacer.noteClientChange();
+        // News from the client is drawn at a limited rate: until then, only input draws.
+        if (early && pacer.nextWait(glfwGetTime(), interval) > 0.0) continue;
         // No vertical sync holds software frames back: input alone must not draw them back to back.
         const double hold = softwareMode ? pacer.holdBeforeFrame(glfwGetTime(), kSoftwareFrameGap) : 0.0;
         if (hold > 0.0) {
