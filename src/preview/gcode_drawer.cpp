@@ -102,6 +102,7 @@ void GcodeDrawer::rebuild() {
     lines = std::vector<Vertex>();
     points.clear();
     triangles.clear();
+    passedVertices_ = 0;
     if (!toolpath) return;
     ToolpathSegments& segments = toolpath->segments;
     const size_t n = segments.size();
@@ -131,6 +132,8 @@ void GcodeDrawer::rebuild() {
         lines.push_back(makeVertex(drawnPoint(end.end), colour, type, data));
         i = last + 1;
     }
+    passedVertices_ = 0;
+    extendPassed(0);
 }
 
 // Rewrites the colour of the changed segments' vertex pairs in place; the changed vertices are left
@@ -154,7 +157,19 @@ void GcodeDrawer::updateColours() {
         highest = std::max(highest, size_t(segment.vertexIndex));
     }
     pendingChanges.clear();
-    if (lowest <= highest) markDirty(lowest, highest + 2);
+    if (lowest <= highest) {
+        markDirty(lowest, highest + 2);
+        extendPassed(lowest);
+    }
+}
+
+void GcodeDrawer::extendPassed(size_t from) {
+    passedVertices_ = std::min(passedVertices_, from - from % 2);
+    while (passedVertices_ + 1 < lines.size()) {
+        const float* c = lines[passedVertices_].colour;
+        if (c[0] != passedColour.r || c[1] != passedColour.g || c[2] != passedColour.b) break;
+        passedVertices_ += 2;
+    }
 }
 
 }  // namespace preview

@@ -33,6 +33,8 @@ public:
     void flagIfChanged();
 
     Rgb colourFor(const ToolpathSegment& segment) const;
+    // The leading line vertices in the passed colour: the job's passed part, drawn on top.
+    size_t linesOnTop() const override { return passedVertices_; }
 
     Toolpath* toolpath = nullptr;  // not owned
     bool simplify = true;
@@ -46,9 +48,12 @@ private:
     void rebuild();
     void updateColours();
     size_t runEnd(size_t first) const;  // index of the last segment merged into the run starting at first
+    // Moves passedVertices_ back to `from` when that is before it, then on over passed vertex pairs.
+    void extendPassed(size_t from);
 
     bool rebuildPending_ = true;
     bool uploadOfRebuildDue_ = false;
+    size_t passedVertices_ = 0;
 };
 
 }  // namespace preview

@@ -6,6 +6,7 @@ namespace preview {
 
 ToolpathScene::ToolpathScene() {
     gcodeDrawer.toolpath = &toolpath;
+    toolDrawer.overlay = true;  // it moves all the time: drawn over the kept picture of the rest
     view.addDrawable(&originDrawer);
     view.addDrawable(&gcodeDrawer);
     view.addDrawable(&toolDrawer);
