@@ -98,7 +98,7 @@ DamageRegion PaintDamage::update(std::vector<DrawnWindow> windows) {
         matched[static_cast<std::size_t>(before - last_.begin())] = true;
         if (before->hash == window.hash && before->rect == window.rect) continue;
         if (window.compared) {
-            damage.add(window.changed);
+            for (const PaintRect& r : window.changed.rects()) damage.add(r);
         } else {
             damage.add(before->rect);
             damage.add(window.rect);

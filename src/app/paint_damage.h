@@ -40,7 +40,7 @@ struct DrawnWindow {
     unsigned long long hash = 0;
     PaintRect rect;
     bool compared = false;
-    PaintRect changed;
+    DamageRegion changed;
 };
 
 class PaintDamage {

@@ -56,7 +56,7 @@ int commandAt(const Side& side, int position) {
 }
 
 void addUnlikeTriangles(const Side& side, const Side& other, int vertexStart, int vertexEnd, int indexStart,
-                        int indexEnd, PaintRect& area) {
+                        int indexEnd, DamageRegion& area) {
     for (int c = 0; c < side.commandCount; ++c) {
         const ImDrawCmd& command = side.commands[c];
         const int first = static_cast<int>(command.IdxOffset), last = first + static_cast<int>(command.ElemCount);
@@ -83,7 +83,7 @@ void addUnlikeTriangles(const Side& side, const Side& other, int vertexStart, in
 
 // What changed in a window's drawing since the last frame: the triangles not drawn alike. False when
 // the commands differ in more than how much they draw (then the whole window counts as changed).
-bool changedArea(const DrawingCopy& before, const ImDrawList& now, PaintRect& area) {
+bool changedArea(const DrawingCopy& before, const ImDrawList& now, DamageRegion& area) {
     if (before.commands.size() != static_cast<std::size_t>(now.CmdBuffer.Size)) return false;
     for (int c = 0; c < now.CmdBuffer.Size; ++c) {
         const ImDrawCmd& a = before.commands[static_cast<std::size_t>(c)];

@@ -21,7 +21,7 @@ DrawnWindow drawn(const char* name, unsigned long long hash, const PaintRect& re
 DrawnWindow compared(const char* name, unsigned long long hash, const PaintRect& rect, const PaintRect& changed) {
     DrawnWindow window = drawn(name, hash, rect);
     window.compared = true;
-    window.changed = changed;
+    window.changed.add(changed);
     return window;
 }
 
