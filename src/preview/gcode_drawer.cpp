@@ -95,6 +95,7 @@ size_t GcodeDrawer::runEnd(size_t first) const {
 // Drawing starts after the first segment whose end has numeric X and Y: that segment and the ones
 // before it only set where the path begins.
 void GcodeDrawer::rebuild() {
+    ++rebuilds_;
     rebuildPending_ = false;
     uploadOfRebuildDue_ = false;
     pendingChanges.clear();
@@ -158,6 +159,7 @@ void GcodeDrawer::updateColours() {
     }
     pendingChanges.clear();
     if (lowest <= highest) {
+        ++recolours_;
         markDirty(lowest, highest + 2);
         extendPassed(lowest);
     }

@@ -35,6 +35,9 @@ public:
     Rgb colourFor(const ToolpathSegment& segment) const;
     // The leading line vertices in the passed colour: the job's passed part, drawn on top.
     size_t linesOnTop() const override { return passedVertices_; }
+    // Count the full rebuilds and the colour updates so far.
+    uint64_t rebuildCount() const { return rebuilds_; }
+    uint64_t colourCount() const { return recolours_; }
 
     Toolpath* toolpath = nullptr;  // not owned
     bool simplify = true;
@@ -54,6 +57,8 @@ private:
     bool rebuildPending_ = true;
     bool uploadOfRebuildDue_ = false;
     size_t passedVertices_ = 0;
+    uint64_t rebuilds_ = 0;
+    uint64_t recolours_ = 0;
 };
 
 }  // namespace preview

@@ -7,6 +7,7 @@
 
 #include "gcode/toolpath.h"
 #include "grbl/cnc_controller.h"
+#include "preview/coarse_toolpath.h"
 #include "preview/gcode_drawer.h"
 #include "preview/origin_drawer.h"
 #include "preview/progress_walk.h"
@@ -22,6 +23,7 @@ struct ToolpathScene {
 
     Toolpath toolpath;
     GcodeDrawer gcodeDrawer;
+    CoarseToolpath coarseToolpath{gcodeDrawer};  // drawn in its place while the view moves, when that is slow
     OriginDrawer originDrawer;
     ToolDrawer toolDrawer;
     ToolpathView view;

@@ -30,8 +30,15 @@ public:
     // lines newly passed by a job, when that gives the same picture as drawing it all again.
     bool renderTarget(int width, int height, double now);
 
+    // While the view moves and a picture at full detail is slow (see coarseDetailDue), `coarse` is
+    // drawn in place of `detailed`, both owned elsewhere; the full detail once the view rests.
+    ShaderDrawable* detailed = nullptr;
+    ShaderDrawable* coarse = nullptr;
+    // The picture shows the reduced detail: frames must go on until the view rests and the full one is drawn.
+    bool coarseShown() const { return coarseShown_; }
+
     // What the last drawing renderTarget did.
-    enum class DrawKind { None, Whole, Passed, Overlays };
+    enum class DrawKind { None, Whole, Passed, Overlays, Coarse };
     DrawKind lastDraw = DrawKind::None;
 
     void addDrawable(ShaderDrawable* drawable) { drawables.push_back(drawable); }
@@ -90,6 +97,9 @@ private:
     int baseHeight_ = 0;
     bool baseValid_ = false;
     std::vector<size_t> baseTops_;
+    double lastViewChange_ = 0;    // seconds on the steady clock
+    double fullDetailSeconds_ = 0;  // how long the last whole picture at full detail took
+    bool coarseShown_ = false;
 };
 
 }  // namespace preview

@@ -210,10 +210,13 @@ bool ToolpathView::renderTarget(int width, int height, double now) {
     view = camera.view();
     SceneStamp stamp = sceneStamp(projection, view, clearColour, antialiasing, depthTest, drawables);
     const bool viewChanged = !drawn_ || stamp != drawnStamp_;
-    bool contentChanged = false;
-    for (const ShaderDrawable* drawable : drawables) contentChanged = contentChanged || drawable->needsUpload;
     const double start = steadySeconds();
-    if (!redrawDue(viewChanged, contentChanged, start - lastDrawStart_, lastDrawSeconds_)) return true;
+    if (viewChanged) lastViewChange_ = start;
+    const bool coarseNow = coarse && detailed && coarseDetailDue(start - lastViewChange_, fullDetailSeconds_);
+    bool contentChanged = coarseNow && coarse->needsUpload;
+    for (const ShaderDrawable* drawable : drawables) contentChanged = contentChanged || drawable->needsUpload;
+    const bool backToFull = coarseShown_ && !coarseNow;
+    if (!redrawDue(viewChanged || backToFull, contentChanged, start - lastDrawStart_, lastDrawSeconds_)) return true;
 
     const GlApi& gl = *glApi();
     GLint previous = 0;
@@ -226,8 +229,25 @@ bool ToolpathView::renderTarget(int width, int height, double now) {
     const bool smooth = program && smoothLines(antialiasing, softwareRasteriser, vertices);
     std::vector<VertexChanges> ranges;
     const bool follows = keptPictureFollows(smooth, ranges) && !viewChanged;
+    coarseShown_ = coarseNow;
 
-    if (depthTest || !ensureBase(width, height)) {
+    if (coarseNow) {
+        // The view moves: the reduced detail, straight into the target; the kept picture is redrawn
+        // at full detail once the view rests.
+        if (coarse->needsUpload) coarse->upload();
+        coarse->takeChanges();
+        baseValid_ = false;
+        gl.bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        clearTarget(width, height);
+        beginDrawing(smooth);
+        for (ShaderDrawable* drawable : drawables) {
+            if (!drawable->visible) continue;
+            loadMatrix(gl, uniformModel, drawable->modelMatrix);
+            (drawable == detailed ? coarse : drawable)->draw();
+        }
+        endDrawing();
+        lastDraw = DrawKind::Coarse;
+    } else if (depthTest || !ensureBase(width, height)) {
         // Depth decides what covers what: no kept picture, everything is drawn in one go.
         baseValid_ = false;
         gl.bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
@@ -284,6 +304,7 @@ bool ToolpathView::renderTarget(int width, int height, double now) {
     ++pictureVersion;
     lastDrawStart_ = start;
     lastDrawSeconds_ = steadySeconds() - start;
+    if (lastDraw == DrawKind::Whole) fullDetailSeconds_ = lastDrawSeconds_;
     return true;
 }
 
@@ -354,6 +375,11 @@ void ToolpathView::release() {
     targetWidth = targetHeight = baseWidth_ = baseHeight_ = 0;
     drawn_ = false;
     baseValid_ = false;
+    coarseShown_ = false;
+    if (coarse) {
+        coarse->releaseBuffers();
+        coarse->needsUpload = true;
+    }
 }
 
 }  // namespace preview
