@@ -23,7 +23,7 @@ public:
     bool updateData() override;
     size_t linesOnTop() const override { return passedVertices_; }
 
-    size_t lineBudget = 40000;
+    size_t lineBudget = 30000;
     // A merged run is at most this share of the program's diagonal long (never shorter than the full
     // drawing's merge length).
     double runShareOfDiagonal = 0.01;

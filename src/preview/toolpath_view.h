@@ -100,6 +100,7 @@ private:
     double lastViewChange_ = 0;    // seconds on the steady clock
     double fullDetailSeconds_ = 0;  // how long the last whole picture at full detail took
     bool coarseShown_ = false;
+    bool interacting_ = false;  // the mouse turned, panned or zoomed the view in the last frame
 };
 
 }  // namespace preview

@@ -211,8 +211,14 @@ bool ToolpathView::renderTarget(int width, int height, double now) {
     SceneStamp stamp = sceneStamp(projection, view, clearColour, antialiasing, depthTest, drawables);
     const bool viewChanged = !drawn_ || stamp != drawnStamp_;
     const double start = steadySeconds();
-    if (viewChanged) lastViewChange_ = start;
-    const bool coarseNow = coarse && detailed && coarseDetailDue(start - lastViewChange_, fullDetailSeconds_);
+    // A view moves while the mouse turns, pans or zooms it, a preset transition runs, or changes follow
+    // each other closely (measured from the end of the last changed picture); a single change (a fit
+    // after a load) is no move.
+    const bool moving = interacting_ || camera.animating;
+    const double sinceChange = moving ? 0.0 : start - lastViewChange_;
+    const bool changedFromPicture = viewChanged && drawn_;
+    const bool coarseNow = drawn_ && coarse && detailed && (viewChanged || coarseShown_) &&
+                           coarseDetailDue(sinceChange, fullDetailSeconds_);
     bool contentChanged = coarseNow && coarse->needsUpload;
     for (const ShaderDrawable* drawable : drawables) contentChanged = contentChanged || drawable->needsUpload;
     const bool backToFull = coarseShown_ && !coarseNow;
@@ -305,6 +311,7 @@ bool ToolpathView::renderTarget(int width, int height, double now) {
     lastDrawStart_ = start;
     lastDrawSeconds_ = steadySeconds() - start;
     if (lastDraw == DrawKind::Whole) fullDetailSeconds_ = lastDrawSeconds_;
+    if (changedFromPicture) lastViewChange_ = steadySeconds();  // from the end of the draw: slow draws still move
     return true;
 }
 
@@ -345,6 +352,7 @@ bool ToolpathView::render(float width, float height) {
     mouse.canvasSize[0] = width;
     mouse.canvasSize[1] = height;
     camera.handleMouse(mouse);
+    interacting_ = mouse.active || (mouse.hovered && (mouse.wheel != 0 || mouse.wheelH != 0));
 
     // The offscreen image is upside down in memory.
     ImDrawList* drawList = ImGui::GetWindowDrawList();

@@ -44,6 +44,7 @@ protected:
         path = writeProgram();
         ASSERT_TRUE(client.loadProgram(path));
         scene.view.antialiasing = GetParam();
+        scene.view.coarse = nullptr;  // quick changes of a slow view on a busy machine would draw the reduced detail
         preview::followClient(scene, client);
         render();
         scene.view.fitTo(&scene.gcodeDrawer);
