@@ -184,8 +184,8 @@ void ToolpathView::clearTarget(int width, int height) {
 }
 
 // Whether the kept picture can be brought up to date by drawing only what the uploads changed: lines
-// that are now on top and were not when the picture was drawn, drawn unsmoothed (smoothed edges
-// would blend over the old colour). Takes the drawables' changes; fills `ranges` (per drawable).
+// that are all on top now (the passed part did not shrink), drawn unsmoothed (smoothed edges would
+// blend over the old colour). Takes the drawables' changes; fills `ranges` (per drawable).
 bool ToolpathView::keptPictureFollows(bool smooth, std::vector<VertexChanges>& ranges) {
     bool follows = baseValid_ && baseTops_.size() == drawables.size();
     ranges.assign(drawables.size(), VertexChanges());
@@ -193,7 +193,9 @@ bool ToolpathView::keptPictureFollows(bool smooth, std::vector<VertexChanges>& r
         ShaderDrawable* drawable = drawables[i];
         const VertexChanges changes = drawable->takeChanges();
         if (drawable->overlay || !changes.any()) continue;
-        const bool onTopNow = follows && !changes.whole && !smooth && changes.first >= baseTops_[i] &&
+        // Lines already on top in the kept picture may be rewritten too (another member of a merged
+        // run passed): on top every line has the passed colour, so their order does not matter.
+        const bool onTopNow = follows && !changes.whole && !smooth && drawable->linesOnTop() >= baseTops_[i] &&
                               changes.end <= drawable->linesOnTop();
         follows = follows && onTopNow;
         ranges[i] = changes;

@@ -25,7 +25,8 @@ namespace {
 constexpr int kWidth = 640;
 constexpr int kHeight = 400;
 
-// Rows along X, then columns along Y crossing them, with a rapid between: later lines cross passed ones.
+// Rows along X, then columns along Y crossing them, with a rapid between: later lines cross passed ones;
+// then short moves, merged into runs, back across all of it.
 std::string writeProgram() {
     const std::string path = (std::filesystem::temp_directory_path() / "brovane-kept-picture.nc").string();
     std::ofstream out(path);
@@ -33,6 +34,8 @@ std::string writeProgram() {
     for (int row = 0; row < 12; ++row) out << "G1 X" << (row % 2 ? 0 : 60) << " Y" << row * 3 << "\nG1 Y" << row * 3 + 3 << "\n";
     out << "G0 X2 Y0\n";
     for (int column = 0; column < 15; ++column) out << "G1 X" << 2 + column * 4 << " Y" << (column % 2 ? 0 : 36) << "\nG1 X" << 4 + column * 4 << "\n";
+    // 0.1 mm moves back across everything: merged into runs whose members pass one by one.
+    for (int step = 1; step <= 400; ++step) out << "G1 X" << 62 - step * 0.15 << " Y" << 18 + (step % 2) * 0.05 << "\n";
     return path;
 }
 
@@ -105,7 +108,8 @@ TEST_P(KeptPictureGl, PicturesFromTheKeptOneMatchAWholeRedraw) {
         int lines;
         float x, y;
     } steps[] = {{5, 60, 3}, {9, 30, 6}, {14, 0, 12}, {27, 0, 36}, {30, 4, 36}, {41, 18, 0}, {52, 40, 10},
-                 {3, 0, 0},  {8, 60, 6}};
+                 {63, 60.35f, 18.05f}, {64, 60.2f, 18}, {65, 60.05f, 18.05f}, {90, 56.3f, 18}, {91, 56.15f, 18.05f},
+                 {200, 39.8f, 18.05f}, {3, 0, 0}, {8, 60, 6}};
     int passedDraws = 0;
     for (const Step& step : steps) {
         progress(step.lines, step.x, step.y);
@@ -120,7 +124,7 @@ TEST_P(KeptPictureGl, PicturesFromTheKeptOneMatchAWholeRedraw) {
     if (smoothed) {
         EXPECT_EQ(passedDraws, 0) << "smoothed edges would blend over the old colour: drawn whole instead";
     } else {
-        EXPECT_GE(passedDraws, 5) << "the passed lines were drawn over the kept picture";
+        EXPECT_GE(passedDraws, 13) << "the passed lines were drawn over the kept picture (all but the restart)";
     }
 
     // Only the tool moved: the kept picture is copied and the tool drawn over it.
