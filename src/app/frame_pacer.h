@@ -21,6 +21,6 @@ struct FramePacer {
     void noteClientChange();
     // How long to hold a frame back so that frames stay at least `minimumGap` apart (no vertical sync).
     double holdBeforeFrame(double now, double minimumGap) const;
-    // A frame was drawn at `now`; `wantsMore` when it shows the interface in motion.
+    // A frame was drawn, started at `now`; `wantsMore` when it shows the interface in motion.
     void noteFrame(double now, bool wantsMore);
 };

@@ -222,11 +222,12 @@ int main(int argc, char** argv) {
             std::this_thread::sleep_for(std::chrono::duration<double>(hold));
             glfwPollEvents();
         }
+        const double frameStart = glfwGetTime();  // the pace counts from the start: a slow frame does not slow it
         if (!context.rendering) renderFrame(context);
         showProgramInTitle(window, baseTitle);
         if (takeHandOverArrival()) glfwFocusWindow(window);  // the file manager's double-click shows its window
         if (releaseHeldKeys(window)) requestAnimationFrames();  // the next frame sees the key up
-        pacer.noteFrame(glfwGetTime(), frameWantsMore());
+        pacer.noteFrame(frameStart, frameWantsMore());
         if (!fontPixelsReleased) {
             // The renderer made the font texture during the first frame; the CPU copy is not needed again.
             io.Fonts->ClearTexData();
