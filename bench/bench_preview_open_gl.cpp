@@ -5,8 +5,8 @@
 // In one fresh process: the client's load of a generated job, the preview's toolpath build, the first
 // frame (vertices, upload, draw), the segment and vertex counts, the peak memory of program plus
 // preview (the driver's copy of the vertices included), the frame time with the job on screen (an
-// unchanged picture, and one drawn again every frame while the view turns), and the frame time while
-// the job streams (walk, colour update, partial upload, draw).
+// unchanged picture, one drawn again every frame while the view turns, and the full detail once it
+// rests), and the frame time while the job streams (walk, colour update, partial upload, draw).
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -132,8 +132,15 @@ int main(int argc, char** argv) {
         scene.view.camera.azimuth += 0.5f;
         drawFrame(scene);
     }
-    std::printf("  frame time, job on screen      %8.1f ms  (drawn again every frame: the view turning)\n",
-                millisecondsSince(step) / frames);
+    const double turningMs = millisecondsSince(step) / frames;
+    std::printf("  frame time, job on screen      %8.1f ms  (drawn again every frame: the view turning, %.1f pictures a "
+                "second%s)\n", turningMs, 1000.0 / turningMs,
+                scene.view.lastDraw == preview::ToolpathView::DrawKind::Coarse ? ", reduced detail while it moves" : "");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the view rests: the full detail again
+    step = Clock::now();
+    drawFrame(scene);
+    std::printf("  frame time, view at rest       %8.1f ms  (the full detail drawn once the view stops)\n",
+                millisecondsSince(step));
 
     // Streaming for 10 s at 60 frames a second, 20 answered lines per frame (1200 lines a second, a fast
     // laser job), the tool at the end of the last one. Progress waits while drawing is slow, so most

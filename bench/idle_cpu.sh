@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Processor use of the real program under Xvfb over 10 s in each state: the consent dialog; the Studio
 # screen disconnected; connected to an idle virtual controller; a 1,000,000-line program loaded, idle;
-# that program streaming to the virtual controller at time scale 1. Clicks are sent with xdotool at the
+# that program streaming to the virtual controller at time scale 1, and held; a 3,000-line job streaming
+# and held. Clicks are sent with xdotool at the
 # places the Studio layout puts the widgets in a 1920 x 1080 window.
 # With "software" the X server offers no GLX, so the program runs in software renderer mode.
 # Usage: bench/idle_cpu.sh BUILD_DIR [software]   (e.g. build/release)
@@ -50,24 +51,41 @@ start_program
 printf "%-46s %s\n" "Studio, disconnected" "$(measure "$app")"
 stop_program
 
-"$vgrbl" --time-scale 1 >"$work/vgrbl.log" 2>&1 &
-pids+=($!)
-sleep 1
-awk 'BEGIN { for (i = 0; i < 1000000; ++i) printf "G1 X%.1f Y%.1f F3000\n", (i % 400) * 0.1, int(i / 400) * 0.1 }' >"$work/job.nc"
-printf '%s\n' "$work/job.nc" >"$work/cwd/.talvik_recent_files"
-start_program
-# The port combo lists the serial ports first and the virtual controller last.
-click 85 178    # the port combo
-click 85 244    # its second entry, the virtual controller
-click 85 222    # Connect
-sleep 3
-printf "%-46s %s\n" "connected to an idle virtual controller" "$(measure "$app")"
-click 216 429  # Recent files
-click 268 451  # the job
-sleep 6
-printf "%-46s %s\n" "1,000,000-line program loaded, idle" "$(measure "$app")"
-click 1361 718 # Start machining
-sleep 2
-printf "%-46s %s\n" "that program streaming (time scale 1)" "$(measure "$app")"
-import -window root "$build/screenshots/idle_cpu_streaming${2:+_$2}.png" 2>/dev/null
-stop_program
+# One job run: a fresh virtual controller, connect, open the job, (idle figures for the first run), start
+# it, streaming with the queue following, then a feed hold (Space) and the held job.
+run_job() {
+  local lines=$1 label=$2 first=$3
+  "$vgrbl" --time-scale 1 >"$work/vgrbl.log" 2>&1 &
+  local grbl=$!
+  pids+=($grbl)
+  sleep 1
+  printf '%s\n' "$work/job_$lines.nc" >"$work/cwd/.talvik_recent_files"
+  start_program
+  # The port combo lists the serial ports first and the virtual controller last.
+  click 85 178    # the port combo
+  click 85 244    # its second entry, the virtual controller
+  click 85 222    # Connect
+  sleep 3
+  [ "$first" = 1 ] && printf "%-46s %s\n" "connected to an idle virtual controller" "$(measure "$app")"
+  click 216 429  # Recent files
+  click 268 451  # the job
+  sleep 6
+  [ "$first" = 1 ] && printf "%-46s %s\n" "$label program loaded, idle" "$(measure "$app")"
+  click 1361 718 # Start machining
+  sleep 2
+  printf "%-46s %s\n" "$label program streaming (time scale 1)" "$(measure "$app")"
+  import -window root "$build/screenshots/idle_cpu_streaming_$lines${suffix}.png" 2>/dev/null
+  xdotool key space  # feed hold
+  sleep 2
+  printf "%-46s %s\n" "$label program held" "$(measure "$app")"
+  stop_program
+  kill "$grbl" 2>/dev/null; wait "$grbl" 2>/dev/null
+}
+
+suffix=${2:+_$2}
+mkdir -p "$build/screenshots"
+# 3,000 lines of 40 mm rows (minutes of cutting), and 1,000,000 lines of 0.1 mm moves (hundreds a second).
+awk 'BEGIN { for (i = 0; i < 3000; ++i) printf "G1 X%.1f Y%.1f F3000\n", (i % 2) * 40, int(i / 2) * 0.1 }' >"$work/job_3000.nc"
+awk 'BEGIN { for (i = 0; i < 1000000; ++i) printf "G1 X%.1f Y%.1f F3000\n", (i % 400) * 0.1, int(i / 400) * 0.1 }' >"$work/job_1000000.nc"
+run_job 1000000 "1,000,000-line" 1
+run_job 3000 "3,000-line" 0

@@ -3,7 +3,6 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "app/application_controller.h"
 #include "ui/click_pulse.h"
 
 namespace {
@@ -25,5 +24,5 @@ bool frameWantsMore() {
     lastHovered = g.HoveredId;
     lastPopups = g.OpenPopupStack.Size;
     animationRequested = false;
-    return busy || controller.isRunning() || controller.isMotionActive();
+    return busy;
 }

@@ -4,6 +4,7 @@
 // Asks for frames at the display's rate for a moment (an animation of a view, for example).
 void requestAnimationFrames();
 
-// Pulses, a held or dragged item, a hover or popup change, a running job or machine operation, or an
-// explicit request since the last call. A text field's blinking cursor is left to the heartbeat.
+// Pulses, a held or dragged item, a hover or popup change, or an explicit request since the last call.
+// A running job or a moving machine draws through the client's change notices (at a limited rate), a
+// text field's blinking cursor through the heartbeat.
 bool frameWantsMore();

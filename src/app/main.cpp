@@ -4,6 +4,7 @@
 #include <imgui_impl_glfw.h>
 #include <imgui_impl_opengl3.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -23,6 +24,7 @@
 #include "app/frame_activity_gui.h"
 #include "app/frame_pacer.h"
 #include "app/huge_page_malloc.h"
+#include "app/input_watch_gui.h"
 #include "app/instance_channel.h"
 #include "app/interface_scale_gui.h"
 #include "app/key_input_gui.h"
@@ -54,8 +56,13 @@ void onGlfwError(int code, const char* description) {
     std::fprintf(stderr, "GLFW Error %d: %s\n", code, description);
 }
 
+std::atomic<bool> clientNews{false};
+
 // The client's worker wakes the frame loop when something on screen may have changed.
-void wakeFrameLoop() { glfwPostEmptyEvent(); }
+void wakeFrameLoop() {
+    clientNews = true;
+    glfwPostEmptyEvent();
+}
 
 double displayInterval() {
     const GLFWvidmode* mode = glfwGetPrimaryMonitor() != nullptr ? glfwGetVideoMode(glfwGetPrimaryMonitor()) : nullptr;
@@ -174,6 +181,7 @@ int main(int argc, char** argv) {
         ImGui_ImplOpenGL3_Init("#version 130");
     }
     installKeyInput(window);
+    watchInput(window);
 
     RenderContext context;
     context.softwareMode = softwareMode;
@@ -201,18 +209,24 @@ int main(int argc, char** argv) {
     bool fontPixelsReleased = false;
     while (!glfwWindowShouldClose(window)) {
         const double wait = pacer.nextWait(glfwGetTime(), interval);
-        if (waitForWindowEvents(wait)) pacer.noteEarlyWake();
+        const unsigned long inputBefore = inputEventCount();
+        const bool early = waitForWindowEvents(wait);
+        if (inputEventCount() != inputBefore) pacer.noteInput();
+        if (clientNews.exchange(false)) pacer.noteClientChange();
+        // News from the client is drawn at a limited rate: until then, only input draws.
+        if (early && pacer.nextWait(glfwGetTime(), interval) > 0.0) continue;
         // No vertical sync holds software frames back: input alone must not draw them back to back.
         const double hold = softwareMode ? pacer.holdBeforeFrame(glfwGetTime(), kSoftwareFrameGap) : 0.0;
         if (hold > 0.0) {
             std::this_thread::sleep_for(std::chrono::duration<double>(hold));
             glfwPollEvents();
         }
+        const double frameStart = glfwGetTime();  // the pace counts from the start: a slow frame does not slow it
         if (!context.rendering) renderFrame(context);
         showProgramInTitle(window, baseTitle);
         if (takeHandOverArrival()) glfwFocusWindow(window);  // the file manager's double-click shows its window
         if (releaseHeldKeys(window)) requestAnimationFrames();  // the next frame sees the key up
-        pacer.noteFrame(glfwGetTime(), frameWantsMore());
+        pacer.noteFrame(frameStart, frameWantsMore());
         if (!fontPixelsReleased) {
             // The renderer made the font texture during the first frame; the CPU copy is not needed again.
             io.Fonts->ClearTexData();

@@ -1,6 +1,7 @@
 #include "app/paint_damage.h"
 
 #include <algorithm>
+#include <cmath>
 
 void PaintRect::add(const PaintRect& other) {
     if (other.empty()) return;
@@ -14,8 +15,78 @@ void PaintRect::add(const PaintRect& other) {
     y1 = std::max(y1, other.y1);
 }
 
-PaintRect PaintDamage::update(std::vector<DrawnWindow> windows) {
-    PaintRect damage;
+namespace {
+
+float areaOf(const PaintRect& r) { return r.empty() ? 0.0f : (r.x1 - r.x0) * (r.y1 - r.y0); }
+
+bool overlap(const PaintRect& a, const PaintRect& b) {
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+PaintRect joined(PaintRect a, const PaintRect& b) {
+    a.add(b);
+    return a;
+}
+
+// Painting the bounding box instead of the two costs the area it adds; a quarter more is worth one
+// paint less.
+bool worthJoining(const PaintRect& a, const PaintRect& b) {
+    return overlap(a, b) || areaOf(joined(a, b)) <= 1.25f * (areaOf(a) + areaOf(b));
+}
+
+}  // namespace
+
+void DamageRegion::add(const PaintRect& rect) {
+    if (rect.empty()) return;
+    // Whole pixels: rectangles that do not overlap as pixels never share one.
+    PaintRect merged{std::floor(rect.x0), std::floor(rect.y0), std::ceil(rect.x1), std::ceil(rect.y1)};
+    // Joining can make a rectangle that reaches others: join until none is worth it.
+    for (bool again = true; again;) {
+        again = false;
+        for (std::size_t i = 0; i < rects_.size(); ++i) {
+            if (!worthJoining(merged, rects_[i])) continue;
+            merged.add(rects_[i]);
+            rects_.erase(rects_.begin() + std::ptrdiff_t(i));
+            again = true;
+            break;
+        }
+    }
+    rects_.push_back(merged);
+    while (rects_.size() > kMostRects) {
+        // Too many pieces: the pair whose box adds the least area becomes one.
+        std::size_t bestA = 0, bestB = 1;
+        float bestGrowth = -1;
+        for (std::size_t a = 0; a < rects_.size(); ++a) {
+            for (std::size_t b = a + 1; b < rects_.size(); ++b) {
+                const float growth = areaOf(joined(rects_[a], rects_[b])) - areaOf(rects_[a]) - areaOf(rects_[b]);
+                if (bestGrowth < 0 || growth < bestGrowth) {
+                    bestGrowth = growth;
+                    bestA = a;
+                    bestB = b;
+                }
+            }
+        }
+        const PaintRect box = joined(rects_[bestA], rects_[bestB]);
+        rects_.erase(rects_.begin() + std::ptrdiff_t(bestB));
+        rects_.erase(rects_.begin() + std::ptrdiff_t(bestA));
+        add(box);
+    }
+}
+
+PaintRect DamageRegion::bounds() const {
+    PaintRect box;
+    for (const PaintRect& r : rects_) box.add(r);
+    return box;
+}
+
+float DamageRegion::area() const {
+    float total = 0;
+    for (const PaintRect& r : rects_) total += areaOf(r);
+    return total;
+}
+
+DamageRegion PaintDamage::update(std::vector<DrawnWindow> windows) {
+    DamageRegion damage;
     std::vector<bool> matched(last_.size(), false);
     for (const DrawnWindow& window : windows) {
         const auto before = std::find_if(last_.begin(), last_.end(),
@@ -27,7 +98,7 @@ PaintRect PaintDamage::update(std::vector<DrawnWindow> windows) {
         matched[static_cast<std::size_t>(before - last_.begin())] = true;
         if (before->hash == window.hash && before->rect == window.rect) continue;
         if (window.compared) {
-            damage.add(window.changed);
+            for (const PaintRect& r : window.changed.rects()) damage.add(r);
         } else {
             damage.add(before->rect);
             damage.add(window.rect);

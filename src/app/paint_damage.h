@@ -2,6 +2,7 @@
 // since the last painted frame, where they were and where they are now.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,24 @@ struct PaintRect {
     bool operator==(const PaintRect& o) const { return x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1; }
 };
 
+// A few rectangles of whole pixels to paint again. Rectangles that overlap, or lie so close that painting their
+// bounding box costs little more than painting both, are joined; far apart ones stay apart (a
+// changing 3D view at the top and the command queue at the bottom of a column are two rectangles,
+// not the column).
+class DamageRegion {
+public:
+    static constexpr std::size_t kMostRects = 6;
+
+    void add(const PaintRect& rect);
+    const std::vector<PaintRect>& rects() const { return rects_; }
+    bool empty() const { return rects_.empty(); }
+    PaintRect bounds() const;
+    float area() const;  // of the rectangles, which never overlap after joining
+
+private:
+    std::vector<PaintRect> rects_;
+};
+
 // One window's drawing in a frame: its name, a hash of what it draws (with its place in the drawing
 // order), and the rectangle it can touch. When the drawing was compared with the last frame's in
 // detail, `changed` holds what differs (`compared`), and only that is painted again.
@@ -21,14 +40,14 @@ struct DrawnWindow {
     unsigned long long hash = 0;
     PaintRect rect;
     bool compared = false;
-    PaintRect changed;
+    DamageRegion changed;
 };
 
 class PaintDamage {
 public:
-    // The rectangle to paint again for this frame's windows, given those of the last call. Windows
-    // that changed, moved, appeared or vanished count with their old and new rectangles.
-    PaintRect update(std::vector<DrawnWindow> windows);
+    // What to paint again for this frame's windows, given those of the last call. Windows that
+    // changed, moved, appeared or vanished count with their old and new rectangles.
+    DamageRegion update(std::vector<DrawnWindow> windows);
 
 private:
     std::vector<DrawnWindow> last_;

@@ -56,7 +56,7 @@ int commandAt(const Side& side, int position) {
 }
 
 void addUnlikeTriangles(const Side& side, const Side& other, int vertexStart, int vertexEnd, int indexStart,
-                        int indexEnd, PaintRect& area) {
+                        int indexEnd, DamageRegion& area) {
     for (int c = 0; c < side.commandCount; ++c) {
         const ImDrawCmd& command = side.commands[c];
         const int first = static_cast<int>(command.IdxOffset), last = first + static_cast<int>(command.ElemCount);
@@ -83,7 +83,7 @@ void addUnlikeTriangles(const Side& side, const Side& other, int vertexStart, in
 
 // What changed in a window's drawing since the last frame: the triangles not drawn alike. False when
 // the commands differ in more than how much they draw (then the whole window counts as changed).
-bool changedArea(const DrawingCopy& before, const ImDrawList& now, PaintRect& area) {
+bool changedArea(const DrawingCopy& before, const ImDrawList& now, DamageRegion& area) {
     if (before.commands.size() != static_cast<std::size_t>(now.CmdBuffer.Size)) return false;
     for (int c = 0; c < now.CmdBuffer.Size; ++c) {
         const ImDrawCmd& a = before.commands[static_cast<std::size_t>(c)];
@@ -120,6 +120,25 @@ bool changedArea(const DrawingCopy& before, const ImDrawList& now, PaintRect& ar
     return true;
 }
 
+// Where a window's drawing shows the texture: the box of the triangles that sample it, within their clips.
+PaintRect textureArea(const ImDrawList& list, ImTextureID texture) {
+    PaintRect area;
+    for (const ImDrawCmd& command : list.CmdBuffer) {
+        if (command.UserCallback != nullptr || command.TextureId != texture) continue;
+        PaintRect box;
+        for (unsigned int k = 0; k < command.ElemCount; ++k) {
+            const unsigned int at = command.VtxOffset + list.IdxBuffer[static_cast<int>(command.IdxOffset + k)];
+            if (at >= static_cast<unsigned int>(list.VtxBuffer.Size)) continue;
+            const ImVec2 p = list.VtxBuffer[static_cast<int>(at)].pos;
+            box.add(PaintRect{p.x - 1.0f, p.y - 1.0f, p.x + 1.0f, p.y + 1.0f});
+        }
+        const ImVec4& clip = command.ClipRect;
+        area.add(PaintRect{std::max(box.x0, clip.x), std::max(box.y0, clip.y), std::min(box.x1, clip.z),
+                           std::min(box.y1, clip.w)});
+    }
+    return area;
+}
+
 // The drawings' names: their windows', with a count added to a name seen again, so each is unique.
 std::vector<std::string> drawingNames(const ImDrawData& data) {
     std::vector<std::string> names;
@@ -148,10 +167,12 @@ std::vector<DrawnWindow> drawnWindows(const ImDrawData& data, const std::vector<
             window.rect.add(PaintRect{command.ClipRect.x, command.ClipRect.y, command.ClipRect.z, command.ClipRect.w});
             redrawn = redrawn || (redrawnTexture != nullptr && command.TextureId == redrawnTexture);
         }
-        // A window showing a redrawn texture differs from every earlier paint of it.
+        // A window showing a redrawn texture differs from every earlier paint of it, but only where
+        // the texture lies when the rest compares.
         window.hash = listHash(list, i, redrawn) ^ (redrawn ? paintNumber : 0);
         const auto last = before.find(window.name);
-        if (!redrawn && last != before.end()) window.compared = changedArea(last->second, list, window.changed);
+        if (last != before.end()) window.compared = changedArea(last->second, list, window.changed);
+        if (redrawn && window.compared) window.changed.add(textureArea(list, redrawnTexture));
         windows.push_back(std::move(window));
     }
     return windows;
@@ -184,28 +205,33 @@ bool ensurePicture(PartialPaint& paint, int width, int height) {
     return true;
 }
 
-// Limits every command to the damage (in interface coordinates); commands outside it are skipped.
-// Returns the clip rectangles as they were, for restoreClips.
-std::vector<ImVec4> clipToDamage(ImDrawData& data, const PaintRect& damage) {
-    std::vector<ImVec4> original;
+// Splits every command into one per damage rectangle it reaches (in interface coordinates), clipped
+// to it; commands outside every rectangle are left out. The rectangles do not overlap, so no pixel
+// is drawn twice. Returns the command lists as they were, for restoreCommands.
+std::vector<ImVector<ImDrawCmd>> splitToDamage(ImDrawData& data, const std::vector<PaintRect>& damage) {
+    std::vector<ImVector<ImDrawCmd>> original(static_cast<std::size_t>(data.CmdListsCount));
     for (int i = 0; i < data.CmdListsCount; ++i) {
-        for (ImDrawCmd& command : data.CmdLists[i]->CmdBuffer) {
-            original.push_back(command.ClipRect);
-            if (command.UserCallback != nullptr) continue;
-            ImVec4& clip = command.ClipRect;
-            clip = ImVec4(std::max(clip.x, damage.x0), std::max(clip.y, damage.y0), std::min(clip.z, damage.x1),
-                          std::min(clip.w, damage.y1));
-            if (clip.z <= clip.x || clip.w <= clip.y) clip = ImVec4(0, 0, 0, 0);
+        ImVector<ImDrawCmd>& commands = data.CmdLists[i]->CmdBuffer;
+        original[static_cast<std::size_t>(i)].swap(commands);
+        for (const ImDrawCmd& command : original[static_cast<std::size_t>(i)]) {
+            if (command.UserCallback != nullptr) {
+                commands.push_back(command);
+                continue;
+            }
+            for (const PaintRect& rect : damage) {
+                const ImVec4& clip = command.ClipRect;
+                ImDrawCmd part = command;
+                part.ClipRect = ImVec4(std::max(clip.x, rect.x0), std::max(clip.y, rect.y0), std::min(clip.z, rect.x1),
+                                       std::min(clip.w, rect.y1));
+                if (part.ClipRect.z > part.ClipRect.x && part.ClipRect.w > part.ClipRect.y) commands.push_back(part);
+            }
         }
     }
     return original;
 }
 
-void restoreClips(ImDrawData& data, const std::vector<ImVec4>& original) {
-    std::size_t at = 0;
-    for (int i = 0; i < data.CmdListsCount; ++i) {
-        for (ImDrawCmd& command : data.CmdLists[i]->CmdBuffer) command.ClipRect = original[at++];
-    }
+void restoreCommands(ImDrawData& data, std::vector<ImVector<ImDrawCmd>>& original) {
+    for (int i = 0; i < data.CmdListsCount; ++i) data.CmdLists[i]->CmdBuffer.swap(original[static_cast<std::size_t>(i)]);
 }
 
 }  // namespace
@@ -219,33 +245,45 @@ bool paintChanged(PartialPaint& paint, ImDrawData* data, const float clearColour
     if (!ensurePicture(paint, width, height)) return false;
 
     const std::vector<std::string> names = drawingNames(*data);
-    PaintRect damage = paint.damage.update(drawnWindows(*data, names, paint.drawings, redrawnTexture, ++paint.paints));
+    DamageRegion changed = paint.damage.update(drawnWindows(*data, names, paint.drawings, redrawnTexture, ++paint.paints));
     paint.drawings.clear();
     for (int i = 0; i < data->CmdListsCount; ++i) paint.drawings.emplace(names[static_cast<std::size_t>(i)], copyOf(*data->CmdLists[i]));
     const PaintRect whole{data->DisplayPos.x, data->DisplayPos.y, data->DisplayPos.x + data->DisplaySize.x,
                           data->DisplayPos.y + data->DisplaySize.y};
-    if (everything || fresh) damage = whole;
-    // Whole pixels, inside the window.
-    damage = PaintRect{std::max(whole.x0, std::floor(damage.x0)), std::max(whole.y0, std::floor(damage.y0)),
-                       std::min(whole.x1, std::ceil(damage.x1)), std::min(whole.y1, std::ceil(damage.y1))};
+    if (everything || fresh) {
+        changed = DamageRegion();
+        changed.add(whole);
+    }
+    // Inside the window (the region's rectangles are whole pixels already).
+    std::vector<PaintRect> damage;
+    for (const PaintRect& r : changed.rects()) {
+        const PaintRect inside{std::max(whole.x0, r.x0), std::max(whole.y0, r.y0), std::min(whole.x1, r.x1),
+                               std::min(whole.y1, r.y1)};
+        if (!inside.empty()) damage.push_back(inside);
+    }
 
     const preview::GlApi& gl = *preview::glApi();
     const ImVec2 scale = data->FramebufferScale;
-    const int x0 = static_cast<int>((damage.x0 - whole.x0) * scale.x), x1 = static_cast<int>((damage.x1 - whole.x0) * scale.x);
-    const int y0 = static_cast<int>((damage.y0 - whole.y0) * scale.y), y1 = static_cast<int>((damage.y1 - whole.y0) * scale.y);
-    paint.lastPainted = damage.empty() ? PaintRect{} : PaintRect{float(x0), float(y0), float(x1), float(y1)};
+    paint.lastPainted = PaintRect{};
+    paint.lastPaintedArea = 0;
     gl.bindFramebuffer(GL_FRAMEBUFFER, paint.framebuffer);
     if (!damage.empty()) {
         glViewport(0, 0, width, height);
         glEnable(GL_SCISSOR_TEST);
-        glScissor(x0, height - y1, x1 - x0, y1 - y0);
         glClearColor(clearColour[0] * clearColour[3], clearColour[1] * clearColour[3], clearColour[2] * clearColour[3],
                      clearColour[3]);
-        glClear(GL_COLOR_BUFFER_BIT);
+        for (const PaintRect& r : damage) {
+            const int x0 = static_cast<int>((r.x0 - whole.x0) * scale.x), x1 = static_cast<int>((r.x1 - whole.x0) * scale.x);
+            const int y0 = static_cast<int>((r.y0 - whole.y0) * scale.y), y1 = static_cast<int>((r.y1 - whole.y0) * scale.y);
+            glScissor(x0, height - y1, x1 - x0, y1 - y0);
+            glClear(GL_COLOR_BUFFER_BIT);
+            paint.lastPainted.add(PaintRect{float(x0), float(y0), float(x1), float(y1)});
+            paint.lastPaintedArea += float(x1 - x0) * float(y1 - y0);
+        }
         glDisable(GL_SCISSOR_TEST);
-        const std::vector<ImVec4> clips = clipToDamage(*data, damage);
+        std::vector<ImVector<ImDrawCmd>> commands = splitToDamage(*data, damage);
         ImGui_ImplOpenGL3_RenderDrawData(data);
-        restoreClips(*data, clips);
+        restoreCommands(*data, commands);
     }
     gl.bindFramebuffer(GL_READ_FRAMEBUFFER, paint.framebuffer);
     gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);

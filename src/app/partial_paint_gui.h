@@ -27,7 +27,8 @@ struct PartialPaint {
     PaintDamage damage;
     unsigned long long paints = 0;  // calls so far
     std::map<std::string, DrawingCopy> drawings;  // by window, from the last painted frame
-    PaintRect lastPainted;  // what the last call painted again (framebuffer pixels), for tests
+    PaintRect lastPainted;  // the box around what the last call painted again (framebuffer pixels), for tests
+    float lastPaintedArea = 0;  // the pixels it painted again
 };
 
 // Paints the frame's draw data into the kept picture, the whole of it when `everything`, the size

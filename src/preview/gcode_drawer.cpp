@@ -107,6 +107,7 @@ size_t GcodeDrawer::runEnd(size_t first) const {
 // Drawing starts after the first segment whose end has numeric X and Y: that segment and the ones
 // before it only set where the path begins.
 void GcodeDrawer::rebuild() {
+    ++rebuilds_;
     rebuildPending_ = false;
     uploadOfRebuildDue_ = false;
     pendingChanges.clear();
@@ -116,6 +117,7 @@ void GcodeDrawer::rebuild() {
     triangles.clear();
     toolOrder_.clear();
     paletteSlot_.fill(-1);
+    passedVertices_ = 0;
     if (!toolpath) return;
     ToolpathSegments& segments = toolpath->segments;
     const size_t n = segments.size();
@@ -146,6 +148,8 @@ void GcodeDrawer::rebuild() {
         lines.push_back(makeVertex(drawnPoint(end.end), colour, type, data));
         i = last + 1;
     }
+    passedVertices_ = 0;
+    extendPassed(0);
 }
 
 // The palette goes to the tools in the order the drawn segments first cut with them.
@@ -183,7 +187,20 @@ void GcodeDrawer::updateColours() {
         highest = std::max(highest, size_t(segment.vertexIndex));
     }
     pendingChanges.clear();
-    if (lowest <= highest) markDirty(lowest, highest + 2);
+    if (lowest <= highest) {
+        ++recolours_;
+        markDirty(lowest, highest + 2);
+        extendPassed(lowest);
+    }
+}
+
+void GcodeDrawer::extendPassed(size_t from) {
+    passedVertices_ = std::min(passedVertices_, from - from % 2);
+    while (passedVertices_ + 1 < lines.size()) {
+        const float* c = lines[passedVertices_].colour;
+        if (c[0] != passedColour.r || c[1] != passedColour.g || c[2] != passedColour.b) break;
+        passedVertices_ += 2;
+    }
 }
 
 }  // namespace preview

@@ -34,6 +34,11 @@ public:
     void flagIfChanged();
 
     Rgb colourFor(const ToolpathSegment& segment) const;
+    // The leading line vertices in the passed colour: the job's passed part, drawn on top.
+    size_t linesOnTop() const override { return passedVertices_; }
+    // Count the full rebuilds and the colour updates so far.
+    uint64_t rebuildCount() const { return rebuilds_; }
+    uint64_t colourCount() const { return recolours_; }
 
     // Cuts in one palette colour per tool (in the order the program first cuts with each), or all in the
     // normal colour; rapids and passed segments keep theirs. A change rebuilds the vertices at the next
@@ -56,6 +61,8 @@ private:
     void updateColours();
     size_t runEnd(size_t first) const;  // index of the last segment merged into the run starting at first
     void orderTools(size_t first);
+    // Moves passedVertices_ back to `from` when that is before it, then on over passed vertex pairs.
+    void extendPassed(size_t from);
 
     bool colourByTool_ = false;
     std::vector<int16_t> toolOrder_;
@@ -67,6 +74,9 @@ private:
     std::array<int16_t, 256> paletteSlot_ = noSlots();  // by T number: index in toolOrder_, or -1
     bool rebuildPending_ = true;
     bool uploadOfRebuildDue_ = false;
+    size_t passedVertices_ = 0;
+    uint64_t rebuilds_ = 0;
+    uint64_t recolours_ = 0;
 };
 
 }  // namespace preview

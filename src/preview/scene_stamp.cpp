@@ -9,6 +9,8 @@ namespace {
 constexpr double kSlowDrawSeconds = 0.05;
 constexpr double kSlowDrawSpacing = 3;
 constexpr size_t kSoftwareSmoothingVertices = 100000;
+constexpr double kRestSeconds = 0.25;
+constexpr double kMovingFrameSeconds = 1.0 / 20.0;
 
 }  // namespace
 
@@ -16,6 +18,10 @@ bool redrawDue(bool viewChanged, bool contentChanged, double secondsSinceLastDra
     if (viewChanged) return true;
     if (!contentChanged) return false;
     return lastDrawSeconds <= kSlowDrawSeconds || secondsSinceLastDraw >= kSlowDrawSpacing * lastDrawSeconds;
+}
+
+bool coarseDetailDue(double secondsSinceViewChange, double fullDetailDrawSeconds) {
+    return secondsSinceViewChange < kRestSeconds && fullDetailDrawSeconds > kMovingFrameSeconds;
 }
 
 bool isSoftwareRasteriser(const char* renderer) {

@@ -37,6 +37,11 @@ inline bool operator!=(const SceneStamp& a, const SceneStamp& b) { return !(a ==
 // duration has passed since it, so the rest of the interface keeps most of the time while a job streams.
 bool redrawDue(bool viewChanged, bool contentChanged, double secondsSinceLastDraw, double lastDrawSeconds);
 
+// Whether to draw the reduced level of detail: while the view moves (it changed less than 0.25 s ago)
+// and only when the last picture at full detail took longer than a frame at 20 pictures a second.
+// Once the view rests the full detail is drawn again.
+bool coarseDetailDue(double secondsSinceViewChange, double fullDetailDrawSeconds);
+
 // Whether the OpenGL renderer string names a software rasteriser (Mesa's llvmpipe, softpipe, swrast).
 bool isSoftwareRasteriser(const char* renderer);
 // Lines are smoothed when antialiasing is on, except in a software rasteriser for scenes of more than

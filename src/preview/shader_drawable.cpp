@@ -43,4 +43,10 @@ void ShaderDrawable::markDirty(size_t first, size_t end) {
     dirtyEnd_ = std::max(dirtyEnd_, end);
 }
 
+VertexChanges ShaderDrawable::takeChanges() {
+    const VertexChanges taken = changes_;
+    changes_ = VertexChanges();
+    return taken;
+}
+
 }  // namespace preview

@@ -34,6 +34,14 @@ struct Rgb {
 Vertex makeVertex(const Vec3f& position, const Rgb& colour, VertexType type = VertexLine,
                   const Vec3f& data = Vec3f());
 
+// What a drawable's uploads changed since the view last took note: the whole array, or line vertices
+// [first, end) rewritten in place.
+struct VertexChanges {
+    bool whole = false;
+    size_t first = 0, end = 0;
+    bool any() const { return whole || first < end; }
+};
+
 class ShaderDrawable {
 public:
     ShaderDrawable() = default;
@@ -54,11 +62,20 @@ public:
     // are named by markDirty instead, for a partial upload.
     virtual bool updateData() { return false; }
 
+    // Line vertices [0, n) are drawn after the other lines, on top of them (a toolpath's passed part,
+    // so that newly passed segments can be drawn over a kept picture with the same result).
+    virtual size_t linesOnTop() const { return 0; }
+
     // OpenGL side: upload (creates the buffer on first use, then the whole array or the dirty range),
-    // draw, and delete the buffer and vertex array.
+    // draw (lines [linesOnTop(), end) before [0, linesOnTop())), draw only the line vertices
+    // [first, end), and delete the buffer and vertex array.
     void upload();
     void draw();
+    void drawLines(size_t first, size_t end);
     void releaseBuffers();
+
+    // What the uploads changed since the last call.
+    VertexChanges takeChanges();
 
     void setScale(double s);
 
@@ -74,6 +91,7 @@ public:
     Mat4 modelMatrix;
     double scale = 1.0;
     bool needsUpload = true;
+    bool overlay = false;  // drawn over the kept picture of the others each time (the tool marker)
     unsigned int vertexBuffer = 0;
     unsigned int vertexArray = 0;
 
@@ -84,6 +102,7 @@ protected:
 private:
     size_t dirtyFirst_ = 0;
     size_t dirtyEnd_ = 0;
+    VertexChanges changes_;
 };
 
 }  // namespace preview

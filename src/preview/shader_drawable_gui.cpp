@@ -2,6 +2,7 @@
 #include "preview/gl_api_gui.h"
 #include "preview/shader_drawable.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace preview {
@@ -55,7 +56,11 @@ void ShaderDrawable::upload() {
         gl->bufferData(GL_ARRAY_BUFFER, GLsizeiptr(whole->size() * sizeof(Vertex)),
                        whole->empty() ? nullptr : whole->data(), GL_STATIC_DRAW);
         setAttributePointers(*gl);
+        changes_.whole = true;
     } else if (dirtyFirst() < dirtyEnd()) {
+        const bool first = changes_.first >= changes_.end;
+        changes_.first = first ? dirtyFirst() : std::min(changes_.first, dirtyFirst());
+        changes_.end = first ? dirtyEnd() : std::max(changes_.end, dirtyEnd());
         gl->bufferSubData(GL_ARRAY_BUFFER, GLintptr((triangles.size() + dirtyFirst()) * sizeof(Vertex)),
                           GLsizeiptr((dirtyEnd() - dirtyFirst()) * sizeof(Vertex)), &lines[dirtyFirst()]);
     }
@@ -78,9 +83,27 @@ void ShaderDrawable::draw() {
     if (triangleCount > 0) glDrawArrays(GL_TRIANGLES, 0, triangleCount);
     if (lineCount > 0) {
         glLineWidth(GLfloat(lineWidth));
-        glDrawArrays(GL_LINES, triangleCount, lineCount);
+        const GLsizei onTop = std::min(GLsizei(linesOnTop()), lineCount);
+        if (onTop < lineCount) glDrawArrays(GL_LINES, triangleCount + onTop, lineCount - onTop);
+        if (onTop > 0) glDrawArrays(GL_LINES, triangleCount, onTop);
     }
     if (!points.empty()) glDrawArrays(GL_POINTS, triangleCount + lineCount, GLsizei(points.size()));
+    if (vertexArray) gl->bindVertexArray(0);
+    else gl->bindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void ShaderDrawable::drawLines(size_t first, size_t end) {
+    const GlApi* gl = glApi();
+    end = std::min(end, lines.size());
+    if (!visible || !gl || first >= end) return;
+    if (vertexArray) {
+        gl->bindVertexArray(vertexArray);
+    } else {
+        gl->bindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+        setAttributePointers(*gl);
+    }
+    glLineWidth(GLfloat(lineWidth));
+    glDrawArrays(GL_LINES, GLint(triangles.size() + first), GLsizei(end - first));
     if (vertexArray) gl->bindVertexArray(0);
     else gl->bindBuffer(GL_ARRAY_BUFFER, 0);
 }

@@ -7,6 +7,9 @@ namespace preview {
 
 ToolpathScene::ToolpathScene() {
     gcodeDrawer.toolpath = &toolpath;
+    toolDrawer.overlay = true;  // it moves all the time: drawn over the kept picture of the rest
+    view.detailed = &gcodeDrawer;
+    view.coarse = &coarseToolpath;
     view.addDrawable(&originDrawer);
     view.addDrawable(&gcodeDrawer);
     view.addDrawable(&toolDrawer);
@@ -25,6 +28,7 @@ void followClient(ToolpathScene& scene, CncController& client) {
         scene.progress.update(scene.toolpath, scene.program.generation(), client.getLinesAcked(), tool);
     scene.gcodeDrawer.addColourChanges(changed);
     scene.gcodeDrawer.flagIfChanged();
+    scene.coarseToolpath.follow();
 }
 
 void buildAhead(ToolpathScene& scene, const std::vector<ProgramLine>& lines, uint64_t generation) {

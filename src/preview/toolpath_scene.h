@@ -9,6 +9,7 @@
 #include "gcode/toolpath.h"
 #include "grbl/background_program_load.h"
 #include "grbl/cnc_controller.h"
+#include "preview/coarse_toolpath.h"
 #include "preview/gcode_drawer.h"
 #include "preview/height_map_drawer.h"
 #include "preview/origin_drawer.h"
@@ -25,6 +26,7 @@ struct ToolpathScene {
 
     Toolpath toolpath;
     GcodeDrawer gcodeDrawer;
+    CoarseToolpath coarseToolpath{gcodeDrawer};  // drawn in its place while the view moves, when that is slow
     OriginDrawer originDrawer;
     ToolDrawer toolDrawer;
     HeightMapDrawer heightMapDrawer;  // the map jobs follow, when there is one

@@ -25,7 +25,21 @@ public:
     // True without drawing for a target under 8 pixels. The target keeps its picture: a scene that
     // looks the same as when it was last drawn (same matrices, switches and drawables, nothing to
     // upload) is not drawn again, and new content waits while drawing is slow (see redrawDue).
+    // A picture of the drawables other than the overlays is kept as well: while the camera rests,
+    // a frame copies it and draws the overlays (the tool) over it, after drawing into it only the
+    // lines newly passed by a job, when that gives the same picture as drawing it all again.
     bool renderTarget(int width, int height, double now);
+
+    // While the view moves and a picture at full detail is slow (see coarseDetailDue), `coarse` is
+    // drawn in place of `detailed`, both owned elsewhere; the full detail once the view rests.
+    ShaderDrawable* detailed = nullptr;
+    ShaderDrawable* coarse = nullptr;
+    // The picture shows the reduced detail: frames must go on until the view rests and the full one is drawn.
+    bool coarseShown() const { return coarseShown_; }
+
+    // What the last drawing renderTarget did.
+    enum class DrawKind { None, Whole, Passed, Overlays, Coarse };
+    DrawKind lastDraw = DrawKind::None;
 
     void addDrawable(ShaderDrawable* drawable) { drawables.push_back(drawable); }
     void fitTo(const ShaderDrawable* drawer) { camera.fitTo(drawer, targetWidth, targetHeight); }
@@ -62,14 +76,31 @@ public:
     Mat4 view;
 
 private:
+    enum class Layer { All, Kept, Overlays };
     bool ensureProgram();
     bool ensureFramebuffer(int width, int height);
-    void drawScene(int width, int height);
+    bool ensureBase(int width, int height);
+    void clearTarget(int width, int height);
+    void beginDrawing(bool smooth);
+    void endDrawing();
+    void drawDrawables(Layer layer);
+    bool keptPictureFollows(bool smooth, std::vector<VertexChanges>& ranges);
 
     SceneStamp drawnStamp_;
     bool drawn_ = false;  // the target holds a picture of drawnStamp_
     double lastDrawStart_ = 0;    // seconds on the steady clock
     double lastDrawSeconds_ = 0;  // how long that draw took, the renderer's work included
+    // The kept picture of the drawables other than the overlays, with each drawable's linesOnTop() then.
+    unsigned int baseFramebuffer_ = 0;
+    unsigned int baseTexture_ = 0;
+    int baseWidth_ = 0;
+    int baseHeight_ = 0;
+    bool baseValid_ = false;
+    std::vector<size_t> baseTops_;
+    double lastViewChange_ = 0;    // seconds on the steady clock
+    double fullDetailSeconds_ = 0;  // how long the last whole picture at full detail took
+    bool coarseShown_ = false;
+    bool interacting_ = false;  // the mouse turned, panned or zoomed the view in the last frame
 };
 
 }  // namespace preview

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "preview/gl_api_gui.h"
 #include "preview/shader_sources.h"
@@ -120,23 +121,35 @@ bool ToolpathView::ensureFramebuffer(int width, int height) {
     return status == GL_FRAMEBUFFER_COMPLETE;
 }
 
-void ToolpathView::drawScene(int width, int height) {
-    const GlApi& gl = *glApi();
-    glViewport(0, 0, width, height);
-    glClearColor(clearColour[0], clearColour[1], clearColour[2], 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_PROGRAM_POINT_SIZE);
-    if (!program) return;
+bool ToolpathView::ensureBase(int width, int height) {
+    const GlApi* gl = glApi();
+    if (!gl) return false;
+    if (baseFramebuffer_ && baseWidth_ == width && baseHeight_ == height) return true;
+    baseValid_ = false;
+    if (baseTexture_) glDeleteTextures(1, &baseTexture_);
+    if (!baseFramebuffer_) gl->genFramebuffers(1, &baseFramebuffer_);
+    glGenTextures(1, &baseTexture_);
+    glBindTexture(GL_TEXTURE_2D, baseTexture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    gl->bindFramebuffer(GL_FRAMEBUFFER, baseFramebuffer_);
+    gl->framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, baseTexture_, 0);
+    const bool complete = gl->checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    gl->bindFramebuffer(GL_FRAMEBUFFER, 0);
+    baseWidth_ = width;
+    baseHeight_ = height;
+    return complete;
+}
 
+void ToolpathView::beginDrawing(bool smooth) {
+    const GlApi& gl = *glApi();
+    glEnable(GL_PROGRAM_POINT_SIZE);
     gl.useProgram(program);
     loadMatrix(gl, uniformProjection, projection);
     loadMatrix(gl, uniformView, view);
-    size_t vertices = 0;
-    for (ShaderDrawable* drawable : drawables) {
-        if (drawable->needsUpload) drawable->upload();
-        vertices += drawable->visible ? drawable->vertexCount() : 0;
-    }
-    if (smoothLines(antialiasing, softwareRasteriser, vertices)) {
+    if (smooth) {
         glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
         glHint(GL_POINT_SMOOTH_HINT, GL_NICEST);
         glEnable(GL_LINE_SMOOTH);
@@ -145,17 +158,49 @@ void ToolpathView::drawScene(int width, int height) {
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     }
     if (depthTest) glEnable(GL_DEPTH_TEST);
-    for (ShaderDrawable* drawable : drawables) {
-        if (!drawable->visible) continue;
-        loadMatrix(gl, uniformModel, drawable->modelMatrix);
-        drawable->draw();
-    }
-    gl.useProgram(0);
+}
+
+void ToolpathView::endDrawing() {
+    glApi()->useProgram(0);
     glDisable(GL_LINE_SMOOTH);
     glDisable(GL_POINT_SMOOTH);
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
-    vertexCount = int(vertices);
+}
+
+void ToolpathView::drawDrawables(Layer layer) {
+    for (ShaderDrawable* drawable : drawables) {
+        if (!drawable->visible) continue;
+        if ((layer == Layer::Kept && drawable->overlay) || (layer == Layer::Overlays && !drawable->overlay)) continue;
+        loadMatrix(*glApi(), uniformModel, drawable->modelMatrix);
+        drawable->draw();
+    }
+}
+
+void ToolpathView::clearTarget(int width, int height) {
+    glViewport(0, 0, width, height);
+    glClearColor(clearColour[0], clearColour[1], clearColour[2], 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+// Whether the kept picture can be brought up to date by drawing only what the uploads changed: lines
+// that are all on top now (the passed part did not shrink), drawn unsmoothed (smoothed edges would
+// blend over the old colour). Takes the drawables' changes; fills `ranges` (per drawable).
+bool ToolpathView::keptPictureFollows(bool smooth, std::vector<VertexChanges>& ranges) {
+    bool follows = baseValid_ && baseTops_.size() == drawables.size();
+    ranges.assign(drawables.size(), VertexChanges());
+    for (size_t i = 0; i < drawables.size(); ++i) {
+        ShaderDrawable* drawable = drawables[i];
+        const VertexChanges changes = drawable->takeChanges();
+        if (drawable->overlay || !changes.any()) continue;
+        // Lines already on top in the kept picture may be rewritten too (another member of a merged
+        // run passed): on top every line has the passed colour, so their order does not matter.
+        const bool onTopNow = follows && !changes.whole && !smooth && drawable->linesOnTop() >= baseTops_[i] &&
+                              changes.end <= drawable->linesOnTop();
+        follows = follows && onTopNow;
+        ranges[i] = changes;
+    }
+    return follows;
 }
 
 bool ToolpathView::renderTarget(int width, int height, double now) {
@@ -167,16 +212,99 @@ bool ToolpathView::renderTarget(int width, int height, double now) {
     view = camera.view();
     SceneStamp stamp = sceneStamp(projection, view, clearColour, antialiasing, depthTest, drawables);
     const bool viewChanged = !drawn_ || stamp != drawnStamp_;
-    bool contentChanged = false;
-    for (const ShaderDrawable* drawable : drawables) contentChanged = contentChanged || drawable->needsUpload;
     const double start = steadySeconds();
-    if (!redrawDue(viewChanged, contentChanged, start - lastDrawStart_, lastDrawSeconds_)) return true;
+    // A view moves while the mouse turns, pans or zooms it, a preset transition runs, or changes follow
+    // each other closely (measured from the end of the last changed picture); a single change (a fit
+    // after a load) is no move.
+    const bool moving = interacting_ || camera.animating;
+    const double sinceChange = moving ? 0.0 : start - lastViewChange_;
+    const bool changedFromPicture = viewChanged && drawn_;
+    const bool coarseNow = drawn_ && coarse && detailed && (viewChanged || coarseShown_) &&
+                           coarseDetailDue(sinceChange, fullDetailSeconds_);
+    bool contentChanged = coarseNow && coarse->needsUpload;
+    for (const ShaderDrawable* drawable : drawables) contentChanged = contentChanged || drawable->needsUpload;
+    const bool backToFull = coarseShown_ && !coarseNow;
+    if (!redrawDue(viewChanged || backToFull, contentChanged, start - lastDrawStart_, lastDrawSeconds_)) return true;
 
     const GlApi& gl = *glApi();
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    gl.bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    drawScene(width, height);
+    size_t vertices = 0;
+    for (ShaderDrawable* drawable : drawables) {
+        if (drawable->needsUpload) drawable->upload();
+        vertices += drawable->visible ? drawable->vertexCount() : 0;
+    }
+    const bool smooth = program && smoothLines(antialiasing, softwareRasteriser, vertices);
+    std::vector<VertexChanges> ranges;
+    const bool follows = keptPictureFollows(smooth, ranges) && !viewChanged;
+    coarseShown_ = coarseNow;
+
+    if (coarseNow) {
+        // The view moves: the reduced detail, straight into the target; the kept picture is redrawn
+        // at full detail once the view rests.
+        if (coarse->needsUpload) coarse->upload();
+        coarse->takeChanges();
+        baseValid_ = false;
+        gl.bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        clearTarget(width, height);
+        beginDrawing(smooth);
+        for (ShaderDrawable* drawable : drawables) {
+            if (!drawable->visible) continue;
+            loadMatrix(gl, uniformModel, drawable->modelMatrix);
+            (drawable == detailed ? coarse : drawable)->draw();
+        }
+        endDrawing();
+        lastDraw = DrawKind::Coarse;
+    } else if (depthTest || !ensureBase(width, height)) {
+        // Depth decides what covers what: no kept picture, everything is drawn in one go.
+        baseValid_ = false;
+        gl.bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        clearTarget(width, height);
+        if (program) {
+            beginDrawing(smooth);
+            drawDrawables(Layer::All);
+            endDrawing();
+        }
+        lastDraw = DrawKind::Whole;
+    } else {
+        // The kept picture of everything but the overlays, brought up to date; then copied to the
+        // target and the overlays drawn over it.
+        gl.bindFramebuffer(GL_FRAMEBUFFER, baseFramebuffer_);
+        glViewport(0, 0, width, height);
+        lastDraw = DrawKind::Overlays;
+        if (!follows) {
+            clearTarget(width, height);
+            lastDraw = DrawKind::Whole;
+        }
+        if (program) {
+            beginDrawing(follows ? false : smooth);
+            if (!follows) {
+                drawDrawables(Layer::Kept);
+            } else {
+                for (size_t i = 0; i < drawables.size(); ++i) {
+                    if (!ranges[i].any()) continue;
+                    loadMatrix(gl, uniformModel, drawables[i]->modelMatrix);
+                    drawables[i]->drawLines(ranges[i].first, ranges[i].end);
+                    lastDraw = DrawKind::Passed;
+                }
+            }
+            endDrawing();
+        }
+        baseTops_.clear();
+        for (const ShaderDrawable* drawable : drawables) baseTops_.push_back(drawable->linesOnTop());
+        baseValid_ = true;
+
+        gl.bindFramebuffer(GL_READ_FRAMEBUFFER, baseFramebuffer_);
+        gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+        gl.blitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        gl.bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        if (program) {
+            beginDrawing(smooth);
+            drawDrawables(Layer::Overlays);
+            endDrawing();
+        }
+    }
+    vertexCount = int(vertices);
     glFinish();  // the draw's whole cost, for pacing the next one
     gl.bindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
     drawnStamp_ = std::move(stamp);
@@ -184,6 +312,8 @@ bool ToolpathView::renderTarget(int width, int height, double now) {
     ++pictureVersion;
     lastDrawStart_ = start;
     lastDrawSeconds_ = steadySeconds() - start;
+    if (lastDraw == DrawKind::Whole) fullDetailSeconds_ = lastDrawSeconds_;
+    if (changedFromPicture) lastViewChange_ = steadySeconds();  // from the end of the draw: slow draws still move
     return true;
 }
 
@@ -224,6 +354,7 @@ bool ToolpathView::render(float width, float height) {
     mouse.canvasSize[0] = width;
     mouse.canvasSize[1] = height;
     camera.handleMouse(mouse);
+    interacting_ = mouse.active || (mouse.hovered && (mouse.wheel != 0 || mouse.wheelH != 0));
 
     // The offscreen image is upside down in memory.
     ImDrawList* drawList = ImGui::GetWindowDrawList();
@@ -247,9 +378,18 @@ void ToolpathView::release() {
     if (gl && framebuffer) gl->deleteFramebuffers(1, &framebuffer);
     if (colourTexture) glDeleteTextures(1, &colourTexture);
     if (gl && depthBuffer) gl->deleteRenderbuffers(1, &depthBuffer);
+    if (gl && baseFramebuffer_) gl->deleteFramebuffers(1, &baseFramebuffer_);
+    if (baseTexture_) glDeleteTextures(1, &baseTexture_);
     program = framebuffer = colourTexture = depthBuffer = 0;
-    targetWidth = targetHeight = 0;
+    baseFramebuffer_ = baseTexture_ = 0;
+    targetWidth = targetHeight = baseWidth_ = baseHeight_ = 0;
     drawn_ = false;
+    baseValid_ = false;
+    coarseShown_ = false;
+    if (coarse) {
+        coarse->releaseBuffers();
+        coarse->needsUpload = true;
+    }
 }
 
 }  // namespace preview

@@ -21,7 +21,7 @@ DrawnWindow drawn(const char* name, unsigned long long hash, const PaintRect& re
 DrawnWindow compared(const char* name, unsigned long long hash, const PaintRect& rect, const PaintRect& changed) {
     DrawnWindow window = drawn(name, hash, rect);
     window.compared = true;
-    window.changed = changed;
+    window.changed.add(changed);
     return window;
 }
 
@@ -49,8 +49,8 @@ TEST(PaintDamage, OnlyChangedWindowsArePaintedAgain) {
     };
     for (const Case& c : cases) {
         PaintDamage damage;
-        EXPECT_EQ(damage.update(first), kScreen) << "the first frame is painted whole";
-        const PaintRect got = damage.update(c.next);
+        EXPECT_EQ(damage.update(first).bounds(), kScreen) << "the first frame is painted whole";
+        const PaintRect got = damage.update(c.next).bounds();
         EXPECT_TRUE(got == c.expected) << c.what << ": " << got.x0 << "," << got.y0 << " .. " << got.x1 << "," << got.y1;
     }
 }
@@ -58,8 +58,53 @@ TEST(PaintDamage, OnlyChangedWindowsArePaintedAgain) {
 TEST(PaintDamage, ComparesWithTheLastFrameOnly) {
     PaintDamage damage;
     damage.update({drawn("Card", 1, kCard)});
-    EXPECT_TRUE(damage.update({drawn("Card", 2, kCard)}) == kCard);
+    EXPECT_TRUE(damage.update({drawn("Card", 2, kCard)}).bounds() == kCard);
     EXPECT_TRUE(damage.update({drawn("Card", 2, kCard)}).empty());
+}
+
+// Far apart changes stay apart (the 3D view at the top of a column, the queue at its bottom), near or
+// overlapping ones are painted as one box, and never does a pixel belong to two rectangles.
+TEST(DamageRegion, KeepsFarApartChangesApartAndJoinsNearOnes) {
+    const PaintRect view{300, 100, 1600, 560}, queue{300, 900, 1600, 1000};
+    DamageRegion apart;
+    apart.add(view);
+    apart.add(queue);
+    EXPECT_EQ(apart.rects().size(), 2u);
+    EXPECT_FLOAT_EQ(apart.area(), 1300.0f * 460.0f + 1300.0f * 100.0f) << "not the column between them";
+
+    DamageRegion near;
+    near.add(PaintRect{10, 10, 100, 30});
+    near.add(PaintRect{10, 32, 100, 50});  // the next line of text
+    ASSERT_EQ(near.rects().size(), 1u);
+    EXPECT_TRUE(near.rects()[0] == (PaintRect{10, 10, 100, 50}));
+
+    // A third rectangle bridging two joins all three; fractions grow to whole pixels.
+    DamageRegion chain;
+    chain.add(PaintRect{0, 0, 10, 10});
+    chain.add(PaintRect{100.5f, 0, 110, 10});
+    chain.add(PaintRect{5, 2, 105, 8});
+    ASSERT_EQ(chain.rects().size(), 1u);
+    EXPECT_TRUE(chain.rects()[0] == (PaintRect{0, 0, 110, 10}));
+
+    // Many scattered changes: at most a few rectangles, covering all of them, none overlapping.
+    DamageRegion many;
+    std::vector<PaintRect> added;
+    for (int i = 0; i < 20; ++i) {
+        added.push_back(PaintRect{float(i * 97 % 1800), float(i * 53 % 1000), float(i * 97 % 1800 + 20), float(i * 53 % 1000 + 15)});
+        many.add(added.back());
+    }
+    EXPECT_LE(many.rects().size(), DamageRegion::kMostRects);
+    for (const PaintRect& r : added) {
+        bool covered = false;
+        for (const PaintRect& k : many.rects()) covered = covered || (k.x0 <= r.x0 && k.y0 <= r.y0 && k.x1 >= r.x1 && k.y1 >= r.y1);
+        EXPECT_TRUE(covered) << r.x0 << "," << r.y0;
+    }
+    for (std::size_t a = 0; a < many.rects().size(); ++a) {
+        for (std::size_t b = a + 1; b < many.rects().size(); ++b) {
+            const PaintRect &p = many.rects()[a], &q = many.rects()[b];
+            EXPECT_FALSE(p.x0 < q.x1 && q.x0 < p.x1 && p.y0 < q.y1 && q.y0 < p.y1) << a << " and " << b << " overlap";
+        }
+    }
 }
 
 }  // namespace

@@ -54,6 +54,22 @@ TEST(SceneStamp, NewContentWaitsOnlyWhileDrawingIsSlow) {
     }
 }
 
+TEST(SceneStamp, ReducedDetailOnlyWhileASlowViewMoves) {
+    const struct {
+        double sinceViewChange, fullDraw;
+        bool coarse;
+    } cases[] = {
+        {0.0, 0.145, true},    // turning a million lines in a software rasteriser
+        {0.2, 0.145, true},    // a pause between two mouse moves
+        {0.3, 0.145, false},   // rested: the full detail
+        {0.0, 0.004, false},   // a graphics card draws the full detail at the mouse's pace
+        {0.0, 0.05, false},    // just fast enough for 20 pictures a second
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(preview::coarseDetailDue(c.sinceViewChange, c.fullDraw), c.coarse) << c.sinceViewChange << " " << c.fullDraw;
+    }
+}
+
 TEST(SceneStamp, SoftwareRasterisersSmoothOnlySmallScenes) {
     EXPECT_TRUE(preview::isSoftwareRasteriser("llvmpipe (LLVM 15.0.6, 256 bits)"));
     EXPECT_TRUE(preview::isSoftwareRasteriser("softpipe"));

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/application_controller.h"
+#include "app/frame_activity_gui.h"
 #include "app/i18n.h"
 #include "app/ui_preferences.h"
 #include "grbl/program_document.h"
@@ -209,6 +210,8 @@ void drawPreviewCard(float height) {
     rect.min = ImGui::GetCursorScreenPos();
     rect.max = ImVec2(rect.min.x + avail.x, rect.min.y + avail.y);
     const bool drawn = scene && avail.x > 8 && avail.y > 8 && scene->view.render(avail.x, avail.y);
+    // The reduced detail of a moving view stays only until the view rests: the frame that draws the full one must come.
+    if (drawn && scene->view.coarseShown()) requestAnimationFrames();
     if (drawn) {
         rect.min = ImGui::GetItemRectMin();
         rect.max = ImGui::GetItemRectMax();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/application_controller.h"
+#include "app/frame_activity_gui.h"
 #include "app/i18n.h"
 #include "machine/probe_settings.h"
 #include "ui/studio/studio_parts.h"
@@ -24,6 +25,7 @@ void indeterminateBar() {
     const float rounding = ImGui::GetStyle().FrameRounding;
     drawList->AddRectFilled(at, ImVec2(at.x + size.x, at.y + size.y), ImGui::GetColorU32(ImGuiCol_FrameBg), rounding);
     const float phase = static_cast<float>(std::fmod(ImGui::GetTime() * 0.8, 1.0));
+    requestAnimationFrames();  // it sweeps at the display's rate, not at the rate of the machine's news
     const float block = size.x * 0.3f;
     const float left = at.x + (size.x + block) * phase - block;
     drawList->AddRectFilled(ImVec2(std::max(left, at.x), at.y), ImVec2(std::min(left + block, at.x + size.x), at.y + size.y),
