@@ -1,6 +1,6 @@
 // The toolpath preview card: the 3D view with its toolbar and overlay, following the loaded program,
-// the tool position and the job's progress, its cuts coloured by tool on request with a legend; a
-// placeholder while no view can be drawn.
+// the tool position and the job's progress, its cuts coloured by tool on request with a legend, the height
+// map button; a placeholder while no view can be drawn.
 #include <imgui.h>
 
 #include <algorithm>
@@ -150,46 +150,39 @@ void legendRow(int tool, std::size_t slot) {
     if (shown != text && lastItemHovered()) showTooltip(text.c_str());
 }
 
-// The colour-by-tool switch under the overlay's top lines and, while it is on, the legend of the tools
-// drawn, as many rows as the view has room for above its bottom lines.
-void drawToolColours(const ViewRect& rect, float top, preview::ToolpathScene& scene) {
-    ImGui::SetNextWindowPos(ImVec2(rect.min.x + S(2.0f), top));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, S(8.0f, 2.0f));
-    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
-                                   ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
-                                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBackground |
-                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize;
-    if (ImGui::Begin("##ToolpathViewToolColours", nullptr, flags)) {
-        bool on = uiPreferences().colourByTool;
-        if (feedbackCheckbox("toolpath.colour_by_tool", "studio_colour_by_tool", &on)) {
-            uiPreferences().colourByTool = on;
-            saveUiPreferences();
-            scene.gcodeDrawer.setColourByTool(on);
-        }
-        const std::vector<int16_t>& tools = scene.gcodeDrawer.toolsInPaletteOrder();
-        if (on && !tools.empty()) {
-            const float rowHeight = ImGui::GetTextLineHeightWithSpacing();
-            const float room = rect.max.y - S(8.0f) - 5.0f * ImGui::GetFontSize() - ImGui::GetCursorScreenPos().y;
-            const std::size_t fit = room > rowHeight ? std::size_t(room / rowHeight) : 0;
-            const std::size_t rows = tools.size() <= fit ? tools.size() : (fit > 0 ? fit - 1 : 0);
-            for (std::size_t i = 0; i < rows; ++i) legendRow(tools[i], i);
-            if (rows < tools.size()) ImGui::TextDisabled("+%zu", tools.size() - rows);
-        }
+// The colour-by-tool switch and, while it is on, the legend of the tools drawn, as many rows as the view has
+// room for above its bottom lines.
+void drawToolColours(const ViewRect& rect, preview::ToolpathScene& scene) {
+    bool on = uiPreferences().colourByTool;
+    if (feedbackCheckbox("toolpath.colour_by_tool", "studio_colour_by_tool", &on)) {
+        uiPreferences().colourByTool = on;
+        saveUiPreferences();
+        scene.gcodeDrawer.setColourByTool(on);
     }
-    ImGui::End();
-    ImGui::PopStyleVar();
+    const std::vector<int16_t>& tools = scene.gcodeDrawer.toolsInPaletteOrder();
+    if (on && !tools.empty()) {
+        const float rowHeight = ImGui::GetTextLineHeightWithSpacing();
+        const float room = rect.max.y - S(8.0f) - 5.0f * ImGui::GetFontSize() - ImGui::GetCursorScreenPos().y;
+        const std::size_t fit = room > rowHeight ? std::size_t(room / rowHeight) : 0;
+        const std::size_t rows = tools.size() <= fit ? tools.size() : (fit > 0 ? fit - 1 : 0);
+        for (std::size_t i = 0; i < rows; ++i) legendRow(tools[i], i);
+        if (rows < tools.size()) ImGui::TextDisabled("+%zu", tools.size() - rows);
+    }
 }
 
-// The height map button at the view's top left, under the state and feed lines, in a window of its own
-// so the view's mouse handling does not take its clicks.
-void drawHeightMapCorner(const ViewRect& rect) {
-    ImGui::SetNextWindowPos(ImVec2(rect.min.x + S(4.0f), rect.min.y + S(8.0f) + 2 * ImGui::GetFontSize()));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, S(6.0f, 6.0f));
+// The view's top left under the state and feed lines: the height map button, then the colour-by-tool switch
+// when a program is drawn. A window of its own, so the view's mouse handling does not take their clicks.
+void drawViewCorner(const ViewRect& rect, float top, preview::ToolpathScene* drawnScene) {
+    ImGui::SetNextWindowPos(ImVec2(rect.min.x + S(4.0f), top));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, S(6.0f, 2.0f));
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                                    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
                                    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBackground |
                                    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize;
-    if (ImGui::Begin("##ToolpathViewHeightMap", nullptr, flags)) drawHeightMapButton();
+    if (ImGui::Begin("##ToolpathViewCorner", nullptr, flags)) {
+        drawHeightMapButton();
+        if (drawnScene) drawToolColours(rect, *drawnScene);
+    }
     ImGui::End();
     ImGui::PopStyleVar();
 }
@@ -222,13 +215,15 @@ void drawPreviewCard(float height) {
     } else {
         drawPlaceholder(rect, avail);
     }
+    float cornerTop = rect.min.y + S(6.0f) + 2.0f * ImGui::GetFontSize();
+    preview::ToolpathScene* drawnScene = nullptr;
     if (loaded) {
         if (scene && rect.width() >= 60 && rect.height() >= 60) drawToolbar(rect, *scene);
         if (avail.x > 60 && avail.y > 60) {
-            const float top = drawOverlay(rect, scene);
-            if (scene && drawn) drawToolColours(rect, top, *scene);
+            cornerTop = drawOverlay(rect, scene);
+            if (scene && drawn) drawnScene = scene;
         }
     }
-    if (rect.width() >= 60 && rect.height() >= 60) drawHeightMapCorner(rect);
+    if (rect.width() >= 60 && rect.height() >= 60) drawViewCorner(rect, cornerTop, drawnScene);
     endCard();
 }
