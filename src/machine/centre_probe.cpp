@@ -24,14 +24,15 @@ TouchPlan CentreProbe::touchAlong(int axis, double sign, double centreX, double 
     plan.axis = axis;
     plan.name = std::string(letter) + (sign > 0 ? "+" : "-");
     if (!settings_.boss) {
-        plan.approach = {move("XY", {centreX, centreY}), move("Z", {bottom})};
+        plan.approach = {move("XY", {centreX, centreY})};
+        if (axis == 0 && sign > 0) plan.drop = bottom;  // the later touches start down there already
         plan.target = centre + sign * (radius + settings_.clearance);
         plan.escape = {move("XY", {centreX, centreY}), move("Z", {start_[2]})};
         return plan;
     }
     const double outside = centre + sign * (radius + settings_.toolDiameter / 2 + settings_.clearance);
-    plan.approach = {move("Z", {start_[2]}), axis == 0 ? move("XY", {outside, centreY}) : move("XY", {centreX, outside}),
-                     move("Z", {bottom})};
+    plan.approach = {move("Z", {start_[2]}), axis == 0 ? move("XY", {outside, centreY}) : move("XY", {centreX, outside})};
+    plan.drop = bottom;
     plan.target = centre;
     plan.escape = {move(letter, {outside}), move("Z", {start_[2]})};
     return plan;
@@ -65,6 +66,10 @@ std::optional<TouchPlan> CentreProbe::touched(int index, double contact, std::ve
     finding.hasZ = false;
     finding.diameter = contacts_[2] - contacts_[3] + tool;
     return std::nullopt;
+}
+
+std::string CentreProbe::blockedMessage(const std::string& touchName) const {
+    return formatMessage("centre_probe.blocked", touchName);
 }
 
 std::string CentreProbe::missMessage(const std::string& touchName) const {

@@ -27,6 +27,7 @@ protected:
     std::optional<TouchPlan> touched(int index, double contact, std::vector<std::string>& moves,
                                      TouchFinding& finding) override;
     std::string missMessage(const std::string& touchName) const override;
+    std::string blockedMessage(const std::string& touchName) const override;
 
 private:
     TouchPlan touchAlong(int axis, double sign, double centreX, double centreY) const;

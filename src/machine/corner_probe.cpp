@@ -42,7 +42,7 @@ std::optional<TouchPlan> CornerProbe::touched(int index, double contact, std::ve
         plateTop_ = contact;
         const double outX = start_[0] - sx_ * settings_.travelOut;
         moves = {move("Z", {liftZ}), move("X", {outX})};
-        plan.approach = {move("Z", {plateTop_ - settings_.depth})};
+        plan.drop = plateTop_ - settings_.depth;
         plan.axis = 0;
         plan.target = start_[0];
         plan.escape = {move("X", {outX}), move("Z", {liftZ})};
@@ -54,7 +54,7 @@ std::optional<TouchPlan> CornerProbe::touched(int index, double contact, std::ve
         const double outY = start_[1] - sy_ * settings_.travelOut;
         moves = {move("X", {contact - sx_ * settings_.feeds.backOff}), move("Z", {liftZ}),
                  move("XY", {start_[0], outY})};
-        plan.approach = {move("Z", {plateTop_ - settings_.depth})};
+        plan.drop = plateTop_ - settings_.depth;
         plan.axis = 1;
         plan.target = start_[1];
         plan.escape = {move("Y", {outY}), move("Z", {liftZ})};
@@ -68,6 +68,10 @@ std::optional<TouchPlan> CornerProbe::touched(int index, double contact, std::ve
         finding.hasZ = true;
         return std::nullopt;
     }
+}
+
+std::string CornerProbe::blockedMessage(const std::string& touchName) const {
+    return formatMessage("corner_probe.blocked", touchName);
 }
 
 std::string CornerProbe::missMessage(const std::string& touchName) const {

@@ -43,10 +43,20 @@ TouchFinding TouchRoutine::finding() const {
     return finding_;
 }
 
-std::vector<std::string> TouchRoutine::searchLines(const TouchPlan& plan) const {
-    std::vector<std::string> lines = plan.approach;
-    lines.push_back(std::string("G38.3 ") + kAxisLetters[plan.axis] + fixed(plan.target) + " F" + fixed(feeds_.fastFeed));
-    return lines;
+std::string TouchRoutine::searchLine() const {
+    return std::string("G38.3 ") + kAxisLetters[plan_.axis] + fixed(plan_.target) + " F" + fixed(feeds_.fastFeed);
+}
+
+InterludeStep TouchRoutine::begin(std::vector<std::string> lines) {
+    lines.insert(lines.end(), plan_.approach.begin(), plan_.approach.end());
+    if (plan_.drop) {
+        lines.push_back("G38.3 Z" + fixed(*plan_.drop) + " F" + fixed(feeds_.fastFeed));
+        phase_ = Phase::Drop;
+    } else {
+        lines.push_back(searchLine());
+        phase_ = Phase::Fast;
+    }
+    return InterludeStep::send(std::move(lines));
 }
 
 InterludeStep TouchRoutine::fail(const std::string& message) {
@@ -71,11 +81,12 @@ InterludeStep TouchRoutine::next(const InterludeFeedback& feedback) {
             start[axis] = double(feedback.machinePos[axis]) - offset_[axis];
         }
         plan_ = firstTouch(start);
-        std::vector<std::string> lines = {"G21", "G90"};
-        for (std::string& line : searchLines(plan_)) lines.push_back(std::move(line));
-        phase_ = Phase::Fast;
-        return InterludeStep::send(std::move(lines));
+        return begin({"G21", "G90"});
     }
+    case Phase::Drop:
+        if (feedback.probe && feedback.probe->touched) return fail(blockedMessage(plan_.name));
+        phase_ = Phase::Fast;
+        return InterludeStep::send({searchLine()});
     case Phase::Fast: {
         if (!feedback.probe || !feedback.probe->touched) return fail(missMessage(plan_.name));
         const double contact = feedback.probe->machine[plan_.axis] - offset_[plan_.axis];
@@ -93,9 +104,7 @@ InterludeStep TouchRoutine::next(const InterludeFeedback& feedback) {
         std::optional<TouchPlan> following = touched(index_++, contact, moves, result_);
         if (following) {
             plan_ = *following;
-            phase_ = Phase::Fast;
-            for (std::string& line : searchLines(plan_)) moves.push_back(std::move(line));
-            return InterludeStep::send(std::move(moves));
+            return begin(std::move(moves));
         }
         for (int axis = 0; axis < 3; ++axis) result_.machine[axis] += offset_[axis];
         phase_ = Phase::Finishing;

@@ -28,10 +28,13 @@ struct TouchFinding {
 // (G92 included) are respected.
 std::string workZeroLine(const TouchFinding& finding, const std::array<float, 3>& machineNow);
 
-// One touch: the moves to its start, the search along `axis` (0 X, 1 Y, 2 Z) to the work coordinate
+// One touch: the moves to its start, a guarded descent to `drop` (work Z) that stops and ends the run
+// should the tool meet anything on its way down (a travel out too short, a blind hole's floor), the
+// search along `axis` (0 X, 1 Y, 2 Z) to the work coordinate
 // `target`, and the way back to safety should it find nothing (back to where the search began, then up).
 struct TouchPlan {
     std::vector<std::string> approach;
+    std::optional<double> drop;
     int axis = 0;
     double target = 0;
     std::vector<std::string> escape;
@@ -61,15 +64,18 @@ protected:
     // the base class turns them into machine coordinates).
     virtual std::optional<TouchPlan> touched(int index, double contact, std::vector<std::string>& moves,
                                              TouchFinding& finding) = 0;
-    // The failure's console line for a touch without contact.
+    // The failure's console lines for a touch without contact, and for a descent that met something.
     virtual std::string missMessage(const std::string& touchName) const = 0;
+    virtual std::string blockedMessage(const std::string& touchName) const = 0;
 
     static std::string move(const char* axes, std::initializer_list<double> values);
     const TouchFeeds feeds_;
 
 private:
-    enum class Phase { Start, Fast, Slow, Escaping, Finishing, Over };
-    std::vector<std::string> searchLines(const TouchPlan& plan) const;
+    enum class Phase { Start, Drop, Fast, Slow, Escaping, Finishing, Over };
+    // The plan's approach and descent (phase Drop), or with no descent its approach and search (Fast).
+    InterludeStep begin(std::vector<std::string> lines);
+    std::string searchLine() const;
     InterludeStep fail(const std::string& message);
 
     mutable std::mutex mutex_;

@@ -179,7 +179,7 @@ void drawToolColours(const ViewRect& rect, float top, preview::ToolpathScene& sc
     ImGui::PopStyleVar();
 }
 
-// The height map button at the view's top left, under the state and feed lines, in a window of its own
+// The height map and probing buttons at the view's top left, under the state and feed lines, in a window of its own
 // so the view's mouse handling does not take its clicks.
 void drawHeightMapCorner(const ViewRect& rect) {
     ImGui::SetNextWindowPos(ImVec2(rect.min.x + S(4.0f), rect.min.y + S(8.0f) + 2 * ImGui::GetFontSize()));
@@ -188,7 +188,11 @@ void drawHeightMapCorner(const ViewRect& rect) {
                                    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
                                    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBackground |
                                    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize;
-    if (ImGui::Begin("##ToolpathViewHeightMap", nullptr, flags)) drawHeightMapButton();
+    if (ImGui::Begin("##ToolpathViewHeightMap", nullptr, flags)) {
+        drawHeightMapButton();
+        ImGui::SameLine();
+        drawProbingButton();
+    }
     ImGui::End();
     ImGui::PopStyleVar();
 }

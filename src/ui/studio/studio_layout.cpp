@@ -96,6 +96,7 @@ void drawStudioDialogs() {
     drawInterruptedJobDialog();
     drawToolChangeSettingsDialog();
     drawHeightMapDialog();
+    drawProbingDialog();
     drawToolChangeDialog();
     drawProgramStopDialog();
 }
