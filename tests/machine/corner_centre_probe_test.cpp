@@ -170,6 +170,19 @@ TEST_F(CornerCentreProbeOnMachine, AMissOrAnAlarmLeavesTheToolSafeAndSetsNothing
     EXPECT_NEAR(at[0], hole.x, 0.01) << "taken back along its way";
     EXPECT_NEAR(at[2], vgrbl::kDefaultPlateTopZ + 2, 0.01) << "and lifted";
 
+    // Started too far inside the box for the travel out: going down beside the X wall lands on the box.
+    moveTo(kBox.x + 12, kBox.y + 5, kBox.topZ + 3);
+    machine->grbl.clearRecord();
+    CornerProbeSettings tooShort;
+    tooShort.toolDiameter = kTool;
+    tooShort.travelOut = 8;
+    const TouchFinding landed = run(std::make_shared<CornerProbe>(tooShort));
+    EXPECT_EQ(landed.state, TouchRunState::Failed);
+    EXPECT_EQ(landed.message, formatMessage("corner_probe.blocked", "X+"));
+    EXPECT_NEAR(machine->grbl.machinePosition()[2], kBox.topZ + tooShort.lift, 0.01) << "lifted";
+    for (const std::string& line : machine->lines()) EXPECT_NE(line.rfind("G38.3 X", 0), 0u) << "no search after landing";
+    EXPECT_FALSE(anyWorkZeroSent());
+
     // No plate under the tool and no box: the corner's Z touch finds nothing within its search.
     vgrbl::Options bare = worldOptions();
     bare.plateTopZ.reset();
