@@ -26,7 +26,7 @@ struct ProbingDialogState {
     CornerProbeSettings corner;
     CentreProbeSettings centre;
     std::shared_ptr<TouchRoutine> run;
-    std::string note;  // after the result was set or discarded
+    const char* note = "";  // translation key of what became of the last result (set or discarded)
 };
 
 ProbingDialogState& dialogState() {
@@ -169,21 +169,21 @@ void resultRows(ProbingDialogState& s, const TouchFinding& found) {
     if (labelledButton("probing.set_zero", "probing_set_zero", ImVec2(0.0f, S(36.0f)), AccentGreen)) {
         controller.sendMdi(workZeroLine(found, controller.statusSnapshot().machinePos));
         s.run.reset();
-        s.note = tr("probing.zero_set");
+        s.note = "probing.zero_set";
     }
     ImGui::EndDisabled();
     ImGui::SameLine();
     if (labelledButton("probing.discard", "probing_discard", ImVec2(0.0f, S(36.0f)), FocusBlue)) {
         s.run.reset();
-        s.note = tr("probing.discarded");
+        s.note = "probing.discarded";
     }
 }
 
 void runRows(ProbingDialogState& s) {
     if (!s.run) {
-        if (!s.note.empty()) {
-            ImGui::TextUnformatted(s.note.c_str());
-            recordItem("ProbingNote", ItemKind::Other, s.note.c_str());
+        if (*s.note) {
+            ImGui::TextUnformatted(tr(s.note));
+            recordItem("ProbingNote", ItemKind::Other, tr(s.note));
         }
         return;
     }
@@ -216,7 +216,7 @@ void actionRow(ProbingDialogState& s) {
         }
         ImGui::BeginDisabled(!problem.empty() || !controller.isReadyIdle());
         if (labelledButton("probing.start", "probing_start", size, AccentBlue)) {
-            s.note.clear();
+            s.note = "";
             if (s.centreTab) s.run = std::make_shared<CentreProbe>(s.centre);
             else s.run = std::make_shared<CornerProbe>(s.corner);
             if (!controller.startRoutine(s.run)) s.run.reset();
@@ -267,7 +267,10 @@ void drawProbingDialog() {
     if (studio.probingDialogRequested) {
         ImGui::OpenPopup(title.c_str());
         studio.probingDialogRequested = false;
-        dialogState().note.clear();
+        // Opening again starts afresh: a result left unconfirmed was not set and is dropped.
+        ProbingDialogState& s = dialogState();
+        s.note = "";
+        if (s.run && s.run->finding().state != TouchRunState::Running) s.run.reset();
     }
     ImGui::SetNextWindowSizeConstraints(ImVec2(S(620.0f), 0.0f), ImVec2(S(620.0f), FLT_MAX));
     ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
