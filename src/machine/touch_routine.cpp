@@ -31,7 +31,7 @@ std::string TouchRoutine::move(const char* axes, std::initializer_list<double> v
 }
 
 std::string workZeroLine(const TouchFinding& finding, const std::array<float, 3>& machineNow) {
-    std::string line = "G10 L20 P0";
+    std::string line = "G21 G10 L20 P0";
     for (int axis = 0; axis < (finding.hasZ ? 3 : 2); ++axis) {
         line += std::string(" ") + kAxisLetters[axis] + TouchRoutine::fixed(double(machineNow[axis]) - finding.machine[axis]);
     }

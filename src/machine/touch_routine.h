@@ -24,7 +24,7 @@ struct TouchFinding {
 };
 
 // The line making the finding the work zero (X and Y, and Z when it has one), given where the machine
-// stands now in machine coordinates: G10 L20 names the work position of the tool, so offsets in force
+// stands now in machine coordinates (mm): G10 L20 names the work position of the tool, so offsets in force
 // (G92 included) are respected.
 std::string workZeroLine(const TouchFinding& finding, const std::array<float, 3>& machineNow);
 

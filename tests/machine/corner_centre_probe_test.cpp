@@ -39,13 +39,20 @@ protected:
                                 std::to_string(kZeroZ));
         ASSERT_TRUE(machine->settle());
         machine->client.sendMdi("G10 L20 P1 X0 Y0 Z0");
-        ASSERT_TRUE(waitUntil([&] { return machine->client.statusSnapshot().workOffset[2] == float(kZeroZ); }));
+        ASSERT_TRUE(waitUntil([&] { return std::abs(mm(machine->client.statusSnapshot().workOffset)[2] - kZeroZ) < 0.01; }));
         ASSERT_TRUE(machine->settle());
+    }
+
+    // A reported position in millimetres, whatever unit the controller reports in.
+    std::array<float, 3> mm(const std::array<float, 3>& reported) const {
+        const MotionSettings motion = machine->client.getMotionSettings();
+        return {float(motion.reportedMm(reported[0])), float(motion.reportedMm(reported[1])),
+                float(motion.reportedMm(reported[2]))};
     }
 
     // To machine X, Y, Z, whatever work offset is in force: to Z first, then across.
     void moveTo(double x, double y, double z) {
-        const auto offset = machine->client.statusSnapshot().workOffset;
+        const auto offset = mm(machine->client.statusSnapshot().workOffset);
         machine->client.sendMdi("G0 Z" + std::to_string(z - offset[2]));
         ASSERT_TRUE(machine->settle());
         machine->client.sendMdi("G0 X" + std::to_string(x - offset[0]) + " Y" + std::to_string(y - offset[1]));
@@ -62,12 +69,12 @@ protected:
 
     // Confirms the finding and waits until the work offset is the found corner or centre.
     void confirm(const TouchFinding& finding) {
-        machine->client.sendMdi(workZeroLine(finding, machine->client.statusSnapshot().machinePos));
+        machine->client.sendMdi(workZeroLine(finding, mm(machine->client.statusSnapshot().machinePos)));
         EXPECT_TRUE(waitUntil([&] {
-            const auto offset = machine->client.statusSnapshot().workOffset;
+            const auto offset = mm(machine->client.statusSnapshot().workOffset);
             return std::abs(offset[0] - finding.machine[0]) < 0.01 && std::abs(offset[1] - finding.machine[1]) < 0.01 &&
                    std::abs(offset[2] - (finding.hasZ ? finding.machine[2] : kZeroZ)) < 0.01;
-        })) << workZeroLine(finding, machine->client.statusSnapshot().machinePos);
+        }));
     }
 
     bool anyWorkZeroSent() const {
@@ -114,6 +121,23 @@ TEST_F(CornerCentreProbeOnMachine, EachCornerOfTheBoxIsFoundAndSetOnlyOnConfirma
         EXPECT_FALSE(anyWorkZeroSent()) << "nothing is set before the operator confirms";
         confirm(found);
     }
+}
+
+TEST_F(CornerCentreProbeOnMachine, AControllerReportingInInchesGivesTheSameCorner) {
+    vgrbl::Options options = worldOptions();
+    options.settings.push_back({13, 1});
+    start(options);
+    ASSERT_TRUE(waitUntil([&] { return machine->client.getMotionSettings().reportsInches; }));
+    moveTo(kBox.x + 6, kBox.y + 4, kBox.topZ + 3);
+    CornerProbeSettings settings;
+    settings.toolDiameter = kTool;
+    settings.travelOut = 10;
+    const TouchFinding found = run(std::make_shared<CornerProbe>(settings));
+    ASSERT_EQ(found.state, TouchRunState::Done) << found.message;
+    EXPECT_NEAR(found.machine[0], kBox.x, 0.01);
+    EXPECT_NEAR(found.machine[1], kBox.y, 0.01);
+    EXPECT_NEAR(found.machine[2], kBox.topZ, 0.01);
+    confirm(found);
 }
 
 TEST_F(CornerCentreProbeOnMachine, HoleAndBossCentresAndDiametersAreFoundFromOffCentre) {

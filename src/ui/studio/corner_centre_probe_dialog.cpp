@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cstdio>
 #include <functional>
@@ -151,9 +152,16 @@ void feedsLine() {
     recordItem("ProbingFeeds", ItemKind::Other, line.c_str());
 }
 
+// A position of the last status report in millimetres, whatever unit the controller reports in.
+std::array<float, 3> reportedMm(const std::array<float, 3>& reported) {
+    const MotionSettings motion = controller.getMotionSettings();
+    return {float(motion.reportedMm(reported[0])), float(motion.reportedMm(reported[1])),
+            float(motion.reportedMm(reported[2]))};
+}
+
 // The result under the work offset in force now, and the choice to set it.
 void resultRows(ProbingDialogState& s, const TouchFinding& found) {
-    const auto offset = controller.statusSnapshot().workOffset;
+    const auto offset = reportedMm(controller.statusSnapshot().workOffset);
     char text[160];
     if (found.hasZ)
         std::snprintf(text, sizeof text, "X %.3f   Y %.3f   Z %.3f", found.machine[0] - offset[0],
@@ -167,7 +175,7 @@ void resultRows(ProbingDialogState& s, const TouchFinding& found) {
     ImGui::TextWrapped("%s", tr(found.hasZ ? "probing.set_corner_question" : "probing.set_centre_question"));
     ImGui::BeginDisabled(!controller.isReadyForMdi());
     if (labelledButton("probing.set_zero", "probing_set_zero", ImVec2(0.0f, S(36.0f)), AccentGreen)) {
-        controller.sendMdi(workZeroLine(found, controller.statusSnapshot().machinePos));
+        controller.sendMdi(workZeroLine(found, reportedMm(controller.statusSnapshot().machinePos)));
         s.run.reset();
         s.note = "probing.zero_set";
     }
