@@ -43,8 +43,15 @@ void CncController::runRoutine() {
     }
     if (routineStatusMark == ~std::uint64_t(0)) routineStatusMark = statusReportsTaken;
     if (statusReportsTaken <= routineStatusMark || !isIdleUnlocked()) return;
-    routineFeedback.machinePos = machinePos;
-    routineFeedback.workOffset = workOffset;
+    // Routines work in millimetres; a controller set to report in inches ($13=1) is converted.
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        routineFeedback.machinePos[axis] = float(motionSettings.reportedMm(machinePos[axis]));
+        routineFeedback.workOffset[axis] = float(motionSettings.reportedMm(workOffset[axis]));
+        if (routineFeedback.probe) {
+            double& contact = routineFeedback.probe->machine[axis];
+            contact = motionSettings.reportedMm(contact);
+        }
+    }
     InterludeStep step = runningRoutine->next(routineFeedback);
     routineFeedback.probe.reset();
     switch (step.kind) {

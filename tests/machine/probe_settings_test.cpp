@@ -10,6 +10,9 @@
 
 namespace {
 
+// What a file holds after the plate thickness when the corner plate and the tool keep their defaults.
+const std::string kCornerDefaults = "corner_plate_thickness=0\nwall_offset_x=0\nwall_offset_y=0\ntool_diameter=0\n";
+
 std::string readAll(const std::string& path) {
     std::ifstream in(path);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -61,18 +64,36 @@ TEST(ProbeSettings, FileValuesAreReadAndSanitised) {
     EXPECT_EQ(missing.plateThickness, 10.0f);
 }
 
-TEST(ProbeSettings, SavingSanitisesAndWritesOneKey) {
+TEST(ProbeSettings, CornerPlateAndToolAreReadKeptInRangeAndWritten) {
+    testsupport::TempDir dir;
+    std::ofstream(dir.file("probe.ini")) << "corner_plate_thickness=2.5\r\nwall_offset_x=-1.25\nwall_offset_y=90\n"
+                                            "tool_diameter=nan\nplate_thickness=4\n";
+    ProbeSettings settings;
+    settings.toolDiameter = 3;
+    readProbeSettingsFile(dir.file("probe.ini"), settings);
+    EXPECT_EQ(settings.plateThickness, 4.0f);
+    EXPECT_EQ(settings.cornerPlateThickness, 2.5f);
+    EXPECT_EQ(settings.wallOffsetX, -1.25f);
+    EXPECT_EQ(settings.wallOffsetY, 50.0f);
+    EXPECT_EQ(settings.toolDiameter, 0.0f) << "not a number: 0, not the value held";
+    settings.toolDiameter = -2;
+    writeProbeSettingsFile(dir.file("out.ini"), settings);
+    EXPECT_EQ(readAll(dir.file("out.ini")),
+              "plate_thickness=4\ncorner_plate_thickness=2.5\nwall_offset_x=-1.25\nwall_offset_y=50\ntool_diameter=0\n");
+}
+
+TEST(ProbeSettings, SavingSanitisesAndWritesTheFile) {
     testsupport::TempDir dir;
     const std::string path = dir.file("nested/folder/probe.ini");
     ProbeSettings settings;
     settings.plateThickness = 0;
     writeProbeSettingsFile(path, settings);
     EXPECT_EQ(settings.plateThickness, 0.01f);
-    EXPECT_EQ(readAll(path), "plate_thickness=0.01\n");
+    EXPECT_EQ(readAll(path), "plate_thickness=0.01\n" + kCornerDefaults);
 
     settings.plateThickness = 2.5f;
     writeProbeSettingsFile(path, settings);
-    EXPECT_EQ(readAll(path), "plate_thickness=2.5\n");
+    EXPECT_EQ(readAll(path), "plate_thickness=2.5\n" + kCornerDefaults);
 
     settings.plateThickness = 80;
     writeProbeSettingsFile(path, settings);
@@ -88,7 +109,7 @@ TEST(ProbeSettings, RunSettingsAreReadOnceAndSavedToTheDataFolder) {
     probeSettings().plateThickness = 0;
     saveProbeSettings();
     EXPECT_EQ(probeSettings().plateThickness, 0.01f);
-    EXPECT_EQ(readAll(path), "plate_thickness=0.01\n");
+    EXPECT_EQ(readAll(path), "plate_thickness=0.01\n" + kCornerDefaults);
 
     loadProbeSettings();
     EXPECT_EQ(probeSettings().plateThickness, 0.01f);

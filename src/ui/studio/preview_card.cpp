@@ -1,6 +1,6 @@
 // The toolpath preview card: the 3D view with its toolbar and overlay, following the loaded program,
 // the tool position and the job's progress, its cuts coloured by tool on request with a legend, the height
-// map button; a placeholder while no view can be drawn.
+// map and probing buttons; a placeholder while no view can be drawn.
 #include <imgui.h>
 
 #include <algorithm>
@@ -170,8 +170,8 @@ void drawToolColours(const ViewRect& rect, preview::ToolpathScene& scene) {
     }
 }
 
-// The view's top left under the state and feed lines: the height map button, then the colour-by-tool switch
-// when a program is drawn. A window of its own, so the view's mouse handling does not take their clicks.
+// The view's top left under the state and feed lines: the height map and probing buttons, then the colour-by-tool
+// switch when a program is drawn. A window of its own, so the view's mouse handling does not take their clicks.
 void drawViewCorner(const ViewRect& rect, float top, preview::ToolpathScene* drawnScene) {
     ImGui::SetNextWindowPos(ImVec2(rect.min.x + S(4.0f), top));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, S(6.0f, 2.0f));
@@ -181,6 +181,8 @@ void drawViewCorner(const ViewRect& rect, float top, preview::ToolpathScene* dra
                                    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize;
     if (ImGui::Begin("##ToolpathViewCorner", nullptr, flags)) {
         drawHeightMapButton();
+        ImGui::SameLine();
+        drawProbingButton();
         if (drawnScene) drawToolColours(rect, *drawnScene);
     }
     ImGui::End();

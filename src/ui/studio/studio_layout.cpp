@@ -97,6 +97,7 @@ void drawStudioDialogs() {
     drawInterruptedJobDialog();
     drawToolChangeSettingsDialog();
     drawHeightMapDialog();
+    drawProbingDialog();
     drawToolChangeDialog();
     drawProgramStopDialog();
 }

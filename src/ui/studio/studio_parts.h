@@ -64,6 +64,9 @@ void drawHeightMapDialog();
 void requestHeightMapDialog();
 // The 3D view's height map button: opens the dialog, and says when jobs follow a map.
 void drawHeightMapButton();
+// The corner and hole/boss centre probing dialog, and its button beside the height map's.
+void drawProbingDialog();
+void drawProbingButton();
 
 // The file card's tool row: the program's tools (a list to open) and the tool change settings.
 void drawToolRow();

@@ -24,6 +24,7 @@ struct StudioState {
     bool resumeDialogRequested = false;
     bool toolChangeSettingsRequested = false;
     bool heightMapDialogRequested = false;
+    bool probingDialogRequested = false;  // corner and centre probing
     int queueJumpLine = -1;             // the queue scrolls to this line (0-based) in the next frame
     std::array<char, 160> networkAddress{};  // the host:port typed in the port list
     const char* networkProblem = "";         // translation key of why it was refused, "" when none
