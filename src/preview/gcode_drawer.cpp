@@ -1,32 +1,13 @@
 #include "preview/gcode_drawer.h"
 
 #include "gcode/huge_pages.h"
+#include "preview/drawn_segment.h"
 #include "preview/tool_palette.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace preview {
-
-namespace {
-
-int kindOf(const ToolpathSegment& segment) {
-    return ((segment.flags & SegmentZOnly) ? 2 : 0) + ((segment.flags & SegmentRapid) ? 1 : 0);
-}
-
-double lengthOf(const ToolpathSegment& segment) {
-    const double dx = double(segment.end.x) - segment.start.x;
-    const double dy = double(segment.end.y) - segment.start.y;
-    const double dz = double(segment.end.z) - segment.start.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
-Vec3f drawnPoint(Vec3f point) {
-    if (std::isnan(point.z)) point.z = 0;
-    return point;
-}
-
-}  // namespace
 
 Vec3f GcodeDrawer::boundsMin() const { return toolpath ? toolpath->bounds.min : Vec3f(); }
 Vec3f GcodeDrawer::boundsMax() const { return toolpath ? toolpath->bounds.max : Vec3f(); }
