@@ -7,3 +7,8 @@
 // Asks the system to back the whole 2 MiB pages inside [data, data + bytes) with huge pages. A hint
 // only: nothing changes where the system does not offer it.
 void adviseHugePages(const void* data, size_t bytes);
+
+// Maps memory for the whole pages inside [data, data + bytes) now, as writes would, without changing
+// what is there: another thread can take that cost while this one works. Nothing where the system
+// cannot do it.
+void populatePages(const void* data, size_t bytes);

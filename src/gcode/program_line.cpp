@@ -2,6 +2,7 @@
 
 #include "gcode/decimal_number.h"
 #include "gcode/huge_pages.h"
+#include "gcode/kept_lines.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -31,50 +32,43 @@ bool readAxisValue(const char* letter, const char* end, float& value) {
     return true;
 }
 
-// Follows the distance mode and the first X and Y of each line, as the operator's size display needs.
-struct ExtentScan {
-    bool relative = false;
-    float x = 0, y = 0;
-    ProgramBounds bounds;
-
-    void scan(const char* begin, const char* end) {
-        const char* firstX = nullptr;
-        const char* firstY = nullptr;
-        bool has90 = false, has91 = false;
-        for (const char* p = begin; p < end; ++p) {
-            const char c = upperAscii(*p);
-            if (c == 'X') {
-                if (!firstX) firstX = p;
-            } else if (c == 'Y') {
-                if (!firstY) firstY = p;
-            } else if (c == 'G' && end - p >= 3 && p[1] == '9') {
-                if (p[2] == '0') has90 = true;
-                else if (p[2] == '1') has91 = true;
-            }
-        }
-        if (has90) relative = false;
-        else if (has91) relative = true;
-
-        float value = 0;
-        bool moved = false;
-        if (firstX && readAxisValue(firstX, end, value)) {
-            x = relative ? x + value : value;
-            moved = true;
-        }
-        if (firstY && readAxisValue(firstY, end, value)) {
-            y = relative ? y + value : value;
-            moved = true;
-        }
-        if (!moved) return;
-        bounds.minX = std::min(bounds.minX, x);
-        bounds.maxX = std::max(bounds.maxX, x);
-        bounds.minY = std::min(bounds.minY, y);
-        bounds.maxY = std::max(bounds.maxY, y);
-        bounds.valid = true;
-    }
-};
-
 }  // namespace
+
+void ExtentScan::scan(const char* begin, const char* end) {
+    const char* firstX = nullptr;
+    const char* firstY = nullptr;
+    bool has90 = false, has91 = false;
+    for (const char* p = begin; p < end; ++p) {
+        const char c = upperAscii(*p);
+        if (c == 'X') {
+            if (!firstX) firstX = p;
+        } else if (c == 'Y') {
+            if (!firstY) firstY = p;
+        } else if (c == 'G' && end - p >= 3 && p[1] == '9') {
+            if (p[2] == '0') has90 = true;
+            else if (p[2] == '1') has91 = true;
+        }
+    }
+    if (has90) relative = false;
+    else if (has91) relative = true;
+
+    float value = 0;
+    bool moved = false;
+    if (firstX && readAxisValue(firstX, end, value)) {
+        x = relative ? x + value : value;
+        moved = true;
+    }
+    if (firstY && readAxisValue(firstY, end, value)) {
+        y = relative ? y + value : value;
+        moved = true;
+    }
+    if (!moved) return;
+    bounds.minX = std::min(bounds.minX, x);
+    bounds.maxX = std::max(bounds.maxX, x);
+    bounds.minY = std::min(bounds.minY, y);
+    bounds.maxY = std::max(bounds.maxY, y);
+    bounds.valid = true;
+}
 
 const char* programLineStateText(ProgramLineState state) {
     switch (state) {
@@ -89,35 +83,13 @@ const char* programLineStateText(ProgramLineState state) {
 
 namespace {
 
-// Calls keep(begin, end) for each line the program keeps: split on "\n", one trailing CR and the
-// leading blanks and tabs removed, blank and comment lines skipped when asked.
-template <class Keep>
-void forEachKeptLine(std::string_view text, bool skipBlank, bool skipComments, Keep&& keep) {
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    while (p < end) {
-        const void* newline = std::memchr(p, '\n', size_t(end - p));
-        const char* lineEnd = newline ? static_cast<const char*>(newline) : end;
-        const char* next = newline ? lineEnd + 1 : end;
-        if (lineEnd > p && lineEnd[-1] == '\r') --lineEnd;
-        while (p < lineEnd && (*p == ' ' || *p == '\t')) ++p;
-        const bool skip = (skipBlank && p == lineEnd) ||
-                          (skipComments && p < lineEnd && (*p == '%' || *p == '(' || *p == ';'));
-        if (!skip) keep(p, lineEnd);
-        p = next;
-    }
-}
-
 constexpr size_t kExtentThreadBytes = size_t(1) << 20;  // below this a second thread costs more than it saves
 
 }  // namespace
 
 ParsedProgram parseProgramLines(std::string_view text, bool skipBlank, bool skipComments, SplitProgress progress,
                                 void* progressContext) {
-    // The byte-order mark some editors put at the start of UTF-8 files is not part of the first line:
-    // sent to the controller it would spoil that line.
-    constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
-    if (text.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) text.remove_prefix(kUtf8ByteOrderMark.size());
+    text = withoutByteOrderMark(text);
     ParsedProgram program;
 
     size_t lineCount = 0;
