@@ -4,7 +4,9 @@
 //   bench_gcode_load                 runs the timings
 //   bench_gcode_load --peak CASE [LINES]  loads one job (raster, carving, arcs, arc-heavy; 1,000,000 lines unless
 //                                    LINES says otherwise) and prints the load time and the peak memory
-//                                    growth per line for the load and for the toolpath build
+//                                    growth per line for the load and for the toolpath build, with the
+//                                    allocator on huge pages as the program itself restarts with
+#include "app/huge_page_malloc.h"
 #include "gcode/program_file.h"
 #include "gcode/toolpath.h"
 
@@ -214,6 +216,7 @@ int measurePeak(const std::string& name) {
 
 int main(int argc, char** argv) {
     if ((argc == 3 || argc == 4) && std::string(argv[1]) == "--peak") {
+        restartWithHugePageMalloc(argv);  // as the program itself runs, on huge pages where there are any
         if (argc == 4) kLines = std::atoi(argv[3]);
         if (kLines < 10) return 2;
         return measurePeak(argv[2]);
