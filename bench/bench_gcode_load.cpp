@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -203,8 +204,12 @@ int measurePeak(const std::string& name) {
     std::printf("  load %.3f s (read, split, extent, exact estimate), %.3f s of processor time\n", seconds, processor);
     std::printf("  load peak growth  %.0f bytes/line, kept %.0f bytes/line\n", (afterLoad - before) / lines,
                 (kept - before) / lines);
+    // Arcs in chords as the 3D view's full detail makes them (a hundredth of a millimetre from the arc):
+    // 0.1 mm chords would make hundreds of millions of segments of the arc-heavy job.
+    ToolpathDetail detail;
+    detail.sagitta = 0.01;
     Toolpath toolpath;
-    toolpath.build(program.lines, 0.1);
+    toolpath.build(program.lines, detail, std::numeric_limits<size_t>::max());
     const long afterBuild = statusBytes("VmHWM");
     std::printf("  toolpath: %zu segments, peak growth %.0f bytes/line, %.1f bytes/segment\n",
                 toolpath.segments.size(), (afterBuild - kept) / lines,
