@@ -182,8 +182,10 @@ void mapRows(HeightMapDialogState& s) {
     }
     bool applied = heightMapStage().map() == s.map;
     const std::string offsetProblem = heightMapOffsetProblem(*s.map, controller.statusSnapshot().workOffset);
-    if (feedbackCheckbox("height_map.apply", "height_map_apply", &applied))
+    if (feedbackCheckbox("height_map.apply", "height_map_apply", &applied)) {
         heightMapStage().setMap(applied ? s.map : nullptr);
+        controller.sendStagesChanged();  // the estimate over the lines as they will be sent
+    }
     if (!offsetProblem.empty()) {
         ImGui::PushStyleColor(ImGuiCol_Text, AccentRed);
         ImGui::TextWrapped("%s", offsetProblem.c_str());
