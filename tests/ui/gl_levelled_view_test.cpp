@@ -1,9 +1,11 @@
 // The 3D view while a height map is applied, through the real OpenGL back end under Xvfb: applying a
 // map from the dialog gives the view the toolpath as it will be cut (the moves in pieces, Z following
-// the map) over the map's mesh, and a new estimate; removing it gives the view the file's toolpath back.
+// the map) over the map's mesh, and a new estimate; a job through it colours the pieces as it passes
+// them; removing the map gives the view the file's toolpath back.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <mutex>
 
 #include "app/data_directory.h"
 #include "gl_screen.h"
@@ -24,6 +26,8 @@ const char* const kBoard =
 
 class GlLevelledView : public uitest::StudioTest {
 protected:
+    // Slow enough for the dialog to be opened while the job runs.
+    GlLevelledView() : StudioTest(uitest::studioMachine(5.0)) {}
     void SetUp() override {
         ASSERT_TRUE(screen.ok());
         preview::createToolpathScene(false);
@@ -47,7 +51,7 @@ protected:
     void clickApplyInTheDialog() {
         bench.click("studio_height_map");
         ASSERT_TRUE(bench.framesUntil([&] { return bench.has("height_map_apply"); }));
-        bench.click("height_map_apply");
+        clickEnabled("height_map_apply");
         bench.frames(2);
         bench.click("height_map_close");
     }
@@ -66,6 +70,11 @@ protected:
         return points;
     }
 
+    static double estimate() {
+        std::lock_guard<std::mutex> lock(controller.stateMutex);
+        return controller.estimatedTotalSeconds;
+    }
+
     uitest::GlScreen screen;
 };
 
@@ -80,7 +89,7 @@ TEST_F(GlLevelledView, ApplyingAMapDrawsTheToolpathAsCutAndRemovingItTheFilesAga
     const size_t fileSegments = scene->toolpath.segments.size();
     const uint64_t rebuilds = scene->gcodeDrawer.rebuildCount();
     EXPECT_GT(cutPoints(scene->toolpath, false), 5);
-    const double fileEstimate = controller.remainingSeconds();
+    const double fileEstimate = estimate();
 
     bench.click("studio_height_map");
     ASSERT_TRUE(bench.framesUntil([&] { return bench.has("height_map_load"); }));
@@ -95,7 +104,7 @@ TEST_F(GlLevelledView, ApplyingAMapDrawsTheToolpathAsCutAndRemovingItTheFilesAga
     EXPECT_GT(scene->toolpath.segments.size(), fileSegments + 15) << "the moves in pieces of at most 5 mm";
     EXPECT_GT(cutPoints(scene->toolpath, true), 30);
     EXPECT_GT(scene->gcodeDrawer.rebuildCount(), rebuilds) << "the drawer was given the new toolpath";
-    EXPECT_TRUE(bench.framesUntil([&] { return controller.remainingSeconds() != fileEstimate; }))
+    EXPECT_TRUE(bench.framesUntil([&] { return estimate() > fileEstimate; }))
         << "estimated again over the lines as sent";
     EXPECT_EQ(label("studio_height_map"), tr("height_map.applied"));
     bench.click("##viewicon_iso");
@@ -105,12 +114,27 @@ TEST_F(GlLevelledView, ApplyingAMapDrawsTheToolpathAsCutAndRemovingItTheFilesAga
     bench.frames(20);
     ASSERT_TRUE(screen.save(uitest::screenshotPath("levelled_toolpath_front")));
 
+    // The job through the map: the map cannot be changed meanwhile, and the progress colours the
+    // pieces as their lines are answered, up to the last rapid on which the tool stands.
+    controller.startJob();
+    ASSERT_TRUE(bench.framesUntil([&] { return controller.isRunning(); }));
+    bench.click("studio_height_map");
+    ASSERT_TRUE(bench.framesUntil([&] { return bench.has("height_map_apply"); }));
+    EXPECT_FALSE(enabled("height_map_apply")) << "a running job keeps the map it started with";
+    bench.click("height_map_close");
+    ASSERT_TRUE(bench.framesUntil([&] { return bench.has("job_completion_close"); }, 30.0));
+    bench.frames(3);
+    size_t passed = 0;
+    for (const ToolpathSegment& s : scene->toolpath.segments) passed += (s.flags & preview::kSegmentPassed) ? 1 : 0;
+    EXPECT_EQ(passed, scene->toolpath.segments.size() - 2) << "all but the last rapid and the standstill at M30";
+    bench.click("job_completion_close");
+
     clickApplyInTheDialog();  // ticked off
     ASSERT_FALSE(heightMapStage().map());
     ASSERT_TRUE(bench.framesUntil([&] { return !scene->levelling.drawn && !scene->levelling.work.busy(); }));
     EXPECT_EQ(scene->toolpath.segments.size(), fileSegments);
     cutPoints(scene->toolpath, false);
-    EXPECT_TRUE(bench.framesUntil([&] { return controller.remainingSeconds() == fileEstimate; }));
+    EXPECT_TRUE(bench.framesUntil([&] { return estimate() == fileEstimate; }));
 }
 
 }  // namespace
