@@ -6,13 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "grbl/client_test_support.h"
 #include "machine/height_map_stage.h"
 #include "preview/gcode_drawer.h"
 #include "preview/progress_walk.h"
+#include "support/scoped_env.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -116,6 +120,48 @@ TEST(SentToolpath, ProgramLinesStayMappedAcrossBatches) {
         previousLine = segment.lineIndex;
     }
     EXPECT_EQ(toolpath.segments.back().lineIndex, int32_t(lines.size() - 1));
+}
+
+// The build on its own thread reads the client's program: its result is the toolpath built in place,
+// and a result for a program replaced meanwhile, or called off, is not complete.
+TEST(SentToolpathWork, BuildsTheClientsProgramAndDropsAStaleOne) {
+    testsupport::TempDir temp;
+    CncController client{testsupport::fastTiming()};
+    std::string text;
+    for (const std::string& line : kCut) text += line + "\r\n";
+    std::ofstream(temp.file("cut.nc"), std::ios::binary) << text;
+    ASSERT_TRUE(client.loadProgram(temp.file("cut.nc")));
+    const Toolpath expected = levelled(client.copyProgramLines());
+
+    preview::SentToolpathWork work;
+    work.start(client, client.getProgramGeneration(), levelledLines(tiltedMap(), 0), preview::PreviewBudget(), 300);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return work.finished(); }));
+    preview::SentToolpathWork::Result result = work.take();
+    EXPECT_TRUE(result.complete);
+    EXPECT_FALSE(work.busy());
+    ASSERT_EQ(result.toolpath.segments.size(), expected.segments.size());
+    EXPECT_EQ(result.toolpath.lineCommandCount, expected.lineCommandCount);
+    EXPECT_EQ(result.toolpath.segments.back().end.z, expected.segments.back().end.z);
+
+    // Without a rewriter: the file's toolpath, arcs as the preview cuts them.
+    work.start(client, client.getProgramGeneration(), nullptr, preview::PreviewBudget(), 300);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return work.finished(); }));
+    result = work.take();
+    Toolpath file;
+    preview::buildPreviewToolpath(file, client.copyProgramLines());
+    EXPECT_TRUE(result.complete);
+    EXPECT_EQ(result.toolpath.segments.size(), file.segments.size());
+
+    // Started for an older program, or called off: not to be shown.
+    const uint64_t old = client.getProgramGeneration();
+    ASSERT_TRUE(client.loadProgram(temp.file("cut.nc")));
+    work.start(client, old, levelledLines(tiltedMap(), 0), preview::PreviewBudget(), 300);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return work.finished(); }));
+    EXPECT_FALSE(work.take().complete);
+    work.start(client, client.getProgramGeneration(), levelledLines(tiltedMap(), 0), preview::PreviewBudget(), 300);
+    work.cancel();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return work.finished(); }));
+    EXPECT_FALSE(work.take().complete);
 }
 
 }  // namespace
