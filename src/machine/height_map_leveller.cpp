@@ -1,9 +1,9 @@
 #include "machine/height_map_leveller.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -57,14 +57,15 @@ HeightMapLeveller::HeightMapLeveller(const HeightMap* map, double pieceLength)
 }
 
 std::string HeightMapLeveller::number(double millimetres) const {
-    char text[48];
-    if (inches_) std::snprintf(text, sizeof text, "%.6f", millimetres / kMmPerInch);
-    else std::snprintf(text, sizeof text, "%.4f", millimetres);
-    std::string value = text;
-    value.erase(value.find_last_not_of('0') + 1);
-    if (value.back() == '.') value.pop_back();
-    if (value == "-0") value = "0";
-    return value;
+    char text[400];  // room for any double in full
+    const double value = inches_ ? millimetres / kMmPerInch : millimetres;
+    // Rounded to the place as printf rounds it (exactly), without its cost: millions of pieces.
+    char* end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, inches_ ? 6 : 4).ptr;
+    while (end[-1] == '0') --end;
+    if (end[-1] == '.') --end;
+    std::string written(text, end);
+    if (written == "-0") written = "0";
+    return written;
 }
 
 bool HeightMapLeveller::checkCovered(const Vec3& point, std::string& problem, std::string& detail) const {
@@ -91,7 +92,9 @@ void HeightMapLeveller::emitPoint(const Vec3& programmed, std::string* out, bool
             const std::string value = number(incremental_ ? target[axis] - sent_[axis] : target[axis]);
             line += letters[axis] + value;
             // Where the controller will be is what the rounded number says, so increments never drift.
-            const double written = std::strtod(value.c_str(), nullptr) * (inches_ ? kMmPerInch : 1.0);
+            double parsed = 0;
+            std::from_chars(value.data(), value.data() + value.size(), parsed);
+            const double written = parsed * (inches_ ? kMmPerInch : 1.0);
             target[axis] = incremental_ ? sent_[axis] + written : written;
         }
         // The controller keeps kControllerLineLimit characters of a line: words that would make a piece
