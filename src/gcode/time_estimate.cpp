@@ -17,7 +17,12 @@ void TimeEstimator::addLine(std::string_view text) {
         lineSeconds_[line] = planner_.clock();  // never sent: nothing after the program end
         return;
     }
-    model_.apply(text);
+    // A line a send-time stage made several of is answered with its last piece.
+    for (size_t end = text.find('\n'); end != std::string_view::npos && !model_.ended(); end = text.find('\n')) {
+        model_.apply(text.substr(0, end));
+        text.remove_prefix(end + 1);
+    }
+    if (!model_.ended()) model_.apply(text);
     planner_.answerLine(line);
     planner_.runReady();
 }

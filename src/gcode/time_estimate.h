@@ -35,6 +35,8 @@ public:
     TimeEstimator(const TimeEstimator&) = delete;
     TimeEstimator& operator=(const TimeEstimator&) = delete;
 
+    // One program line; pieces joined with "\n" (as a send-time stage makes them) are planned one by one,
+    // and the line is answered when its last piece is.
     void addLine(std::string_view text);
     // Runs the rest of the program and returns the total; every line's time is then written.
     double finish();

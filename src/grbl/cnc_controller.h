@@ -301,6 +301,9 @@ public:
     // waits for the operator the job neither runs nor is paused, so jogging, zeroing, probing and MDI
     // work; continueInterlude goes on, Stop ends the job. Set the stages while no job runs.
     void setSendStages(std::vector<std::shared_ptr<SendStage>> stages);
+    // A stage changed how it will rewrite the lines (a height map applied or removed): the program is
+    // estimated again over the lines as they will be sent. Any thread.
+    void sendStagesChanged();
     // The interlude's question while it waits for the operator.
     std::optional<OperatorPrompt> operatorPrompt() const;
     // The operator is done: the interlude goes on. False (nothing happens) unless one waits and the
@@ -558,6 +561,7 @@ private:
     void handleInterludeAnswer(const PendingCommand& entry, const std::string& answer);
     std::string prepareSendStages(int firstLine);  // empty when every stage lets the job start
     void resetSendStages();
+    bool stagesRewriteUnlocked() const;  // a stage will send the program's lines rewritten
     void endInterlude();
     std::string checkedLineText(int index);  // a dry run's text for a line
     // An interlude in progress ends: the console names the line the job can resume from.

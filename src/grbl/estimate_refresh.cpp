@@ -48,12 +48,17 @@ void EstimateRefresher::refresh() {
     MotionSettings settings;
     OverridePlan overrides;
     size_t lineCount;
+    // The lines as the send-time stages will send them (a height map's pieces).
+    std::vector<std::unique_ptr<LineRewriter>> rewriters;
     {
         std::lock_guard<std::mutex> lock(client_.stateMutex);
         generation = client_.programGeneration;
         settings = client_.motionSettings;
         overrides = client_.estimateOverrides;
         lineCount = client_.programLines.size();
+        for (const auto& stage : client_.sendStages) {
+            if (auto rewriter = stage->plannedRewriting()) rewriters.push_back(std::move(rewriter));
+        }
     }
     if (lineCount == 0) return;
 
@@ -69,7 +74,11 @@ void EstimateRefresher::refresh() {
             texts.clear();
             for (size_t i = first; i < last; ++i) texts.push_back(client_.programLines[i].text);
         }
-        for (const std::string& text : texts) estimator.addLine(text);
+        for (const std::string& text : texts) {
+            const std::string* sent = &text;
+            for (const auto& rewriter : rewriters) sent = &rewriter->rewrite(*sent);
+            estimator.addLine(*sent);
+        }
     }
     const double total = estimator.finish();
 

@@ -28,6 +28,8 @@ void CncController::takeProgram(LoadedProgram&& loaded) {
     programToolDescriptions = std::move(loaded.toolDescriptions);
     estimatedTotalSeconds = loaded.estimatedTotalSeconds;
     followOverridesInEstimate();
+    // The load estimated the file's lines; a height map applied makes others.
+    if (stagesRewriteUnlocked()) estimateRefresher.request();
 }
 
 bool CncController::loadProgram(const std::string& path, const ProgramLoadHandOver& alongside) {

@@ -67,6 +67,15 @@ struct StageDecision {
     std::string note;                     // a console line about it, or empty
 };
 
+// Rewrites a program's lines in order from its first as a stage will send them in a job, without its
+// checks and interludes: for the time estimate and the 3D view.
+class LineRewriter {
+public:
+    virtual ~LineRewriter() = default;
+    // What the stage sends for the program's next line; several lines joined with "\n".
+    virtual const std::string& rewrite(const std::string& text) = 0;
+};
+
 class SendStage {
 public:
     virtual ~SendStage() = default;
@@ -87,4 +96,7 @@ public:
     // After `prepare` for a resume: the preamble sent before the first line, which the stage may
     // rewrite as it rewrites program lines (one entry per line sent).
     virtual void forPreamble(std::vector<std::string>& /*preamble*/) {}
+    // How the next job's lines will be rewritten, from the program's first line; null when the stage
+    // sends them as they are. Any thread.
+    virtual std::unique_ptr<LineRewriter> plannedRewriting() const { return nullptr; }
 };

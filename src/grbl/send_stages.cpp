@@ -10,6 +10,18 @@ void CncController::setSendStages(std::vector<std::shared_ptr<SendStage>> stages
     sendStages = std::move(stages);
 }
 
+void CncController::sendStagesChanged() {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    if (!programLines.empty()) estimateRefresher.request();
+}
+
+bool CncController::stagesRewriteUnlocked() const {
+    for (const auto& stage : sendStages) {
+        if (stage->plannedRewriting()) return true;
+    }
+    return false;
+}
+
 std::optional<OperatorPrompt> CncController::operatorPrompt() const {
     std::lock_guard<std::mutex> lock(stateMutex);
     if (!interlude || !interludeWaitsForOperator) return std::nullopt;

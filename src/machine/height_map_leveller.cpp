@@ -1,13 +1,14 @@
 #include "machine/height_map_leveller.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <vector>
 
 #include "gcode/grbl_words.h"
+#include "machine/macro.h"
 
 namespace {
 
@@ -37,6 +38,11 @@ std::string wordText(const Word& word) {
     return text;
 }
 
+void appendLine(std::string& out, const std::string& line) {
+    if (!out.empty()) out.push_back('\n');
+    out += line;
+}
+
 bool isAxisOrArcWord(char letter) {
     return letter == 'X' || letter == 'Y' || letter == 'Z' || letter == 'I' || letter == 'J' || letter == 'K' ||
            letter == 'R';
@@ -51,14 +57,15 @@ HeightMapLeveller::HeightMapLeveller(const HeightMap* map, double pieceLength)
 }
 
 std::string HeightMapLeveller::number(double millimetres) const {
-    char text[48];
-    if (inches_) std::snprintf(text, sizeof text, "%.6f", millimetres / kMmPerInch);
-    else std::snprintf(text, sizeof text, "%.4f", millimetres);
-    std::string value = text;
-    value.erase(value.find_last_not_of('0') + 1);
-    if (value.back() == '.') value.pop_back();
-    if (value == "-0") value = "0";
-    return value;
+    char text[400];  // room for any double in full
+    const double value = inches_ ? millimetres / kMmPerInch : millimetres;
+    // Rounded to the place as printf rounds it (exactly), without its cost: millions of pieces.
+    char* end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, inches_ ? 6 : 4).ptr;
+    while (end[-1] == '0') --end;
+    if (end[-1] == '.') --end;
+    std::string written(text, end);
+    if (written == "-0") written = "0";
+    return written;
 }
 
 bool HeightMapLeveller::checkCovered(const Vec3& point, std::string& problem, std::string& detail) const {
@@ -70,26 +77,41 @@ bool HeightMapLeveller::checkCovered(const Vec3& point, std::string& problem, st
     return false;
 }
 
-// One point of a move, its Z moved by the map: the line's own words go with the first.
-void HeightMapLeveller::emitPoint(const Vec3& programmed, std::string* out, bool rapid, const std::string& prefix,
-                                  bool& first) {
+// One point of a move, its Z moved by the map: the line's own words go with the first, a pause or the
+// program end with the last (the controller runs those after the line's move).
+void HeightMapLeveller::emitPoint(const Vec3& programmed, std::string* out, bool rapid, const LineWords& own,
+                                  bool& first, bool last) {
     Vec3 target = programmed;
     if (!std::isnan(target[2]) && !std::isnan(target[0]) && !std::isnan(target[1]))
         target[2] += *map_->heightAt(target[0], target[1]);
     if (out) {
-        if (!first) out->push_back('\n');
-        std::string line = first ? prefix : std::string();
-        line += rapid ? "G0" : "G1";
+        std::string line = rapid ? "G0" : "G1";
         const char letters[3] = {'X', 'Y', 'Z'};
         for (int axis = 0; axis < 3; ++axis) {
             if (std::isnan(target[axis])) continue;
             const std::string value = number(incremental_ ? target[axis] - sent_[axis] : target[axis]);
             line += letters[axis] + value;
             // Where the controller will be is what the rounded number says, so increments never drift.
-            const double written = std::strtod(value.c_str(), nullptr) * (inches_ ? kMmPerInch : 1.0);
+            double parsed = 0;
+            std::from_chars(value.data(), value.data() + value.size(), parsed);
+            const double written = parsed * (inches_ ? kMmPerInch : 1.0);
             target[axis] = incremental_ ? sent_[axis] + written : written;
         }
-        out->append(line);
+        // The controller keeps kControllerLineLimit characters of a line: words that would make a piece
+        // longer go on a line of their own, before it (or after it, for a pause or the program end).
+        if (first && !own.before.empty()) {
+            if (own.before.size() + line.size() > kControllerLineLimit) appendLine(*out, own.before);
+            else line.insert(0, own.before);
+        }
+        if (last && !own.after.empty()) {
+            if (line.size() + own.after.size() > kControllerLineLimit) {
+                appendLine(*out, line);
+                line = own.after;
+            } else {
+                line += own.after;
+            }
+        }
+        appendLine(*out, line);
     }
     first = false;
     sent_ = target;
@@ -168,14 +190,16 @@ bool HeightMapLeveller::level(std::string_view text, std::string* out, std::stri
         return true;
     }
 
-    // The line's other words (feed, spindle, modes) go with its first point.
-    std::string prefix;
+    // The line's other words (feed, spindle, modes) go with its first point; a pause or the program end
+    // with its last.
+    LineWords own;
     for (const Word& word : words) {
         if (isAxisOrArcWord(word.letter)) continue;
         if (word.letter == 'G' && (tenths(word.value) == 0 || tenths(word.value) == 10 || tenths(word.value) == 20 ||
                                    tenths(word.value) == 30))
             continue;
-        prefix += wordText(word);
+        const bool flow = word.letter == 'M' && (word.value == 0 || word.value == 1 || word.value == 2 || word.value == 30);
+        (flow ? own.after : own.before) += wordText(word);
     }
     bool first = true;
     if (out) out->clear();
@@ -191,7 +215,7 @@ bool HeightMapLeveller::level(std::string_view text, std::string* out, std::stri
             if (incremental_) sent_ = Vec3{kNan, kNan, kNan};
             return true;
         }
-        emitPoint(target, out, true, prefix, first);
+        emitPoint(target, out, true, own, first, true);
         position_ = target;
         return true;
     }
@@ -281,7 +305,8 @@ bool HeightMapLeveller::level(std::string_view text, std::string* out, std::stri
     }
 
     Vec3 from = position_;
-    for (const Vec3& end : points) {
+    for (size_t p = 0; p < points.size(); ++p) {
+        const Vec3& end = points[p];
         const double length = std::sqrt((end[0] - from[0]) * (end[0] - from[0]) + (end[1] - from[1]) * (end[1] - from[1]) +
                                         (end[2] - from[2]) * (end[2] - from[2]));
         const int pieces = std::clamp(static_cast<int>(std::ceil(length / pieceLength_ - 1e-9)), 1, 1000000);
@@ -291,7 +316,7 @@ bool HeightMapLeveller::level(std::string_view text, std::string* out, std::stri
                 for (int axis = 0; axis < 3; ++axis) point[axis] = from[axis] + (end[axis] - from[axis]) * i / pieces;
             }
             if (!checkCovered(point, problem, detail)) return false;
-            emitPoint(point, out, false, prefix, first);
+            emitPoint(point, out, false, own, first, p + 1 == points.size() && i == pieces);
         }
         from = end;
     }

@@ -22,8 +22,13 @@ public:
 
 private:
     using Vec3 = std::array<double, 3>;
-    void emitPoint(const Vec3& programmed, std::string* out, bool rapid, const std::string& prefix,
-                   bool& first);
+    // A moving line's words other than its move: those before it and those after (a pause, the end).
+    struct LineWords {
+        std::string before;
+        std::string after;
+    };
+    void emitPoint(const Vec3& programmed, std::string* out, bool rapid, const LineWords& own, bool& first,
+                   bool last);
     bool checkCovered(const Vec3& point, std::string& problem, std::string& detail) const;
     std::string number(double millimetres) const;
 

@@ -21,11 +21,31 @@ private:
     std::string message_;
 };
 
+// The lines as the map makes them; it holds the map it follows.
+class LevelledLines : public LineRewriter {
+public:
+    LevelledLines(std::shared_ptr<const HeightMap> map, double pieceLength)
+        : map_(std::move(map)), leveller_(map_.get(), pieceLength) {}
+    const std::string& rewrite(const std::string& text) override {
+        if (!leveller_.level(text, &out_, problem_, detail_)) out_ = text;
+        return out_;
+    }
+
+private:
+    std::shared_ptr<const HeightMap> map_;
+    HeightMapLeveller leveller_;
+    std::string out_, problem_, detail_;
+};
+
 std::string refusal(const std::string& problem, const std::string& detail, int index) {
     return formatMessage(problem.c_str(), std::to_string(index + 1) + ": " + detail);
 }
 
 }  // namespace
+
+std::unique_ptr<LineRewriter> levelledLines(std::shared_ptr<const HeightMap> map, double pieceLength) {
+    return std::make_unique<LevelledLines>(std::move(map), pieceLength);
+}
 
 std::string heightMapOffsetProblem(const HeightMap& map, const std::array<float, 3>& workOffset) {
     for (int axis = 0; axis < 3; ++axis) {
@@ -49,6 +69,12 @@ std::shared_ptr<const HeightMap> HeightMapStage::map() const {
 double HeightMapStage::pieceLength() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return pieceLength_;
+}
+
+std::unique_ptr<LineRewriter> HeightMapStage::plannedRewriting() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!map_ || !map_->complete()) return nullptr;
+    return levelledLines(map_, pieceLength_);
 }
 
 void HeightMapStage::noteWorkOffset(const std::array<float, 3>& workOffset) { workOffset_ = workOffset; }

@@ -31,6 +31,9 @@ public:
     std::string forCheck(const std::vector<ProgramLine>& lines, int index, const std::string& text) override;
     // The resume's approach follows the map too: its Z moves are moved by the map where they end.
     void forPreamble(std::vector<std::string>& preamble) override;
+    // The lines through the map set now (none while no map, or one with points missing, is set); a line
+    // the map cannot take stays as written, as in the dry run's check.
+    std::unique_ptr<LineRewriter> plannedRewriting() const override;
 
 private:
     mutable std::mutex mutex_;  // guards the map and length set from the interface
@@ -46,6 +49,10 @@ private:
     std::optional<HeightMapLeveller> check_;
     int checkNext_ = 0;  // the line the dry run's leveller expects next
 };
+
+// The lines as a job sends them through `map` (complete) in pieces no longer than `pieceLength` (0 or
+// less: half the smaller grid spacing); a line the map cannot take stays as written.
+std::unique_ptr<LineRewriter> levelledLines(std::shared_ptr<const HeightMap> map, double pieceLength);
 
 // Why a map cannot be used with the work offset in force, as a translated text; empty when it can.
 std::string heightMapOffsetProblem(const HeightMap& map, const std::array<float, 3>& workOffset);

@@ -16,16 +16,59 @@ ToolpathScene::ToolpathScene() {
     view.addDrawable(&heightMapDrawer);
 }
 
+namespace {
+
+// Puts a finished build of the toolpath as sent in place when it is still the one wanted, and starts
+// the build wanted when the toolpath follows another map than the one applied (or none).
+void followLevelling(ToolpathScene& scene, CncController& client) {
+    ToolpathScene::Levelling& l = scene.levelling;
+    std::shared_ptr<const HeightMap> map = heightMapStage().map();
+    if (map && !map->complete()) map = nullptr;  // jobs refuse it: the file's toolpath
+    const double pieceLength = map ? heightMapStage().pieceLength() : 0;
+    const uint64_t generation = scene.program.generation();
+    if (l.work.finished()) {
+        SentToolpathWork::Result result = l.work.take();
+        if (result.complete && result.generation == generation && l.building == map &&
+            l.buildingPieceLength == pieceLength) {
+            std::swap(scene.toolpath, result.toolpath);
+            l.drawn = map;
+            l.drawnPieceLength = pieceLength;
+            scene.gcodeDrawer.requestRebuild();
+            ++scene.toolpathContent;
+        }
+    }
+    const bool wanted = l.drawn != map || l.drawnPieceLength != pieceLength;
+    const bool buildingIt = l.work.busy() && l.building == map && l.buildingPieceLength == pieceLength &&
+                            l.buildingGeneration == generation;
+    if (l.work.busy()) {
+        if (!wanted || !buildingIt) l.work.cancel();  // taken (and dropped) once it has stopped
+        return;
+    }
+    if (!wanted || generation == 0) return;
+    l.building = map;
+    l.buildingPieceLength = pieceLength;
+    l.buildingGeneration = generation;
+    l.work.start(client, generation, map ? levelledLines(map, pieceLength) : nullptr, scene.program.budget,
+                 scene.toolpath.rapidRate, client.changeListener.load());
+}
+
+}  // namespace
+
 void followClient(ToolpathScene& scene, CncController& client) {
     const ViewerProgram::Change change = scene.program.refresh(client, scene.toolpath);
     if (change == ViewerProgram::Change::Built) scene.gcodeDrawer.requestRebuild();
-    if (change != ViewerProgram::Change::None) scene.view.fitTo(&scene.gcodeDrawer);
+    if (change != ViewerProgram::Change::None) {
+        scene.view.fitTo(&scene.gcodeDrawer);
+        scene.levelling.drawn = nullptr;  // the file's toolpath of the new program
+        ++scene.toolpathContent;
+    }
+    followLevelling(scene, client);
     const StatusReport status = client.statusSnapshot();
     const Vec3f tool{status.workPos[0], status.workPos[1], status.workPos[2]};
     scene.toolDrawer.setPosition(tool);
     scene.heightMapDrawer.setMap(heightMapStage().map());
     const std::vector<int32_t> changed =
-        scene.progress.update(scene.toolpath, scene.program.generation(), client.getLinesAcked(), tool);
+        scene.progress.update(scene.toolpath, scene.toolpathContent, client.getLinesAcked(), tool);
     scene.gcodeDrawer.addColourChanges(changed);
     scene.gcodeDrawer.flagIfChanged();
     scene.coarseToolpath.follow();

@@ -14,6 +14,7 @@
 #include "preview/height_map_drawer.h"
 #include "preview/origin_drawer.h"
 #include "preview/progress_walk.h"
+#include "preview/sent_toolpath.h"
 #include "preview/tool_drawer.h"
 #include "preview/toolpath_view.h"
 #include "preview/viewer_program.h"
@@ -33,11 +34,25 @@ struct ToolpathScene {
     ToolpathView view;
     ViewerProgram program;
     ProgressWalk progress;
+
+    // While jobs follow a height map the toolpath is the program as sent through it, built off the
+    // window's thread and put in place of the file's toolpath when done (and the file's back again when
+    // the map is removed).
+    struct Levelling {
+        std::shared_ptr<const HeightMap> drawn;  // the map the toolpath follows; null: the file's lines
+        double drawnPieceLength = 0;
+        SentToolpathWork work;
+        std::shared_ptr<const HeightMap> building;  // what the work builds, while it is busy
+        double buildingPieceLength = 0;
+        uint64_t buildingGeneration = 0;
+    } levelling;
+    uint64_t toolpathContent = 0;  // changes whenever the toolpath is rebuilt or replaced
 };
 
 // One frame of following the client: a newly loaded program is rebuilt into the viewer's toolpath,
 // the drawer asked for a full rebuild and the view fitted to it; the tool marker moves to the work
-// position; the height map jobs follow is drawn; the segments passed since the last frame are handed to the drawer's colour update.
+// position; the height map jobs follow is drawn, and the toolpath as sent through it; the segments
+// passed since the last frame are handed to the drawer's colour update.
 void followClient(ToolpathScene& scene, CncController& client);
 
 // The hand-over during a load: builds the viewer's toolpath and the drawer's vertices from the lines

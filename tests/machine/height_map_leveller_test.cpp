@@ -9,6 +9,7 @@
 
 #include "grbl/gcode_words.h"
 #include "machine/height_map_leveller.h"
+#include "machine/macro.h"
 
 namespace {
 
@@ -132,6 +133,37 @@ TEST(HeightMapLeveller, KeepsTheLinesOwnWordsOnItsFirstPieceAndPassesOtherLines)
     EXPECT_EQ(problem, "height_map.unknown_start");
     levelled(leveller, "G0 X20 Y5 Z1");
     EXPECT_TRUE(leveller.level("G1 X21 Y5", &text, problem, detail));
+}
+
+// A line that fits the controller's limit can make a longer first piece (its words plus three
+// coordinates with six decimals in inches): its words then go on a line of their own. A pause goes
+// after the whole move, not after its first piece.
+TEST(HeightMapLeveller, NoLineSentIsTooLongAndAPauseFollowsTheWholeMove) {
+    const HeightMap map = twistedMap();
+    HeightMapLeveller leveller(&map, 5);
+    Receiver receiver;
+    for (const char* line : {"G20 G90", "G0 X0 Y0 Z.1", "G1 Z-.01 F10"}) receiver.take(levelled(leveller, line));
+    const std::string full = "N99999 G17 G20 G40 G49 G54 G61 G90 G94 M3 S24000 M7 M8 T12 F48.6043 G1X1.9Y1.5";
+    ASSERT_LE(full.size(), kControllerLineLimit);
+    const std::string out = levelled(leveller, full);
+    EXPECT_EQ(out.substr(0, out.find('\n')), "N99999G17G20G40G49G54G61G90G94M3S24000M7M8T12F48.6043");
+    const std::string paused = levelled(leveller, "G1 X0 Y0 M0");
+    EXPECT_EQ(paused.find("M0"), paused.size() - 2) << paused;
+    for (const std::string& sent : {out, paused}) {
+        std::size_t start = 0;
+        for (std::size_t end = sent.find('\n'); start <= sent.size(); end = sent.find('\n', start)) {
+            if (end == std::string::npos) end = sent.size();
+            EXPECT_LE(end - start, kControllerLineLimit) << sent.substr(start, end - start);
+            start = end + 1;
+        }
+        receiver.take(sent);
+    }
+    ASSERT_GT(receiver.points.size(), 20u);
+    for (const Point& point : receiver.points) {
+        if (point.feed) {
+            EXPECT_NEAR(point.z, -0.01 * 25.4 + surface(point.x, point.y), 1e-4) << point.x << " " << point.y;
+        }
+    }
 }
 
 TEST(HeightMapLeveller, RefusesWhatTheMapCannotTake) {

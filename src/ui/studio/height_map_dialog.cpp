@@ -182,8 +182,13 @@ void mapRows(HeightMapDialogState& s) {
     }
     bool applied = heightMapStage().map() == s.map;
     const std::string offsetProblem = heightMapOffsetProblem(*s.map, controller.statusSnapshot().workOffset);
-    if (feedbackCheckbox("height_map.apply", "height_map_apply", &applied))
+    // A running job follows the map it started with: the view, the estimate and the mark keep to it.
+    ImGui::BeginDisabled(!controller.canLoadProgram());
+    if (feedbackCheckbox("height_map.apply", "height_map_apply", &applied)) {
         heightMapStage().setMap(applied ? s.map : nullptr);
+        controller.sendStagesChanged();  // the estimate over the lines as they will be sent
+    }
+    ImGui::EndDisabled();
     if (!offsetProblem.empty()) {
         ImGui::PushStyleColor(ImGuiCol_Text, AccentRed);
         ImGui::TextWrapped("%s", offsetProblem.c_str());
