@@ -7,6 +7,9 @@
 #include "app/partial_paint_gui.h"
 
 struct GLFWwindow;
+namespace preview {
+class ToolpathView;
+}
 
 struct RenderContext {
     bool softwareMode = false;
@@ -23,6 +26,9 @@ struct RenderContext {
 // Builds one frame and paints it, unless it is the same picture as the one on the window; does nothing
 // while a frame is already being produced.
 void renderFrame(RenderContext& context);
+
+// The 3D view's new picture as a texture to show again: where its pictures changed since the last call.
+RedrawnTexture redrawnViewPicture(preview::ToolpathView& view);
 
 // Registers the context as the window's user pointer and repaints from the refresh and
 // framebuffer-size callbacks, so the window stays painted while it is resized.
