@@ -277,7 +277,7 @@ void restoreCommands(ImDrawData& data, std::vector<ImVector<ImDrawCmd>>& origina
 }  // namespace
 
 bool paintChanged(PartialPaint& paint, ImDrawData* data, const float clearColour[4], bool everything,
-                  const RedrawnTexture& redrawn) {
+                  const RedrawnTexture& redrawn, bool windowKeepsLast) {
     const int width = static_cast<int>(data->DisplaySize.x * data->FramebufferScale.x);
     const int height = static_cast<int>(data->DisplaySize.y * data->FramebufferScale.y);
     if (width <= 0 || height <= 0) return false;
@@ -306,6 +306,7 @@ bool paintChanged(PartialPaint& paint, ImDrawData* data, const float clearColour
     const ImVec2 scale = data->FramebufferScale;
     paint.lastPainted = PaintRect{};
     paint.lastPaintedArea = 0;
+    std::vector<PaintRect> painted;  // framebuffer pixels, rows from the top
     gl.bindFramebuffer(GL_FRAMEBUFFER, paint.framebuffer);
     if (!damage.empty()) {
         glViewport(0, 0, width, height);
@@ -317,7 +318,8 @@ bool paintChanged(PartialPaint& paint, ImDrawData* data, const float clearColour
             const int y0 = static_cast<int>((r.y0 - whole.y0) * scale.y), y1 = static_cast<int>((r.y1 - whole.y0) * scale.y);
             glScissor(x0, height - y1, x1 - x0, y1 - y0);
             glClear(GL_COLOR_BUFFER_BIT);
-            paint.lastPainted.add(PaintRect{float(x0), float(y0), float(x1), float(y1)});
+            painted.push_back(PaintRect{float(x0), float(y0), float(x1), float(y1)});
+            paint.lastPainted.add(painted.back());
             paint.lastPaintedArea += float(x1 - x0) * float(y1 - y0);
         }
         glDisable(GL_SCISSOR_TEST);
@@ -327,7 +329,16 @@ bool paintChanged(PartialPaint& paint, ImDrawData* data, const float clearColour
     }
     gl.bindFramebuffer(GL_READ_FRAMEBUFFER, paint.framebuffer);
     gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    gl.blitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (windowKeepsLast && !everything && !fresh) {
+        for (const PaintRect& r : painted) {
+            const GLint x0 = GLint(r.x0), x1 = GLint(r.x1), y0 = height - GLint(r.y1), y1 = height - GLint(r.y0);
+            gl.blitFramebuffer(x0, y0, x1, y1, x0, y0, x1, y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
+        paint.copiedToWindow = std::move(painted);
+    } else {
+        gl.blitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        paint.copiedToWindow.assign(1, PaintRect{0, 0, float(width), float(height)});
+    }
     gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
     return true;
 }

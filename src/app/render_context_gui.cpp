@@ -11,6 +11,7 @@
 #include "app/main_layout_gui.h"
 #include "app/software_renderer_gui.h"
 #include "app/ui_globals.h"
+#include "app/window_copy_gui.h"
 #include "preview/toolpath_scene.h"
 
 namespace {
@@ -95,13 +96,21 @@ void renderFrame(RenderContext& context) {
     } else if (width > 0 && height > 0 && !unchanged) {
         const RedrawnTexture viewPicture = pictureChanged && scene != nullptr ? redrawnViewPicture(scene->view) : RedrawnTexture();
         const float* c = context.clearColor;
-        if (!paintChanged(context.partialPaint, ImGui::GetDrawData(), c, everything, viewPicture)) {
+        if (context.windowCopy == nullptr) context.windowCopy = std::make_shared<WindowCopy>(context.window);
+        const bool copyParts = context.windowCopy->usable();
+        if (paintChanged(context.partialPaint, ImGui::GetDrawData(), c, everything, viewPicture,
+                         copyParts && context.windowHoldsLastPaint)) {
+            if (copyParts) context.windowCopy->present(context.partialPaint.copiedToWindow, height);
+            else glfwSwapBuffers(context.window);
+            context.windowHoldsLastPaint = copyParts;
+        } else {
             glViewport(0, 0, width, height);
             glClearColor(c[0] * c[3], c[1] * c[3], c[2] * c[3], c[3]);
             glClear(GL_COLOR_BUFFER_BIT);
             ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+            glfwSwapBuffers(context.window);
+            context.windowHoldsLastPaint = false;
         }
-        glfwSwapBuffers(context.window);
     }
     context.rendering = false;
 }

@@ -2,11 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "app/partial_paint_gui.h"
 
 struct GLFWwindow;
+class WindowCopy;
 namespace preview {
 class ToolpathView;
 }
@@ -18,6 +20,8 @@ struct RenderContext {
     unsigned long long lastFrameHash = 0;  // of the last painted frame's draw data
     unsigned long long lastPictureVersion = 0;  // of the 3D view's picture in the last painted frame
     PartialPaint partialPaint;  // OpenGL only
+    std::shared_ptr<WindowCopy> windowCopy;  // OpenGL only, made with the first frame
+    bool windowHoldsLastPaint = false;  // parts were copied to the window, no buffers swapped since
     float clearColor[4] = {0.965f, 0.97f, 0.98f, 1.0f};
     GLFWwindow* window = nullptr;
     std::vector<std::uint32_t> pixels;  // software mode only

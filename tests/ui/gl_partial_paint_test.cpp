@@ -32,8 +32,9 @@ protected:
     }
 
     // Paints the bench's last frame partially and returns what the window holds.
-    std::vector<std::uint32_t> paintPartially(const RedrawnTexture& redrawn = RedrawnTexture()) {
-        EXPECT_TRUE(paintChanged(paint, ImGui::GetDrawData(), kClear, false, redrawn));
+    // With `windowKeepsLast`, only what was painted again is copied to the window.
+    std::vector<std::uint32_t> paintPartially(const RedrawnTexture& redrawn = RedrawnTexture(), bool windowKeepsLast = false) {
+        EXPECT_TRUE(paintChanged(paint, ImGui::GetDrawData(), kClear, false, redrawn, windowKeepsLast));
         return screen.readBack();
     }
 
@@ -119,7 +120,8 @@ TEST_F(GlPartialPaint, ARedrawnTextureRepaintsTheWindowsThatShowIt) {
 
 // The 3D view shown while a job streams, slowly enough for the tool to move between frames, the
 // passed lines drawn over the view's kept picture (as for a large program): frames repaint a small part
-// of the view, and the window always shows what a whole paint of the same frame shows.
+// of the view and copy only what they painted to the window, and the window always shows what a whole
+// paint of the same frame shows.
 class GlViewPartialPaint : public GlPartialPaint {
 protected:
     GlViewPartialPaint() : GlPartialPaint(uitest::studioMachine(4.0)) {}
@@ -161,17 +163,16 @@ TEST_F(GlViewPartialPaint, AStreamingFrameRepaintsOnlyWhereTheViewChanged) {
     for (; frames < 300 && controller.getLinesAcked() < 60; ++frames) {
         bench.frame();
         const RedrawnTexture redrawn = viewPicture();
-        const std::vector<std::uint32_t> partial = paintPartially(redrawn);
+        // The window holds the last frame (a whole paint of the same frame, at times): only the parts are copied.
+        const std::vector<std::uint32_t> partial = paintPartially(redrawn, true);
         float partsArea = 0;
         for (const PaintRect& r : redrawn.parts) partsArea += area(r) * viewArea;
         if (redrawn.texture != nullptr && !redrawn.all && partsArea < 0.25f * viewArea) ++smallViewPaints;
         if (frames % 3 == 0) {
             ASSERT_EQ(differingFromAWholePaint(partial), 0u) << "frame " << frames << ", " << controller.getLinesAcked() << " lines";
         }
-        if (frames == 40) {
-            ASSERT_TRUE(screen.save(uitest::screenshotPath("partial_paint_streaming_view")));
-        }
     }
+    ASSERT_TRUE(uitest::savePixels(uitest::screenshotPath("partial_paint_streaming_view"), screen.readBack()));
     EXPECT_GE(smallViewPaints, 10) << "of " << frames << " frames";
     EXPECT_GT(scene.gcodeDrawer.linesOnTop(), 0u) << "lines were passed";
 }
