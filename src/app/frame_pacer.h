@@ -4,7 +4,8 @@
 #pragma once
 
 struct FramePacer {
-    double heartbeat = 0.25;       // seconds between frames while nothing happens (clocks and port list stay right)
+    double heartbeat = 0.5;        // seconds between frames while nothing happens: clocks of whole seconds and the
+                                   // port list stay right, a held job or an idle window costs next to nothing
     double followInterval = 0.08;  // client news is drawn at most this often: 12.5 frames a second
     int settleFrames = 3;          // frames drawn at the display's rate after input, so hover and popups settle
 

@@ -85,6 +85,17 @@ float DamageRegion::area() const {
     return total;
 }
 
+PaintRect screenBoxOf(const PaintRect& part, const ImagePlacement& image, float pad) {
+    if (image.u0 == image.u1 || image.v0 == image.v1) return PaintRect{};
+    const auto atX = [&](float u) { return image.x0 + (u - image.u0) / (image.u1 - image.u0) * (image.x1 - image.x0); };
+    const auto atY = [&](float v) { return image.y0 + (v - image.v0) / (image.v1 - image.v0) * (image.y1 - image.y0); };
+    const float xa = atX(part.x0), xb = atX(part.x1), ya = atY(part.y0), yb = atY(part.y1);
+    const PaintRect box{std::min(xa, xb) - pad, std::min(ya, yb) - pad, std::max(xa, xb) + pad, std::max(ya, yb) + pad};
+    const PaintRect inside{std::max(box.x0, std::min(image.x0, image.x1)), std::max(box.y0, std::min(image.y0, image.y1)),
+                           std::min(box.x1, std::max(image.x0, image.x1)), std::min(box.y1, std::max(image.y0, image.y1))};
+    return inside.empty() ? PaintRect{} : inside;
+}
+
 DamageRegion PaintDamage::update(std::vector<DrawnWindow> windows) {
     DamageRegion damage;
     std::vector<bool> matched(last_.size(), false);

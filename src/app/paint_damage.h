@@ -32,6 +32,18 @@ private:
     std::vector<PaintRect> rects_;
 };
 
+// An image on the screen: the texture coordinates (u0, v0) drawn at the screen point (x0, y0) and
+// (u1, v1) at (x1, y1), linearly between; either axis may run backwards (a picture stored upside down).
+struct ImagePlacement {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+};
+
+// Where a part of the texture (a box in its coordinates) shows on the screen, grown by `pad` pixels
+// (filtering blends neighbouring texels into a screen pixel) and kept within the image. Empty for an
+// image of no size.
+PaintRect screenBoxOf(const PaintRect& part, const ImagePlacement& image, float pad);
+
 // One window's drawing in a frame: its name, a hash of what it draws (with its place in the drawing
 // order), and the rectangle it can touch. When the drawing was compared with the last frame's in
 // detail, `changed` holds what differs (`compared`), and only that is painted again.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,44 @@ PaintRect textureArea(const ImDrawList& list, ImTextureID texture) {
     return area;
 }
 
+// The image of the texture as a plain rectangle (AddImage's quad): every vertex drawing it lies on the
+// linear map between the corners nearest and farthest from the origin. Nothing for any other shape.
+std::optional<ImagePlacement> placementOf(const ImDrawList& list, ImTextureID texture) {
+    std::vector<const ImDrawVert*> corners;
+    for (const ImDrawCmd& command : list.CmdBuffer) {
+        if (command.UserCallback != nullptr || command.TextureId != texture) continue;
+        for (unsigned int k = 0; k < command.ElemCount; ++k) {
+            const unsigned int at = command.VtxOffset + list.IdxBuffer[static_cast<int>(command.IdxOffset + k)];
+            if (at < static_cast<unsigned int>(list.VtxBuffer.Size)) corners.push_back(&list.VtxBuffer[static_cast<int>(at)]);
+        }
+    }
+    if (corners.empty()) return std::nullopt;
+    const auto byPlace = [](const ImDrawVert* a, const ImDrawVert* b) { return a->pos.x + a->pos.y < b->pos.x + b->pos.y; };
+    const ImDrawVert& first = **std::min_element(corners.begin(), corners.end(), byPlace);
+    const ImDrawVert& last = **std::max_element(corners.begin(), corners.end(), byPlace);
+    const ImagePlacement image{first.pos.x, first.pos.y, last.pos.x, last.pos.y, first.uv.x, first.uv.y, last.uv.x, last.uv.y};
+    if (image.x0 == image.x1 || image.y0 == image.y1 || image.u0 == image.u1 || image.v0 == image.v1) return std::nullopt;
+    for (const ImDrawVert* v : corners) {
+        const float u = image.u0 + (v->pos.x - image.x0) / (image.x1 - image.x0) * (image.u1 - image.u0);
+        const float w = image.v0 + (v->pos.y - image.y0) / (image.y1 - image.y0) * (image.v1 - image.v0);
+        const bool onCorner = (v->pos.x == image.x0 || v->pos.x == image.x1) && (v->pos.y == image.y0 || v->pos.y == image.y1);
+        if (!onCorner || std::fabs(u - v->uv.x) > 1e-4f || std::fabs(w - v->uv.y) > 1e-4f) return std::nullopt;
+    }
+    return image;
+}
+
+// Where a window's drawing shows what changed in the redrawn texture.
+PaintRect redrawnArea(const ImDrawList& list, const RedrawnTexture& redrawn) {
+    const PaintRect whole = textureArea(list, redrawn.texture);
+    const std::optional<ImagePlacement> image = redrawn.all ? std::nullopt : placementOf(list, redrawn.texture);
+    if (!image) return whole;
+    PaintRect area;
+    // A screen pixel blends the texels around its centre: one more pixel on each side.
+    for (const PaintRect& part : redrawn.parts) area.add(screenBoxOf(part, *image, 1.0f));
+    return PaintRect{std::max(area.x0, whole.x0), std::max(area.y0, whole.y0), std::min(area.x1, whole.x1),
+                     std::min(area.y1, whole.y1)};
+}
+
 // The drawings' names: their windows', with a count added to a name seen again, so each is unique.
 std::vector<std::string> drawingNames(const ImDrawData& data) {
     std::vector<std::string> names;
@@ -154,8 +193,9 @@ std::vector<std::string> drawingNames(const ImDrawData& data) {
 
 // Each window's drawing, compared in detail with the same window's last drawing where there is one.
 std::vector<DrawnWindow> drawnWindows(const ImDrawData& data, const std::vector<std::string>& names,
-                                      const std::map<std::string, DrawingCopy>& before, ImTextureID redrawnTexture,
+                                      const std::map<std::string, DrawingCopy>& before, const RedrawnTexture& texture,
                                       unsigned long long paintNumber) {
+    const ImTextureID redrawnTexture = texture.texture;
     std::vector<DrawnWindow> windows;
     for (int i = 0; i < data.CmdListsCount; ++i) {
         const ImDrawList& list = *data.CmdLists[i];
@@ -172,7 +212,7 @@ std::vector<DrawnWindow> drawnWindows(const ImDrawData& data, const std::vector<
         window.hash = listHash(list, i, redrawn) ^ (redrawn ? paintNumber : 0);
         const auto last = before.find(window.name);
         if (last != before.end()) window.compared = changedArea(last->second, list, window.changed);
-        if (redrawn && window.compared) window.changed.add(textureArea(list, redrawnTexture));
+        if (redrawn && window.compared) window.changed.add(redrawnArea(list, texture));
         windows.push_back(std::move(window));
     }
     return windows;
@@ -237,7 +277,7 @@ void restoreCommands(ImDrawData& data, std::vector<ImVector<ImDrawCmd>>& origina
 }  // namespace
 
 bool paintChanged(PartialPaint& paint, ImDrawData* data, const float clearColour[4], bool everything,
-                  ImTextureID redrawnTexture) {
+                  const RedrawnTexture& redrawn, bool windowKeepsLast) {
     const int width = static_cast<int>(data->DisplaySize.x * data->FramebufferScale.x);
     const int height = static_cast<int>(data->DisplaySize.y * data->FramebufferScale.y);
     if (width <= 0 || height <= 0) return false;
@@ -245,7 +285,7 @@ bool paintChanged(PartialPaint& paint, ImDrawData* data, const float clearColour
     if (!ensurePicture(paint, width, height)) return false;
 
     const std::vector<std::string> names = drawingNames(*data);
-    DamageRegion changed = paint.damage.update(drawnWindows(*data, names, paint.drawings, redrawnTexture, ++paint.paints));
+    DamageRegion changed = paint.damage.update(drawnWindows(*data, names, paint.drawings, redrawn, ++paint.paints));
     paint.drawings.clear();
     for (int i = 0; i < data->CmdListsCount; ++i) paint.drawings.emplace(names[static_cast<std::size_t>(i)], copyOf(*data->CmdLists[i]));
     const PaintRect whole{data->DisplayPos.x, data->DisplayPos.y, data->DisplayPos.x + data->DisplaySize.x,
@@ -266,6 +306,7 @@ bool paintChanged(PartialPaint& paint, ImDrawData* data, const float clearColour
     const ImVec2 scale = data->FramebufferScale;
     paint.lastPainted = PaintRect{};
     paint.lastPaintedArea = 0;
+    std::vector<PaintRect> painted;  // framebuffer pixels, rows from the top
     gl.bindFramebuffer(GL_FRAMEBUFFER, paint.framebuffer);
     if (!damage.empty()) {
         glViewport(0, 0, width, height);
@@ -277,7 +318,8 @@ bool paintChanged(PartialPaint& paint, ImDrawData* data, const float clearColour
             const int y0 = static_cast<int>((r.y0 - whole.y0) * scale.y), y1 = static_cast<int>((r.y1 - whole.y0) * scale.y);
             glScissor(x0, height - y1, x1 - x0, y1 - y0);
             glClear(GL_COLOR_BUFFER_BIT);
-            paint.lastPainted.add(PaintRect{float(x0), float(y0), float(x1), float(y1)});
+            painted.push_back(PaintRect{float(x0), float(y0), float(x1), float(y1)});
+            paint.lastPainted.add(painted.back());
             paint.lastPaintedArea += float(x1 - x0) * float(y1 - y0);
         }
         glDisable(GL_SCISSOR_TEST);
@@ -287,7 +329,16 @@ bool paintChanged(PartialPaint& paint, ImDrawData* data, const float clearColour
     }
     gl.bindFramebuffer(GL_READ_FRAMEBUFFER, paint.framebuffer);
     gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    gl.blitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (windowKeepsLast && !everything && !fresh) {
+        for (const PaintRect& r : painted) {
+            const GLint x0 = GLint(r.x0), x1 = GLint(r.x1), y0 = height - GLint(r.y1), y1 = height - GLint(r.y0);
+            gl.blitFramebuffer(x0, y0, x1, y1, x0, y0, x1, y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
+        paint.copiedToWindow = std::move(painted);
+    } else {
+        gl.blitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        paint.copiedToWindow.assign(1, PaintRect{0, 0, float(width), float(height)});
+    }
     gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
     return true;
 }

@@ -29,14 +29,24 @@ struct PartialPaint {
     std::map<std::string, DrawingCopy> drawings;  // by window, from the last painted frame
     PaintRect lastPainted;  // the box around what the last call painted again (framebuffer pixels), for tests
     float lastPaintedArea = 0;  // the pixels it painted again
+    std::vector<PaintRect> copiedToWindow;  // what the last call copied to the window (framebuffer pixels, rows from the top)
+};
+
+// A texture whose pixels changed since the last frame: all of them, or those in the parts named (boxes
+// in texture coordinates, 0 to 1 on both axes).
+struct RedrawnTexture {
+    ImTextureID texture = nullptr;
+    bool all = true;
+    std::vector<PaintRect> parts;
 };
 
 // Paints the frame's draw data into the kept picture, the whole of it when `everything`, the size
-// changed or nothing is kept yet, and copies the picture to the window's framebuffer. A window that
-// draws `redrawnTexture` (a texture whose pixels changed since the last frame, or 0) counts as changed.
-// The draw data is left as it came.
+// changed or nothing is kept yet, and copies the picture to the window's framebuffer. Where a window
+// shows the redrawn texture, it counts as changed (only where the changed parts show, when the image
+// is a plain rectangle). When `windowKeepsLast` (the window's framebuffer still holds the last picture
+// this painted), only the parts painted again are copied to it. The draw data is left as it came.
 // False when the kept picture cannot be made (then nothing was painted).
 bool paintChanged(PartialPaint& paint, ImDrawData* data, const float clearColour[4], bool everything,
-                  ImTextureID redrawnTexture);
+                  const RedrawnTexture& redrawn = RedrawnTexture(), bool windowKeepsLast = false);
 // Deletes the kept picture (with the OpenGL context current).
 void releasePartialPaint(PartialPaint& paint);

@@ -11,6 +11,7 @@
 #include "app/main_layout_gui.h"
 #include "app/software_renderer_gui.h"
 #include "app/ui_globals.h"
+#include "app/window_copy_gui.h"
 #include "preview/toolpath_scene.h"
 
 namespace {
@@ -50,6 +51,18 @@ void onContentScale(GLFWwindow* window, float, float) { repaintFromCallback(wind
 
 }  // namespace
 
+RedrawnTexture redrawnViewPicture(preview::ToolpathView& view) {
+    RedrawnTexture redrawn;
+    redrawn.texture = reinterpret_cast<ImTextureID>(static_cast<intptr_t>(view.colourTexture));
+    const preview::PictureDamage damage = view.takeDamage();
+    redrawn.all = damage.all || view.targetWidth <= 0 || view.targetHeight <= 0;
+    if (redrawn.all) return redrawn;
+    // Texture coordinates: the picture's pixels over its size (rows from the bottom in both).
+    const float w = float(view.targetWidth), h = float(view.targetHeight);
+    for (const PaintRect& r : damage.parts.rects()) redrawn.parts.push_back(PaintRect{r.x0 / w, r.y0 / h, r.x1 / w, r.y1 / h});
+    return redrawn;
+}
+
 void renderFrame(RenderContext& context) {
     if (context.rendering) return;
     context.rendering = true;
@@ -69,7 +82,7 @@ void renderFrame(RenderContext& context) {
     if (glfwGetWindowAttrib(context.window, GLFW_ICONIFIED)) width = height = 0;
     // An unchanged picture is not painted again: on the processor painting is what costs.
     // The 3D view draws into a texture of its own: a new picture there changes no draw data.
-    const preview::ToolpathScene* scene = preview::toolpathScene();
+    preview::ToolpathScene* scene = preview::toolpathScene();
     const unsigned long long pictureVersion = scene != nullptr ? scene->view.pictureVersion : 0;
     const bool pictureChanged = pictureVersion != context.lastPictureVersion;
     const unsigned long long hash = drawDataHash(ImGui::GetDrawData(), width, height);
@@ -81,18 +94,23 @@ void renderFrame(RenderContext& context) {
     if (width > 0 && height > 0 && !unchanged && context.softwareMode) {
         presentSoftwareFrame(context, width, height);
     } else if (width > 0 && height > 0 && !unchanged) {
-        const ImTextureID viewTexture =
-            pictureChanged && scene != nullptr
-                ? reinterpret_cast<ImTextureID>(static_cast<intptr_t>(scene->view.colourTexture))
-                : nullptr;
+        const RedrawnTexture viewPicture = pictureChanged && scene != nullptr ? redrawnViewPicture(scene->view) : RedrawnTexture();
         const float* c = context.clearColor;
-        if (!paintChanged(context.partialPaint, ImGui::GetDrawData(), c, everything, viewTexture)) {
+        if (context.windowCopy == nullptr) context.windowCopy = std::make_shared<WindowCopy>(context.window);
+        const bool copyParts = context.windowCopy->usable();
+        if (paintChanged(context.partialPaint, ImGui::GetDrawData(), c, everything, viewPicture,
+                         copyParts && context.windowHoldsLastPaint)) {
+            if (copyParts) context.windowCopy->present(context.partialPaint.copiedToWindow, height);
+            else glfwSwapBuffers(context.window);
+            context.windowHoldsLastPaint = copyParts;
+        } else {
             glViewport(0, 0, width, height);
             glClearColor(c[0] * c[3], c[1] * c[3], c[2] * c[3], c[3]);
             glClear(GL_COLOR_BUFFER_BIT);
             ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+            glfwSwapBuffers(context.window);
+            context.windowHoldsLastPaint = false;
         }
-        glfwSwapBuffers(context.window);
     }
     context.rendering = false;
 }

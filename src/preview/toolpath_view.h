@@ -2,9 +2,11 @@
 // draws into that target before showing it as an image on the canvas.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "preview/matrix4.h"
+#include "preview/picture_damage.h"
 #include "preview/scene_stamp.h"
 #include "preview/shader_drawable.h"
 #include "preview/view_camera.h"
@@ -36,6 +38,11 @@ public:
     ShaderDrawable* coarse = nullptr;
     // The picture shows the reduced detail: frames must go on until the view rests and the full one is drawn.
     bool coarseShown() const { return coarseShown_; }
+
+    // What the pictures drawn since the last call changed in the target: all of it for the first
+    // picture and after any change of the camera, size, content or switches; else, for a job passing
+    // lines and a moving tool, where the overlays were and are and the newly passed lines.
+    PictureDamage takeDamage();
 
     // What the last drawing renderTarget did.
     enum class DrawKind { None, Whole, Passed, Overlays, Coarse };
@@ -85,6 +92,10 @@ private:
     void endDrawing();
     void drawDrawables(Layer layer);
     bool keptPictureFollows(bool smooth, std::vector<VertexChanges>& ranges);
+    // Where the overlays lie in a width x height target; nothing when that cannot be known.
+    std::optional<DamageRegion> overlayArea(int width, int height) const;
+    // Where the picture drawn from the kept one changes the target; also notes where the overlays are now.
+    PictureDamage keptPictureChanges(const std::vector<VertexChanges>& ranges, int width, int height);
 
     SceneStamp drawnStamp_;
     bool drawn_ = false;  // the target holds a picture of drawnStamp_
@@ -101,6 +112,8 @@ private:
     double fullDetailSeconds_ = 0;  // how long the last whole picture at full detail took
     bool coarseShown_ = false;
     bool interacting_ = false;  // the mouse turned, panned or zoomed the view in the last frame
+    PictureDamage damage_;      // since the last takeDamage
+    std::optional<DamageRegion> overlayArea_;  // where the overlays lie in the target's picture
 };
 
 }  // namespace preview

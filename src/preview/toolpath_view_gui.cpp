@@ -18,6 +18,8 @@ namespace preview {
 namespace {
 
 constexpr int kSmallestTarget = 8;
+// Pixels around a projected vertex that a line through it can touch: its width, smoothing, rounding.
+constexpr float kLinePad = 2.0f;
 
 double steadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -203,6 +205,54 @@ bool ToolpathView::keptPictureFollows(bool smooth, std::vector<VertexChanges>& r
     return follows;
 }
 
+std::optional<DamageRegion> ToolpathView::overlayArea(int width, int height) const {
+    DamageRegion area;
+    for (const ShaderDrawable* drawable : drawables) {
+        if (!drawable->overlay || !drawable->visible) continue;
+        const Mat4 clip = projection * view * drawable->modelMatrix;
+        const float pad = kLinePad + float(drawable->lineWidth);
+        for (const std::vector<Vertex>* list : {&drawable->triangles, &drawable->lines, &drawable->points}) {
+            const std::optional<PaintRect> box = projectedBox(*list, 0, list->size(), clip, width, height, pad);
+            if (!box) return std::nullopt;
+            area.add(*box);
+        }
+    }
+    return area;
+}
+
+PictureDamage ToolpathView::keptPictureChanges(const std::vector<VertexChanges>& ranges, int width, int height) {
+    PictureDamage changes;
+    changes.all = lastDraw == DrawKind::Whole || !overlayArea_;
+    if (overlayArea_) {
+        for (const PaintRect& part : overlayArea_->rects()) changes.add(part);
+    }
+    for (size_t i = 0; i < drawables.size() && !changes.all; ++i) {
+        if (!ranges[i].any()) continue;
+        const ShaderDrawable& drawable = *drawables[i];
+        const std::optional<PaintRect> box =
+            projectedBox(drawable.lines, ranges[i].first, ranges[i].end, projection * view * drawable.modelMatrix, width,
+                         height, kLinePad + float(drawable.lineWidth));
+        if (box) {
+            changes.add(*box);
+        } else {
+            changes.addAll();
+        }
+    }
+    overlayArea_ = overlayArea(width, height);
+    if (!overlayArea_) changes.addAll();
+    if (overlayArea_) {
+        for (const PaintRect& part : overlayArea_->rects()) changes.add(part);
+    }
+    return changes;
+}
+
+PictureDamage ToolpathView::takeDamage() {
+    PictureDamage taken = std::move(damage_);
+    damage_ = PictureDamage();
+    damage_.all = false;
+    return taken;
+}
+
 bool ToolpathView::renderTarget(int width, int height, double now) {
     if (softwareMode || shaderFailed) return false;
     if (width < kSmallestTarget || height < kSmallestTarget) return true;
@@ -255,6 +305,7 @@ bool ToolpathView::renderTarget(int width, int height, double now) {
         }
         endDrawing();
         lastDraw = DrawKind::Coarse;
+        damage_.addAll();
     } else if (depthTest || !ensureBase(width, height)) {
         // Depth decides what covers what: no kept picture, everything is drawn in one go.
         baseValid_ = false;
@@ -266,6 +317,7 @@ bool ToolpathView::renderTarget(int width, int height, double now) {
             endDrawing();
         }
         lastDraw = DrawKind::Whole;
+        damage_.addAll();
     } else {
         // The kept picture of everything but the overlays, brought up to date; then copied to the
         // target and the overlays drawn over it.
@@ -294,9 +346,18 @@ bool ToolpathView::renderTarget(int width, int height, double now) {
         for (const ShaderDrawable* drawable : drawables) baseTops_.push_back(drawable->linesOnTop());
         baseValid_ = true;
 
+        // The target holds the last picture: only where it changes is copied again.
+        const PictureDamage changes = keptPictureChanges(ranges, width, height);
         gl.bindFramebuffer(GL_READ_FRAMEBUFFER, baseFramebuffer_);
         gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
-        gl.blitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        if (changes.all) {
+            gl.blitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
+        for (const PaintRect& part : changes.parts.rects()) {
+            const GLint x0 = GLint(part.x0), y0 = GLint(part.y0), x1 = GLint(part.x1), y1 = GLint(part.y1);
+            gl.blitFramebuffer(x0, y0, x1, y1, x0, y0, x1, y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
+        damage_.add(changes);
         gl.bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
         if (program) {
             beginDrawing(smooth);
@@ -386,6 +447,8 @@ void ToolpathView::release() {
     drawn_ = false;
     baseValid_ = false;
     coarseShown_ = false;
+    overlayArea_.reset();
+    damage_.addAll();
     if (coarse) {
         coarse->releaseBuffers();
         coarse->needsUpload = true;

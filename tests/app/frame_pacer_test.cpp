@@ -11,8 +11,8 @@ constexpr double kDisplay = 1.0 / 60.0;
 TEST(FramePacer, IdleWaitsForTheHeartbeatAndInputIsDrawnAtOnceThenSettlesAtTheDisplayRate) {
     FramePacer pacer;
     pacer.noteFrame(10.0, false);
-    EXPECT_DOUBLE_EQ(pacer.nextWait(10.0, kDisplay), 0.25);
-    EXPECT_NEAR(pacer.nextWait(10.2, kDisplay), 0.05, 1e-9);
+    EXPECT_DOUBLE_EQ(pacer.nextWait(10.0, kDisplay), pacer.heartbeat);
+    EXPECT_NEAR(pacer.nextWait(10.2, kDisplay), pacer.heartbeat - 0.2, 1e-9);
     EXPECT_DOUBLE_EQ(pacer.nextWait(11.0, kDisplay), 0.0) << "a late frame is drawn at once";
 
     pacer.noteFrame(11.0, false);
@@ -24,7 +24,7 @@ TEST(FramePacer, IdleWaitsForTheHeartbeatAndInputIsDrawnAtOnceThenSettlesAtTheDi
             EXPECT_NEAR(pacer.nextWait(11.001 + frame * kDisplay, kDisplay), kDisplay, 1e-12) << frame;
         }
     }
-    EXPECT_NEAR(pacer.nextWait(11.001 + 2 * kDisplay, kDisplay), 0.25, 1e-12) << "settled: back to the heartbeat";
+    EXPECT_NEAR(pacer.nextWait(11.001 + 2 * kDisplay, kDisplay), pacer.heartbeat, 1e-12) << "settled: back to the heartbeat";
 }
 
 TEST(FramePacer, ClientNewsIsDrawnAtTheFollowRateHoweverOftenItComes) {
@@ -51,7 +51,7 @@ TEST(FramePacer, ClientNewsIsDrawnAtTheFollowRateHoweverOftenItComes) {
     EXPECT_DOUBLE_EQ(pacer.nextWait(now + 0.01, kDisplay), 0.0);
     // Drawn: no news left, the heartbeat again once the settle frames are through.
     for (int i = 0; i < pacer.settleFrames; ++i) pacer.noteFrame(now + 0.01 + i * kDisplay, false);
-    EXPECT_NEAR(pacer.nextWait(now + 0.1, kDisplay), 0.25 - (0.1 - 0.01 - 2 * kDisplay), 1e-9);
+    EXPECT_NEAR(pacer.nextWait(now + 0.1, kDisplay), pacer.heartbeat - (0.1 - 0.01 - 2 * kDisplay), 1e-9);
 }
 
 TEST(FramePacer, ABusyFrameKeepsTheDisplayRateAndNeverWaitsNegative) {

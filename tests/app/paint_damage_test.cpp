@@ -107,4 +107,30 @@ TEST(DamageRegion, KeepsFarApartChangesApartAndJoinsNearOnes) {
     }
 }
 
+// A picture stored upside down (the 3D view's) drawn at (300, 100) to (1100, 600): a part of it lands
+// mirrored in Y, grown by the pad, never outside the image.
+TEST(ImagePlacement, PartsOfATextureLandWhereTheImageShowsThem) {
+    const ImagePlacement flipped{300, 100, 1100, 600, 0, 1, 1, 0};
+    const struct {
+        const char* what;
+        PaintRect part;
+        float pad;
+        PaintRect expected;
+    } cases[] = {
+        {"the bottom-left tenth", {0, 0, 0.1f, 0.1f}, 0, {300, 550, 380, 600}},
+        {"the top-right corner", {0.9f, 0.9f, 1, 1}, 0, {1020, 100, 1100, 150}},
+        {"a middle part, padded", {0.5f, 0.5f, 0.75f, 0.6f}, 2, {698, 298, 902, 352}},
+        {"a padded corner stays inside", {0, 0, 0.1f, 0.1f}, 5, {300, 545, 385, 600}},
+        {"a part outside the texture", {1.2f, 0, 1.5f, 1}, 1, {}},
+    };
+    for (const auto& c : cases) {
+        const PaintRect got = screenBoxOf(c.part, flipped, c.pad);
+        EXPECT_NEAR(got.x0, c.expected.x0, 0.01f) << c.what;
+        EXPECT_NEAR(got.y0, c.expected.y0, 0.01f) << c.what;
+        EXPECT_NEAR(got.x1, c.expected.x1, 0.01f) << c.what;
+        EXPECT_NEAR(got.y1, c.expected.y1, 0.01f) << c.what;
+    }
+    EXPECT_TRUE(screenBoxOf({0, 0, 1, 1}, ImagePlacement{300, 100, 300, 600, 0, 1, 1, 0}, 1).empty()) << "no width";
+}
+
 }  // namespace

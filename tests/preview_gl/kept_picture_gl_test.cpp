@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -134,6 +135,67 @@ TEST_P(KeptPictureGl, PicturesFromTheKeptOneMatchAWholeRedraw) {
     const Image toolMoved = render();
     EXPECT_EQ(scene.view.lastDraw, DrawKind::Overlays);
     EXPECT_EQ(differing(toolMoved, renderWhole()), 0u);
+}
+
+// Pixels that differ between two pictures outside the parts the view named as changed (none when it
+// named all of the picture).
+size_t changedOutside(const Image& before, const Image& after, const preview::PictureDamage& damage) {
+    if (damage.all) return 0;
+    size_t count = 0;
+    for (int y = 0; y < after.height; ++y) {
+        const int row = after.height - 1 - y;  // the view counts rows from the bottom
+        for (int x = 0; x < after.width; ++x) {
+            const uint8_t *a = before.at(x, y), *b = after.at(x, y);
+            if (a[0] == b[0] && a[1] == b[1] && a[2] == b[2]) continue;
+            bool inside = false;
+            for (const PaintRect& r : damage.parts.rects()) inside = inside || (x >= r.x0 && x < r.x1 && row >= r.y0 && row < r.y1);
+            count += inside ? 0 : 1;
+        }
+    }
+    return count;
+}
+
+// While a job passes lines and the tool moves, the view names only the parts of its picture that
+// changed, and every changed pixel lies in them; any other change of the view names all of it.
+TEST_P(KeptPictureGl, NamesWhereItsPictureChanged) {
+    Image last = render();
+    scene.view.takeDamage();
+    const float area = float(kWidth * kHeight);
+    int partial = 0;
+    for (int lines = 5; lines <= 90; lines += 5) {
+        progress(lines, 60.0f - float(lines) * 0.5f, float(lines % 36));
+        const Image now = render();
+        const preview::PictureDamage damage = scene.view.takeDamage();
+        EXPECT_EQ(changedOutside(last, now, damage), 0u) << "after " << lines << " lines";
+        if (!damage.all && damage.parts.area() < 0.25f * area) ++partial;
+        last = now;
+    }
+    EXPECT_GE(partial, GetParam() ? 0 : 15) << "passed lines and the tool name small parts";
+    progress(90, 10, 10);
+    render();
+    const preview::PictureDamage toolMoved = scene.view.takeDamage();
+    EXPECT_FALSE(toolMoved.all);
+    EXPECT_LT(toolMoved.parts.area(), 0.1f * area) << "the tool's old and new place";
+
+    // Each change but the job's: all of the picture.
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"the camera turned", [&] { scene.view.camera.azimuth += 10; }},
+        {"the background colour", [&] { scene.view.clearColour[1] = 0.9f; }},
+        {"smoothing switched", [&] { scene.view.antialiasing = !scene.view.antialiasing; }},
+        {"a new program", [&] { scene.gcodeDrawer.requestRebuild(); scene.gcodeDrawer.needsUpload = true; }},
+        {"the height map hidden", [&] { scene.heightMapDrawer.visible = false; }},
+        {"a restart from the first line", [&] { progress(2, 0, 0); }},
+    };
+    for (const auto& c : changes) {
+        c.change();
+        render();
+        EXPECT_TRUE(scene.view.takeDamage().all) << c.what;
+    }
+    ASSERT_TRUE(scene.view.renderTarget(kWidth + 40, kHeight, 0));
+    EXPECT_TRUE(scene.view.takeDamage().all) << "a new size";
 }
 
 INSTANTIATE_TEST_SUITE_P(Smoothing, KeptPictureGl, ::testing::Bool(),

@@ -264,7 +264,8 @@ TEST_F(ToolpathViewGl, ResizingRemakesTheTargetInTheSameFrame) {
     EXPECT_EQ(scene.view.targetWidth, 300);
 }
 
-// The target keeps its picture while nothing changes; a moved tool or camera draws it again.
+// The target keeps its picture while nothing changes; a moved tool draws it again where the tool was
+// and is, a moved camera all of it.
 TEST_F(ToolpathViewGl, AnUnchangedSceneIsNotDrawnAgain) {
     render();
     auto paintRed = [&] {
@@ -278,7 +279,17 @@ TEST_F(ToolpathViewGl, AnUnchangedSceneIsNotDrawnAgain) {
     EXPECT_TRUE(cornerIsRed(render()));
     // New content is drawn at once, or a few draw times later when drawing is slow.
     scene.toolDrawer.setPosition({1, 1, 0});
-    EXPECT_TRUE(testsupport::waitUntil([&] { return !cornerIsRed(render()); }));
+    const unsigned long long version = scene.view.pictureVersion;
+    Image moved;
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        moved = render();
+        return scene.view.pictureVersion != version;
+    }));
+    EXPECT_TRUE(cornerIsRed(moved)) << "far from the tool nothing is copied again";
+    size_t redrawn = 0;
+    for (size_t i = 0; i < moved.rgba.size(); i += 4) redrawn += moved.rgba[i] != 255 || moved.rgba[i + 1] != 0;
+    EXPECT_GT(redrawn, 100u) << "around the tool";
+    EXPECT_LT(redrawn, moved.rgba.size() / 4 / 4);
     paintRed();
     scene.view.camera.azimuth = 10;
     EXPECT_FALSE(cornerIsRed(render()));

@@ -1,11 +1,14 @@
 // Painting only what changed, through the real OpenGL back end under Xvfb: after a key typed into the
 // MDI line only the line around it is painted again, and the window shows exactly what a whole paint
 // of the same frame shows (both through the kept picture: painted straight into the window, edges may
-// differ by a step of rounding). A new picture of the 3D view repaints its card although no draw data changed.
+// differ by a step of rounding). A new picture of the 3D view repaints its card although no draw data
+// changed; while a job streams, only where the tool was and is and the lines it passed.
 #include <gtest/gtest.h>
 
 #include "app/partial_paint_gui.h"
+#include "app/render_context_gui.h"
 #include "gl_screen.h"
+#include "preview/toolpath_scene.h"
 #include "studio_fixture.h"
 
 namespace {
@@ -18,6 +21,7 @@ float area(const PaintRect& r) { return (r.x1 - r.x0) * (r.y1 - r.y0); }
 
 class GlPartialPaint : public uitest::StudioTest {
 protected:
+    explicit GlPartialPaint(vgrbl::Options options = uitest::studioMachine()) : StudioTest(std::move(options)) {}
     void SetUp() override {
         ASSERT_TRUE(screen.ok());
         ImGui::GetIO().ConfigInputTextCursorBlink = false;  // the same frame twice draws the same caret
@@ -28,8 +32,9 @@ protected:
     }
 
     // Paints the bench's last frame partially and returns what the window holds.
-    std::vector<std::uint32_t> paintPartially(ImTextureID redrawn = nullptr) {
-        EXPECT_TRUE(paintChanged(paint, ImGui::GetDrawData(), kClear, false, redrawn));
+    // With `windowKeepsLast`, only what was painted again is copied to the window.
+    std::vector<std::uint32_t> paintPartially(const RedrawnTexture& redrawn = RedrawnTexture(), bool windowKeepsLast = false) {
+        EXPECT_TRUE(paintChanged(paint, ImGui::GetDrawData(), kClear, false, redrawn, windowKeepsLast));
         return screen.readBack();
     }
 
@@ -37,7 +42,7 @@ protected:
     // from `partial` in colour.
     std::size_t differingFromAWholePaint(const std::vector<std::uint32_t>& partial) {
         PartialPaint reference;
-        EXPECT_TRUE(paintChanged(reference, ImGui::GetDrawData(), kClear, true, nullptr));
+        EXPECT_TRUE(paintChanged(reference, ImGui::GetDrawData(), kClear, true));
         const std::vector<std::uint32_t> whole = screen.readBack();
         releasePartialPaint(reference);
         EXPECT_EQ(partial.size(), whole.size());
@@ -54,7 +59,7 @@ protected:
 
 TEST_F(GlPartialPaint, ATypedKeyRepaintsItsCardAndTheWindowMatchesAWholePaint) {
     bench.frames(2);
-    ASSERT_TRUE(paintChanged(paint, ImGui::GetDrawData(), kClear, true, nullptr));
+    ASSERT_TRUE(paintChanged(paint, ImGui::GetDrawData(), kClear, true));
     EXPECT_FLOAT_EQ(area(paint.lastPainted), 1920.0f * 1080.0f);
 
     bench.click("studio_console_tab");
@@ -84,7 +89,7 @@ TEST_F(GlPartialPaint, WhileAJobStreamsThePartsAddUpToTheWholePicture) {
     ASSERT_TRUE(connectThroughScreen());
     ASSERT_TRUE(openPanelProgram());
     bench.frames(2);
-    ASSERT_TRUE(paintChanged(paint, ImGui::GetDrawData(), kClear, true, nullptr));
+    ASSERT_TRUE(paintChanged(paint, ImGui::GetDrawData(), kClear, true));
     bench.click("StudioStart");
     bench.frame();
     if (bench.has("preflight_continue")) bench.click("preflight_continue");
@@ -101,14 +106,75 @@ TEST_F(GlPartialPaint, WhileAJobStreamsThePartsAddUpToTheWholePicture) {
 
 TEST_F(GlPartialPaint, ARedrawnTextureRepaintsTheWindowsThatShowIt) {
     bench.frames(2);
-    paintChanged(paint, ImGui::GetDrawData(), kClear, true, nullptr);
+    paintChanged(paint, ImGui::GetDrawData(), kClear, true);
     bench.frame();
     paintPartially();
     ASSERT_TRUE(paint.lastPainted.empty());
     // The font atlas stands in for a texture whose pixels changed: every window draws with it.
     bench.frame();
-    paintPartially(ImGui::GetIO().Fonts->TexID);
+    RedrawnTexture fonts;
+    fonts.texture = ImGui::GetIO().Fonts->TexID;
+    paintPartially(fonts);
     EXPECT_FALSE(paint.lastPainted.empty());
+}
+
+// The 3D view shown while a job streams, slowly enough for the tool to move between frames, the
+// passed lines drawn over the view's kept picture (as for a large program): frames repaint a small part
+// of the view and copy only what they painted to the window, and the window always shows what a whole
+// paint of the same frame shows.
+class GlViewPartialPaint : public GlPartialPaint {
+protected:
+    GlViewPartialPaint() : GlPartialPaint(uitest::studioMachine(4.0)) {}
+    void SetUp() override {
+        GlPartialPaint::SetUp();
+        preview::createToolpathScene(false);
+    }
+    void TearDown() override {
+        GlPartialPaint::TearDown();
+        preview::destroyToolpathScene();
+    }
+
+    // What the frame changed in the view's picture, as the frame loop hands it to the paint.
+    RedrawnTexture viewPicture() {
+        preview::ToolpathScene& scene = *preview::toolpathScene();
+        if (scene.view.pictureVersion == lastVersion) return RedrawnTexture();
+        lastVersion = scene.view.pictureVersion;
+        return redrawnViewPicture(scene.view);
+    }
+
+    unsigned long long lastVersion = 0;
+};
+
+TEST_F(GlViewPartialPaint, AStreamingFrameRepaintsOnlyWhereTheViewChanged) {
+    std::string rows = "G21 G90\nG0 X0 Y0\nG1 F2000\n";
+    for (int row = 0; row < 40; ++row) rows += "G1 X" + std::to_string(row % 2 ? 0 : 12) + " Y" + std::to_string(row) + "\nG1 Y" + std::to_string(row + 1) + "\n";
+    ASSERT_TRUE(connectThroughScreen());
+    ASSERT_TRUE(openProgramFile(controller, writeProgram("rows.nc", rows), recentFiles()));
+    bench.frames(2);
+    preview::ToolpathScene& scene = *preview::toolpathScene();
+    scene.view.antialiasing = false;
+    bench.frames(2);
+    ASSERT_TRUE(paintChanged(paint, ImGui::GetDrawData(), kClear, true, viewPicture()));
+    const float viewArea = float(scene.view.targetWidth * scene.view.targetHeight);
+    ASSERT_GT(viewArea, 100000.0f);
+
+    controller.startJob();
+    int smallViewPaints = 0, frames = 0;
+    for (; frames < 300 && controller.getLinesAcked() < 60; ++frames) {
+        bench.frame();
+        const RedrawnTexture redrawn = viewPicture();
+        // The window holds the last frame (a whole paint of the same frame, at times): only the parts are copied.
+        const std::vector<std::uint32_t> partial = paintPartially(redrawn, true);
+        float partsArea = 0;
+        for (const PaintRect& r : redrawn.parts) partsArea += area(r) * viewArea;
+        if (redrawn.texture != nullptr && !redrawn.all && partsArea < 0.25f * viewArea) ++smallViewPaints;
+        if (frames % 3 == 0) {
+            ASSERT_EQ(differingFromAWholePaint(partial), 0u) << "frame " << frames << ", " << controller.getLinesAcked() << " lines";
+        }
+    }
+    ASSERT_TRUE(uitest::savePixels(uitest::screenshotPath("partial_paint_streaming_view"), screen.readBack()));
+    EXPECT_GE(smallViewPaints, 10) << "of " << frames << " frames";
+    EXPECT_GT(scene.gcodeDrawer.linesOnTop(), 0u) << "lines were passed";
 }
 
 }  // namespace
