@@ -46,15 +46,18 @@ constexpr std::size_t kConsoleMaxEntries = 1000;
 // Lines kept with one waiting command (a "$$" dump has 34; "$#" about a dozen).
 constexpr std::size_t kMaxResponseLines = 1000;
 
-// Pace of the worker: the pause after each cycle, the least time between two status queries, and the
-// pause per cycle while disconnected.
+// Pace of the worker: the pause after each cycle, the least time between two status queries (closer
+// while the machine moves, so position and tool follow at least ten times a second with the worker's
+// cycle on top), and the pause per cycle while disconnected.
 constexpr std::chrono::milliseconds kWorkerCyclePause{5};
 constexpr std::chrono::milliseconds kStatusPollInterval{201};
+constexpr std::chrono::milliseconds kMovingStatusPollInterval{90};
 constexpr std::chrono::milliseconds kDisconnectedPause{100};
 
 struct WorkerTiming {
     std::chrono::milliseconds cyclePause = kWorkerCyclePause;
     std::chrono::milliseconds statusInterval = kStatusPollInterval;
+    std::chrono::milliseconds movingStatusInterval = kMovingStatusPollInterval;
     std::chrono::milliseconds disconnectedPause = kDisconnectedPause;
 };
 
@@ -504,6 +507,7 @@ private:
     void wakeWorker();
     // Something is queued, in flight or streaming: the worker cycles at its short pace (lock held).
     bool workerBusyUnlocked() const;
+    std::chrono::milliseconds statusIntervalUnlocked() const;
     void pollStatus();
     void readReceived(std::string& receiveBuffer, int& bufferConnection, std::vector<std::string>& lines);
     void handleReceivedLine(const std::string& line, int fromConnection);

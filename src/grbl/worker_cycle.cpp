@@ -22,6 +22,7 @@ void CncController::workerLoop() {
     StatusReport lastShown;
     int lastStatusEvents = 0;
     auto lastPoll = std::chrono::steady_clock::time_point();
+    std::chrono::milliseconds statusInterval = timing.statusInterval;
     while (workerRunning) {
         if (!connected) {
             pauseWorker(timing.disconnectedPause);
@@ -31,7 +32,7 @@ void CncController::workerLoop() {
         bool changed = false;
         try {
             const auto now = std::chrono::steady_clock::now();
-            if (now - lastPoll >= timing.statusInterval) {
+            if (now - lastPoll >= statusInterval) {
                 pollStatus();
                 lastPoll = now;
             }
@@ -70,12 +71,13 @@ void CncController::workerLoop() {
         {
             std::lock_guard<std::mutex> lock(stateMutex);
             busy = workerBusyUnlocked();
+            statusInterval = statusIntervalUnlocked();
         }
         if (busy) {
             pauseWorker(timing.cyclePause);
         } else {
             const auto untilPoll = std::chrono::duration_cast<std::chrono::milliseconds>(
-                lastPoll + timing.statusInterval - std::chrono::steady_clock::now());
+                lastPoll + statusInterval - std::chrono::steady_clock::now());
             std::lock_guard<std::mutex> lock(portWaitMutex);
             pauseWorker(std::max(untilPoll, std::chrono::milliseconds(0)), waitablePort.load());
         }
@@ -85,6 +87,14 @@ void CncController::workerLoop() {
 bool CncController::workerBusyUnlocked() const {
     return !streamQueue.empty() || !exclusiveQueue.empty() || !inFlight.empty() || !resumePreamble.empty() ||
            jobRunning || dryRunActiveUnlocked();
+}
+
+// A streaming job, a jog or a homing cycle moves the machine: its position is asked for more often.
+// A held job, like an idle machine, is asked at the slower pace.
+std::chrono::milliseconds CncController::statusIntervalUnlocked() const {
+    const bool streaming = jobRunning && !jobPaused;
+    const bool moving = stateText == "Run" || stateText == "Jog" || stateText == "Home";
+    return streaming || moving ? std::min(timing.movingStatusInterval, timing.statusInterval) : timing.statusInterval;
 }
 
 void CncController::pauseWorker(std::chrono::milliseconds longest, int portHandle) {

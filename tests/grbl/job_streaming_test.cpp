@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/i18n.h"
@@ -370,3 +371,38 @@ TEST_F(JobStreaming, RemainingTimeFollowsTheAnsweredLines) {
 }
 
 }  // namespace
+
+// While a job streams, position is asked for often enough to change ten times a second; a held job is
+// asked at the idle pace. Rates are counted over a second or more, so a slow cycle on a busy machine
+// does not decide them.
+TEST(StatusPolling, FasterWhileAJobMovesThanWhileItIsHeld) {
+    vgrbl::VirtualGrbl machine(fastMachine(1.0));
+    CncController client{WorkerTiming{}};
+    ASSERT_TRUE(client.connect(machine.devicePath(), 115200));
+    ASSERT_TRUE(waitUntil([&] { return client.getFirmwareInfo().optionsSeen && client.isReadyIdle(); }));
+    std::vector<std::string> texts;
+    for (int i = 0; i < 400; ++i) texts.push_back(i % 2 ? "G1 X0" : "G1 X10 F100");
+    {
+        std::lock_guard<std::mutex> lock(client.stateMutex);
+        client.programLines = makeProgram(texts);
+    }
+    client.startJob();
+    ASSERT_TRUE(waitUntil([&] { return client.statusSnapshot().stateText == "Run"; }));
+
+    const auto queriesPerSecond = [&] {
+        machine.clearRecord();
+        const auto start = std::chrono::steady_clock::now();
+        waitUntil([&] { return std::chrono::steady_clock::now() - start >= 1500ms; }, 3s);
+        const std::string bytes = machine.receivedRealtime();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return double(std::count(bytes.begin(), bytes.end(), '?')) / seconds;
+    };
+    const double moving = queriesPerSecond();
+    client.pauseJob();
+    ASSERT_TRUE(waitUntil([&] { return client.statusSnapshot().stateText == "Hold:0"; }));
+    const double held = queriesPerSecond();
+    EXPECT_GE(moving, 8.0) << "status queries a second while the job moves";
+    EXPECT_LE(held, 6.0) << "status queries a second while the job is held";
+    client.stopJob();
+    client.disconnect();
+}
