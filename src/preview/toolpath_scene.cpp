@@ -64,7 +64,10 @@ void followClient(ToolpathScene& scene, CncController& client) {
     }
     followLevelling(scene, client);
     const StatusReport status = client.statusSnapshot();
-    const Vec3f tool{status.workPos[0], status.workPos[1], status.workPos[2]};
+    // The toolpath is in millimetres; a controller set to report inches ($13=1) is converted.
+    const MotionSettings reports = client.getMotionSettings();
+    const Vec3f tool{float(reports.reportedMm(status.workPos[0])), float(reports.reportedMm(status.workPos[1])),
+                     float(reports.reportedMm(status.workPos[2]))};
     scene.toolDrawer.setPosition(tool);
     scene.heightMapDrawer.setMap(heightMapStage().map());
     const std::vector<int32_t> changed =

@@ -155,6 +155,16 @@ TEST(ToolpathScene, FollowsTheClientsProgramToolAndProgress) {
     EXPECT_TRUE(scene.gcodeDrawer.needsUpload);
     EXPECT_TRUE(scene.toolpath.segments[1].flags & preview::kSegmentPassed);
     EXPECT_FALSE(scene.toolpath.segments[2].flags & preview::kSegmentPassed);
+
+    // A controller reporting in inches ($13=1): the tool stands where the millimetre toolpath has it.
+    {
+        std::lock_guard<std::mutex> lock(client.stateMutex);
+        client.motionSettings.reportsInches = true;
+        client.workPos = {2, 1, 0};
+    }
+    preview::followClient(scene, client);
+    EXPECT_FLOAT_EQ(scene.toolDrawer.position.x, 50.8f);
+    EXPECT_FLOAT_EQ(scene.toolDrawer.position.y, 25.4f);
     std::filesystem::remove(path);
 }
 
