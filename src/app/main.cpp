@@ -51,6 +51,9 @@ namespace {
 
 constexpr const char* kWindowTitle = "Brovane Control";
 constexpr double kSoftwareFrameGap = 0.016;  // software frames: about 60 a second at most
+// Software frames show client news about five times a second: every processor-painted frame is costly,
+// and that mode has no 3D view whose tool would need to follow faster.
+constexpr double kSoftwareFollowInterval = 0.19;
 
 void onGlfwError(int code, const char* description) {
     std::fprintf(stderr, "GLFW Error %d: %s\n", code, description);
@@ -205,6 +208,7 @@ int main(int argc, char** argv) {
     setStartRequest(startRequest);
     const std::string baseTitle = softwareMode ? kSoftwareWindowTitle : kWindowTitle;
     FramePacer pacer;
+    if (softwareMode) pacer.followInterval = kSoftwareFollowInterval;
     const double interval = softwareMode ? kSoftwareFrameGap : displayInterval();
     bool fontPixelsReleased = false;
     while (!glfwWindowShouldClose(window)) {
