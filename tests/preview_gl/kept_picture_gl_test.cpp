@@ -16,6 +16,7 @@
 #include "preview/gl_api_gui.h"
 #include "preview/toolpath_scene.h"
 #include "support/gl_window.h"
+#include "support/wait_until.h"
 
 using namespace std::chrono_literals;
 using testsupport::Image;
@@ -58,8 +59,19 @@ protected:
         std::filesystem::remove(path);
     }
 
+    // Draws until the view has taken every change: a slow draw (a sanitizer build on a busy machine)
+    // holds the next progress redraw back for a while, and the picture would still be the last one.
     Image render() {
-        EXPECT_TRUE(scene.view.renderTarget(kWidth, kHeight, 0));
+        const auto changesPending = [&] {
+            for (const preview::ShaderDrawable* drawable : scene.view.drawables) {
+                if (drawable->visible && drawable->needsUpload) return true;
+            }
+            return false;
+        };
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            EXPECT_TRUE(scene.view.renderTarget(kWidth, kHeight, 0));
+            return !changesPending();
+        }, 10s)) << "the view never drew the change";
         preview::glApi()->bindFramebuffer(GL_FRAMEBUFFER, scene.view.framebuffer);
         Image image = testsupport::readFramebuffer(kWidth, kHeight);
         preview::glApi()->bindFramebuffer(GL_FRAMEBUFFER, 0);
