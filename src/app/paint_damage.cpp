@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 void PaintRect::add(const PaintRect& other) {
     if (other.empty()) return;
@@ -29,9 +30,18 @@ PaintRect joined(PaintRect a, const PaintRect& b) {
 }
 
 // Painting the bounding box instead of the two costs the area it adds; a quarter more is worth one
-// paint less.
+// paint less, and twice as much for overlapping ones (else the one added is cut around the other).
 bool worthJoining(const PaintRect& a, const PaintRect& b) {
-    return overlap(a, b) || areaOf(joined(a, b)) <= 1.25f * (areaOf(a) + areaOf(b));
+    return areaOf(joined(a, b)) <= (overlap(a, b) ? 2.0f : 1.25f) * (areaOf(a) + areaOf(b));
+}
+
+// The parts of `a` outside `b`, which overlaps it: up to four rectangles.
+std::vector<PaintRect> partsOutside(const PaintRect& a, const PaintRect& b) {
+    const PaintRect both{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+    std::vector<PaintRect> parts{PaintRect{a.x0, a.y0, a.x1, both.y0}, PaintRect{a.x0, both.y1, a.x1, a.y1},
+                                 PaintRect{a.x0, both.y0, both.x0, both.y1}, PaintRect{both.x1, both.y0, a.x1, both.y1}};
+    parts.erase(std::remove_if(parts.begin(), parts.end(), [](const PaintRect& r) { return r.empty(); }), parts.end());
+    return parts;
 }
 
 }  // namespace
@@ -51,25 +61,68 @@ void DamageRegion::add(const PaintRect& rect) {
             break;
         }
     }
-    rects_.push_back(merged);
+    insertApart(merged);
+    reduce();
+}
+
+void DamageRegion::insertApart(const PaintRect& rect) {
+    // A long thin change crossing a wide one (a border beside a row) is cut around it: no pixel may
+    // belong to two rectangles.
+    for (std::size_t i = 0; i < rects_.size(); ++i) {
+        if (!overlap(rect, rects_[i])) continue;
+        const std::vector<PaintRect> parts = partsOutside(rect, rects_[i]);
+        for (const PaintRect& part : parts) insertApart(part);
+        return;
+    }
+    rects_.push_back(rect);
+}
+
+namespace {
+
+// The box of rects[a] and rects[b] grown until it overlaps none of the others, and which it took in.
+PaintRect joinedWithAllItReaches(const std::vector<PaintRect>& rects, std::size_t a, std::size_t b, std::vector<bool>& taken) {
+    taken.assign(rects.size(), false);
+    taken[a] = taken[b] = true;
+    PaintRect box = joined(rects[a], rects[b]);
+    for (bool again = true; again;) {
+        again = false;
+        for (std::size_t i = 0; i < rects.size(); ++i) {
+            if (taken[i] || !overlap(box, rects[i])) continue;
+            box.add(rects[i]);
+            taken[i] = true;
+            again = true;
+        }
+    }
+    return box;
+}
+
+}  // namespace
+
+void DamageRegion::reduce() {
+    std::vector<bool> taken, bestTaken;
     while (rects_.size() > kMostRects) {
-        // Too many pieces: the pair whose box adds the least area becomes one.
-        std::size_t bestA = 0, bestB = 1;
+        // Too many pieces: the pair whose box (with what that box then reaches) adds the least area
+        // becomes one; two thin borders far apart are not joined across the rows between them.
+        PaintRect best;
         float bestGrowth = -1;
         for (std::size_t a = 0; a < rects_.size(); ++a) {
             for (std::size_t b = a + 1; b < rects_.size(); ++b) {
-                const float growth = areaOf(joined(rects_[a], rects_[b])) - areaOf(rects_[a]) - areaOf(rects_[b]);
+                const PaintRect box = joinedWithAllItReaches(rects_, a, b, taken);
+                float growth = areaOf(box);
+                for (std::size_t i = 0; i < rects_.size(); ++i) growth -= taken[i] ? areaOf(rects_[i]) : 0.0f;
                 if (bestGrowth < 0 || growth < bestGrowth) {
                     bestGrowth = growth;
-                    bestA = a;
-                    bestB = b;
+                    best = box;
+                    bestTaken = taken;
                 }
             }
         }
-        const PaintRect box = joined(rects_[bestA], rects_[bestB]);
-        rects_.erase(rects_.begin() + std::ptrdiff_t(bestB));
-        rects_.erase(rects_.begin() + std::ptrdiff_t(bestA));
-        add(box);
+        std::vector<PaintRect> kept;
+        for (std::size_t i = 0; i < rects_.size(); ++i) {
+            if (!bestTaken[i]) kept.push_back(rects_[i]);
+        }
+        kept.push_back(best);
+        rects_ = std::move(kept);
     }
 }
 

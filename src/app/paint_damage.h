@@ -14,13 +14,13 @@ struct PaintRect {
     bool operator==(const PaintRect& o) const { return x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1; }
 };
 
-// A few rectangles of whole pixels to paint again. Rectangles that overlap, or lie so close that painting their
-// bounding box costs little more than painting both, are joined; far apart ones stay apart (a
-// changing 3D view at the top and the command queue at the bottom of a column are two rectangles,
-// not the column).
+// A few rectangles of whole pixels to paint again, never overlapping. Rectangles that lie so close
+// that painting their bounding box costs little more than painting both are joined; far apart ones
+// stay apart (a changing 3D view at the top and the command queue at the bottom of a column are two
+// rectangles, not the column), and a thin one crossing a wide one is cut around it.
 class DamageRegion {
 public:
-    static constexpr std::size_t kMostRects = 6;
+    static constexpr std::size_t kMostRects = 12;
 
     void add(const PaintRect& rect);
     const std::vector<PaintRect>& rects() const { return rects_; }
@@ -29,6 +29,8 @@ public:
     float area() const;  // of the rectangles, which never overlap after joining
 
 private:
+    void insertApart(const PaintRect& rect);  // the parts of it no rectangle holds yet
+    void reduce();  // to at most kMostRects
     std::vector<PaintRect> rects_;
 };
 

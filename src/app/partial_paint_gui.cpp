@@ -10,7 +10,27 @@
 #include <vector>
 
 #include "app/draw_hash_gui.h"
+#include "app/scroll_move_gui.h"
 #include "preview/gl_api_gui.h"
+
+DrawingView viewOf(const DrawingCopy& copy) {
+    return DrawingView{copy.vertices.data(), static_cast<int>(copy.vertices.size()), copy.indices.data(),
+                       static_cast<int>(copy.indices.size()), copy.commands.data(), static_cast<int>(copy.commands.size())};
+}
+
+DrawingView viewOf(const ImDrawList& list) {
+    return DrawingView{list.VtxBuffer.Data, list.VtxBuffer.Size, list.IdxBuffer.Data, list.IdxBuffer.Size,
+                       list.CmdBuffer.Data, list.CmdBuffer.Size};
+}
+
+PaintRect rectOf(const DrawingView& drawing) {
+    PaintRect rect;
+    for (int c = 0; c < drawing.commandCount; ++c) {
+        const ImDrawCmd& command = drawing.commands[c];
+        if (command.UserCallback == nullptr) rect.add(PaintRect{command.ClipRect.x, command.ClipRect.y, command.ClipRect.z, command.ClipRect.w});
+    }
+    return rect;
+}
 
 namespace {
 
@@ -20,11 +40,13 @@ unsigned long long listHash(const ImDrawList& list, int order, bool redrawn) {
     return hashDrawList(hash, list);
 }
 
-DrawingCopy copyOf(const ImDrawList& list) {
+DrawingCopy copyOf(const ImDrawList& list, int order) {
     DrawingCopy copy;
     copy.vertices.assign(list.VtxBuffer.begin(), list.VtxBuffer.end());
     copy.indices.assign(list.IdxBuffer.begin(), list.IdxBuffer.end());
     copy.commands.assign(list.CmdBuffer.begin(), list.CmdBuffer.end());
+    copy.order = order;
+    noteScroll(list, copy);
     return copy;
 }
 
@@ -34,21 +56,11 @@ bool sameVertex(const ImDrawVert& a, const ImDrawVert& b) {
 
 bool sameClip(const ImVec4& a, const ImVec4& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
 
-// One side of a comparison: a drawing's vertices, indices and commands.
-struct Side {
-    const ImDrawVert* vertices;
-    int vertexCount;
-    const ImDrawIdx* indices;
-    int indexCount;
-    const ImDrawCmd* commands;
-    int commandCount;
-};
-
 // Adds the triangles of one side that the other side does not draw alike. A triangle is alike when it
 // lies in the common start of both index lists and uses only vertices of the common start of both
 // vertex lists, or the same for the common ends (where the other side's indices are shifted by the
 // vertices added or removed before them), in the command of the same place.
-int commandAt(const Side& side, int position) {
+int commandAt(const DrawingView& side, int position) {
     for (int c = 0; c < side.commandCount; ++c) {
         const int first = static_cast<int>(side.commands[c].IdxOffset);
         if (position >= first && position < first + static_cast<int>(side.commands[c].ElemCount)) return c;
@@ -56,7 +68,7 @@ int commandAt(const Side& side, int position) {
     return -1;
 }
 
-void addUnlikeTriangles(const Side& side, const Side& other, int vertexStart, int vertexEnd, int indexStart,
+void addUnlikeTriangles(const DrawingView& side, const DrawingView& other, int vertexStart, int vertexEnd, int indexStart,
                         int indexEnd, DamageRegion& area) {
     for (int c = 0; c < side.commandCount; ++c) {
         const ImDrawCmd& command = side.commands[c];
@@ -94,10 +106,8 @@ bool changedArea(const DrawingCopy& before, const ImDrawList& now, DamageRegion&
             return false;
         }
     }
-    const Side old{before.vertices.data(), static_cast<int>(before.vertices.size()), before.indices.data(),
-                   static_cast<int>(before.indices.size()), before.commands.data(), static_cast<int>(before.commands.size())};
-    const Side fresh{now.VtxBuffer.Data, now.VtxBuffer.Size, now.IdxBuffer.Data, now.IdxBuffer.Size,
-                     now.CmdBuffer.Data, now.CmdBuffer.Size};
+    const DrawingView old = viewOf(before);
+    const DrawingView fresh = viewOf(now);
     const int shortestVertices = std::min(old.vertexCount, fresh.vertexCount);
     int vertexStart = 0;
     while (vertexStart < shortestVertices && sameVertex(old.vertices[vertexStart], fresh.vertices[vertexStart])) ++vertexStart;
@@ -201,11 +211,10 @@ std::vector<DrawnWindow> drawnWindows(const ImDrawData& data, const std::vector<
         const ImDrawList& list = *data.CmdLists[i];
         DrawnWindow window;
         window.name = names[static_cast<std::size_t>(i)];
+        window.rect = rectOf(viewOf(list));
         bool redrawn = false;
         for (const ImDrawCmd& command : list.CmdBuffer) {
-            if (command.UserCallback != nullptr) continue;
-            window.rect.add(PaintRect{command.ClipRect.x, command.ClipRect.y, command.ClipRect.z, command.ClipRect.w});
-            redrawn = redrawn || (redrawnTexture != nullptr && command.TextureId == redrawnTexture);
+            redrawn = redrawn || (command.UserCallback == nullptr && redrawnTexture != nullptr && command.TextureId == redrawnTexture);
         }
         // A window showing a redrawn texture differs from every earlier paint of it, but only where
         // the texture lies when the rest compares.
@@ -242,6 +251,54 @@ bool ensurePicture(PartialPaint& paint, int width, int height) {
     }
     paint.width = width;
     paint.height = height;
+    return true;
+}
+
+bool ensureScratch(PartialPaint& paint) {
+    if (paint.scratchFramebuffer != 0) return true;
+    const preview::GlApi& gl = *preview::glApi();
+    glGenTextures(1, &paint.scratchColour);
+    glBindTexture(GL_TEXTURE_2D, paint.scratchColour);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, paint.width, paint.height, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    gl.genFramebuffers(1, &paint.scratchFramebuffer);
+    gl.bindFramebuffer(GL_FRAMEBUFFER, paint.scratchFramebuffer);
+    gl.framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, paint.scratchColour, 0);
+    const bool complete = gl.checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (complete) return true;
+    gl.deleteFramebuffers(1, &paint.scratchFramebuffer);
+    glDeleteTextures(1, &paint.scratchColour);
+    paint.scratchFramebuffer = paint.scratchColour = 0;
+    return false;
+}
+
+// Moves the kept pixels of each moved window with its scroll, through the scratch picture (a copy
+// within one picture must not overlap itself), and notes where they landed (framebuffer pixels, rows
+// from the top). False when the scratch picture cannot be made; nothing was moved then.
+bool moveKeptPixels(PartialPaint& paint, const std::vector<ScrollMove>& moves, const PaintRect& whole, ImVec2 scale,
+                    std::vector<PaintRect>& moved) {
+    if (moves.empty()) return true;
+    if (!ensureScratch(paint)) return false;
+    const preview::GlApi& gl = *preview::glApi();
+    for (const ScrollMove& move : moves) {
+        const GLint x0 = GLint(std::lround((move.to.x0 - whole.x0) * scale.x)), x1 = GLint(std::lround((move.to.x1 - whole.x0) * scale.x));
+        const GLint y0 = GLint(std::lround((move.to.y0 - whole.y0) * scale.y)), y1 = GLint(std::lround((move.to.y1 - whole.y0) * scale.y));
+        const GLint shift = GLint(std::lround(move.dy * scale.y));
+        // In OpenGL's rows, from the bottom: the pixels come from `shift` rows higher on the screen.
+        const GLint toBottom = paint.height - y1, toTop = paint.height - y0;
+        gl.bindFramebuffer(GL_READ_FRAMEBUFFER, paint.framebuffer);
+        gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, paint.scratchFramebuffer);
+        gl.blitFramebuffer(x0, toBottom + shift, x1, toTop + shift, x0, toBottom, x1, toTop, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        gl.bindFramebuffer(GL_READ_FRAMEBUFFER, paint.scratchFramebuffer);
+        gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, paint.framebuffer);
+        gl.blitFramebuffer(x0, toBottom, x1, toTop, x0, toBottom, x1, toTop, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        moved.push_back(PaintRect{float(x0), float(y0), float(x1), float(y1)});
+        paint.lastMovedArea += float(x1 - x0) * float(y1 - y0);
+    }
+    gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
     return true;
 }
 
@@ -285,11 +342,22 @@ bool paintChanged(PartialPaint& paint, ImDrawData* data, const float clearColour
     if (!ensurePicture(paint, width, height)) return false;
 
     const std::vector<std::string> names = drawingNames(*data);
-    DamageRegion changed = paint.damage.update(drawnWindows(*data, names, paint.drawings, redrawn, ++paint.paints));
-    paint.drawings.clear();
-    for (int i = 0; i < data->CmdListsCount; ++i) paint.drawings.emplace(names[static_cast<std::size_t>(i)], copyOf(*data->CmdLists[i]));
+    std::vector<DrawnWindow> windows = drawnWindows(*data, names, paint.drawings, redrawn, ++paint.paints);
     const PaintRect whole{data->DisplayPos.x, data->DisplayPos.y, data->DisplayPos.x + data->DisplaySize.x,
                           data->DisplayPos.y + data->DisplaySize.y};
+    // Windows that scrolled keep their pixels, moved; only what the move does not explain is painted.
+    std::vector<PaintRect> painted;  // framebuffer pixels, rows from the top
+    paint.lastMovedArea = 0;
+    std::vector<ScrollMove> moves = everything || fresh ? std::vector<ScrollMove>() : findScrollMoves(*data, names, paint.drawings);
+    if (!moveKeptPixels(paint, moves, whole, data->FramebufferScale, painted)) moves.clear();
+    for (const ScrollMove& move : moves) {
+        DrawnWindow& window = windows[static_cast<std::size_t>(move.list)];
+        window.changed = move.changed;
+        window.compared = true;
+    }
+    DamageRegion changed = paint.damage.update(std::move(windows));
+    paint.drawings.clear();
+    for (int i = 0; i < data->CmdListsCount; ++i) paint.drawings.emplace(names[static_cast<std::size_t>(i)], copyOf(*data->CmdLists[i], i));
     if (everything || fresh) {
         changed = DamageRegion();
         changed.add(whole);
@@ -306,7 +374,6 @@ bool paintChanged(PartialPaint& paint, ImDrawData* data, const float clearColour
     const ImVec2 scale = data->FramebufferScale;
     paint.lastPainted = PaintRect{};
     paint.lastPaintedArea = 0;
-    std::vector<PaintRect> painted;  // framebuffer pixels, rows from the top
     gl.bindFramebuffer(GL_FRAMEBUFFER, paint.framebuffer);
     if (!damage.empty()) {
         glViewport(0, 0, width, height);
@@ -346,8 +413,10 @@ bool paintChanged(PartialPaint& paint, ImDrawData* data, const float clearColour
 void releasePartialPaint(PartialPaint& paint) {
     const preview::GlApi* gl = preview::glApi();
     if (gl != nullptr && paint.framebuffer != 0) gl->deleteFramebuffers(1, &paint.framebuffer);
+    if (gl != nullptr && paint.scratchFramebuffer != 0) gl->deleteFramebuffers(1, &paint.scratchFramebuffer);
     if (paint.colour != 0) glDeleteTextures(1, &paint.colour);
-    paint.framebuffer = paint.colour = 0;
+    if (paint.scratchColour != 0) glDeleteTextures(1, &paint.scratchColour);
+    paint.framebuffer = paint.colour = paint.scratchFramebuffer = paint.scratchColour = 0;
     paint.width = paint.height = 0;
     paint.damage = PaintDamage();
     paint.drawings.clear();

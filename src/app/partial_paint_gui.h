@@ -12,12 +12,31 @@
 
 #include "app/paint_damage.h"
 
-// A window's drawing as it was painted, to find what a later frame changed in it.
+// A window's drawing as it was painted, to find what a later frame changed in it, with the scroll it
+// was laid out with when its window scrolls.
 struct DrawingCopy {
     std::vector<ImDrawVert> vertices;
     std::vector<ImDrawIdx> indices;
     std::vector<ImDrawCmd> commands;
+    int order = 0;  // its place in the frame's drawing order
+    bool scrolls = false;
+    ImVec2 scroll;  // the window's scroll
+    PaintRect scrollArea;  // where its content scrolls (the window's inner clip)
 };
+
+// A drawing's vertices, indices and commands, of a copy or of a frame's draw list.
+struct DrawingView {
+    const ImDrawVert* vertices;
+    int vertexCount;
+    const ImDrawIdx* indices;
+    int indexCount;
+    const ImDrawCmd* commands;
+    int commandCount;
+};
+DrawingView viewOf(const DrawingCopy& copy);
+DrawingView viewOf(const ImDrawList& list);
+// The rectangle a drawing can touch: its commands' clips.
+PaintRect rectOf(const DrawingView& drawing);
 
 struct PartialPaint {
     unsigned int framebuffer = 0;
@@ -30,6 +49,9 @@ struct PartialPaint {
     PaintRect lastPainted;  // the box around what the last call painted again (framebuffer pixels), for tests
     float lastPaintedArea = 0;  // the pixels it painted again
     std::vector<PaintRect> copiedToWindow;  // what the last call copied to the window (framebuffer pixels, rows from the top)
+    float lastMovedArea = 0;  // the kept pixels the last call moved with a window's scroll instead of painting them
+    unsigned int scratchFramebuffer = 0;  // where moved pixels pass through
+    unsigned int scratchColour = 0;
 };
 
 // A texture whose pixels changed since the last frame: all of them, or those in the parts named (boxes

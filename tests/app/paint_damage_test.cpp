@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 const PaintRect kScreen{0, 0, 1920, 1080};
@@ -63,7 +65,31 @@ TEST(PaintDamage, ComparesWithTheLastFrameOnly) {
 }
 
 // Far apart changes stay apart (the 3D view at the top of a column, the queue at its bottom), near or
-// overlapping ones are painted as one box, and never does a pixel belong to two rectangles.
+// overlapping ones are painted as one box unless that paints far more (a border crossing a row is cut
+// around it), and never does a pixel belong to two rectangles.
+// Every pixel of the rectangles added lies in one of the region's, and no two of those overlap.
+void expectCoveredApart(const DamageRegion& region, const std::vector<PaintRect>& added) {
+    for (const PaintRect& r : added) {
+        for (float y = r.y0 + 0.5f; y < r.y1; y += 1.0f) {
+            for (float x = r.x0 + 0.5f; x < r.x1; x += 1.0f) {
+                const bool covered = std::any_of(region.rects().begin(), region.rects().end(), [&](const PaintRect& k) {
+                    return k.x0 <= x && x < k.x1 && k.y0 <= y && y < k.y1;
+                });
+                if (!covered) {
+                    ADD_FAILURE() << "pixel " << x << "," << y << " of " << r.x0 << "," << r.y0 << " is not painted";
+                    return;
+                }
+            }
+        }
+    }
+    for (std::size_t a = 0; a < region.rects().size(); ++a) {
+        for (std::size_t b = a + 1; b < region.rects().size(); ++b) {
+            const PaintRect &p = region.rects()[a], &q = region.rects()[b];
+            EXPECT_FALSE(p.x0 < q.x1 && q.x0 < p.x1 && p.y0 < q.y1 && q.y0 < p.y1) << a << " and " << b << " overlap";
+        }
+    }
+}
+
 TEST(DamageRegion, KeepsFarApartChangesApartAndJoinsNearOnes) {
     const PaintRect view{300, 100, 1600, 560}, queue{300, 900, 1600, 1000};
     DamageRegion apart;
@@ -86,25 +112,26 @@ TEST(DamageRegion, KeepsFarApartChangesApartAndJoinsNearOnes) {
     ASSERT_EQ(chain.rects().size(), 1u);
     EXPECT_TRUE(chain.rects()[0] == (PaintRect{0, 0, 110, 10}));
 
-    // Many scattered changes: at most a few rectangles, covering all of them, none overlapping.
+    // A table's one-pixel border down the whole height crossing its header row and the rows that came
+    // into view: painted as three bands and the border between them, not as the table.
+    DamageRegion table;
+    const PaintRect header{314, 784, 1592, 810}, entered{314, 1013, 1592, 1053}, border{314, 784, 315, 1053};
+    for (const PaintRect& r : {header, entered, border}) table.add(r);
+    EXPECT_FLOAT_EQ(table.area(), 1278.0f * 26 + 1278.0f * 40 + 1.0f * 203);
+    expectCoveredApart(table, {header, entered, border});
+
+    // Many scattered changes, some crossing: at most a few rectangles, covering all of them, none overlapping.
     DamageRegion many;
     std::vector<PaintRect> added;
     for (int i = 0; i < 20; ++i) {
         added.push_back(PaintRect{float(i * 97 % 1800), float(i * 53 % 1000), float(i * 97 % 1800 + 20), float(i * 53 % 1000 + 15)});
         many.add(added.back());
+        if (i % 5 != 0) continue;
+        added.push_back(PaintRect{float(i * 31 % 1800), 0, float(i * 31 % 1800 + 2), 1000});
+        many.add(added.back());
     }
     EXPECT_LE(many.rects().size(), DamageRegion::kMostRects);
-    for (const PaintRect& r : added) {
-        bool covered = false;
-        for (const PaintRect& k : many.rects()) covered = covered || (k.x0 <= r.x0 && k.y0 <= r.y0 && k.x1 >= r.x1 && k.y1 >= r.y1);
-        EXPECT_TRUE(covered) << r.x0 << "," << r.y0;
-    }
-    for (std::size_t a = 0; a < many.rects().size(); ++a) {
-        for (std::size_t b = a + 1; b < many.rects().size(); ++b) {
-            const PaintRect &p = many.rects()[a], &q = many.rects()[b];
-            EXPECT_FALSE(p.x0 < q.x1 && q.x0 < p.x1 && p.y0 < q.y1 && q.y0 < p.y1) << a << " and " << b << " overlap";
-        }
-    }
+    expectCoveredApart(many, added);
 }
 
 // A picture stored upside down (the 3D view's) drawn at (300, 100) to (1100, 600): a part of it lands

@@ -178,3 +178,66 @@ TEST_F(GlViewPartialPaint, AStreamingFrameRepaintsOnlyWhereTheViewChanged) {
 }
 
 }  // namespace
+
+// A job of short moves: the queue follows it and scrolls between frames. Its kept pixels move with the
+// scroll and only the rows that came into view and the changed cells are painted; the window always
+// shows what a whole paint of the same frame shows: while following, while the user scrolls back with
+// the wheel, and while a row's menu lies over the queue (then its pixels are not moved).
+class GlQueuePartialPaint : public GlPartialPaint {
+protected:
+    GlQueuePartialPaint() : GlPartialPaint(uitest::studioMachine(1.0)) {}
+};
+
+TEST_F(GlQueuePartialPaint, AFollowingQueueMovesItsPixelsAndStillMatchesAWholePaint) {
+    std::string program = "%\r\nG21 G90 (short raster moves)\r\nG0 X0 Y0\r\n";
+    for (int row = 0; row < 400; ++row) program += "g1x" + std::to_string(row % 2 ? 0 : 1) + ".5 Y" + std::to_string(row / 10) + ". F6000\r\n";
+    program += "M30\r\n%\r\n";
+    ASSERT_TRUE(connectThroughScreen());
+    ASSERT_TRUE(openProgramFile(controller, writeProgram("short_moves.nc", program), recentFiles()));
+    bench.frames(2);
+    ASSERT_TRUE(paintChanged(paint, ImGui::GetDrawData(), kClear, true));
+    controller.startJob();
+
+    const RecordedItem* queue = nullptr;
+    int movedFrames = 0, frames = 0;
+    float movedArea = 0, paintedArea = 0;
+    const auto paintAndCompare = [&](const char* phase) {
+        const std::vector<std::uint32_t> partial = paintPartially(RedrawnTexture(), true);
+        if (paint.lastMovedArea > 0) {
+            ++movedFrames;
+            movedArea += paint.lastMovedArea;
+            paintedArea += paint.lastPaintedArea;
+        }
+        ASSERT_EQ(differingFromAWholePaint(partial), 0u) << phase << ", frame " << frames << ", moved " << paint.lastMovedArea;
+    };
+    for (; frames < 400 && controller.getLinesAcked() < 80; ++frames) {
+        bench.frame();
+        paintAndCompare("following");
+        if (HasFatalFailure()) return;
+    }
+    for (const RecordedItem& item : bench.items()) {
+        if (queue == nullptr && item.id.rfind("StudioQueueRow", 0) == 0) queue = &item;
+    }
+    ASSERT_NE(queue, nullptr);
+    ASSERT_GE(movedFrames, 10) << "of " << frames << " frames";
+    const ImVec2 inQueue{queue->min.x + 10.0f, queue->min.y};
+    EXPECT_LT(paintedArea, 0.6f * movedArea) << "frames that move the queue paint the new rows and changed cells, not the queue: "
+                                             << movedFrames << " frames, " << paintedArea / float(movedFrames) << " painted, "
+                                             << movedArea / float(movedFrames) << " moved";
+
+    controller.pauseJob();
+    for (int turn = 0; turn < 6; ++turn) {
+        bench.wheel(inQueue, turn < 3 ? 2.0f : -1.0f);
+        paintAndCompare("wheel");
+        if (HasFatalFailure()) return;
+    }
+    bench.rightClickAt(inQueue);
+    paintAndCompare("menu opened");
+    bench.wheel(inQueue, 1.0f);
+    paintAndCompare("menu over the queue");
+    EXPECT_EQ(paint.lastMovedArea, 0.0f) << "nothing moves under a menu";
+    bench.key(ImGuiKey_Escape);
+    paintAndCompare("menu closed");
+    controller.stopJob();
+    ASSERT_TRUE(uitest::savePixels(uitest::screenshotPath("partial_paint_following_queue"), screen.readBack()));
+}

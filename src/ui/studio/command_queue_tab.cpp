@@ -118,7 +118,12 @@ void queueTable(StudioState& state) {
     const int sent = controller.getLinesSent();
     const ImGuiTableFlags flags =
         ImGuiTableFlags_Resizable | ImGuiTableFlags_RowBg | ImGuiTableFlags_Borders | ImGuiTableFlags_ScrollY;
-    if (!ImGui::BeginTable("StudioGCodeQueue", 4, flags, ImVec2(0.0f, ImGui::GetContentRegionAvail().y))) {
+    // Square corners, white on the white card: the background is a plain rectangle, so when the queue
+    // scrolls while following a job the window's painter can move its pixels instead of painting them.
+    ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 0.0f);
+    const bool shown = ImGui::BeginTable("StudioGCodeQueue", 4, flags, ImVec2(0.0f, ImGui::GetContentRegionAvail().y));
+    ImGui::PopStyleVar();
+    if (!shown) {
         state.lastSentCount = sent;
         return;
     }
