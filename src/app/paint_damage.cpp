@@ -29,10 +29,14 @@ PaintRect joined(PaintRect a, const PaintRect& b) {
     return a;
 }
 
-// Painting the bounding box instead of the two costs the area it adds; a quarter more is worth one
-// paint less, and twice as much for overlapping ones (else the one added is cut around the other).
+// Painting the bounding box instead of the two costs the area it adds: worth one paint less when that
+// is at most a quarter of the two (all of it for overlapping ones, else the one added is cut around the
+// other) and a few thousand pixels at most, so that small pieces beside a wide band (a border's slices
+// beside the rows that came into view) do not grow it row by row.
 bool worthJoining(const PaintRect& a, const PaintRect& b) {
-    return areaOf(joined(a, b)) <= (overlap(a, b) ? 2.0f : 1.25f) * (areaOf(a) + areaOf(b));
+    constexpr float kMostAdded = 4096.0f;
+    const float added = areaOf(joined(a, b)) - areaOf(a) - areaOf(b);
+    return added <= std::min((overlap(a, b) ? 1.0f : 0.25f) * (areaOf(a) + areaOf(b)), kMostAdded);
 }
 
 // The parts of `a` outside `b`, which overlaps it: up to four rectangles.

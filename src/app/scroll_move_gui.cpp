@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "app/drawing_diff_gui.h"
@@ -17,6 +18,26 @@ bool wholePixels(float value, float origin, float scale) {
 
 bool overlapping(const PaintRect& a, const PaintRect& b) {
     return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+// The move of a window's pixels within `area` by dy: where they land, and what must still be painted
+// of the window. False when the frames cannot be compared over where they land.
+bool moveWithin(const PaintRect& area, float dy, const DrawingCopy& old, const DrawingView& drawing,
+                const std::vector<DrawingView>& last, const std::vector<DrawingView>& now, ScrollMove& move) {
+    move.dy = dy;
+    move.area = area;
+    move.to = dy < 0.0f ? PaintRect{area.x0, area.y0, area.x1, area.y1 + dy} : PaintRect{area.x0, area.y0 + dy, area.x1, area.y1};
+    if (!drawingDifference(last, now, dy, move.to, true, move.changed)) return false;
+    addOutside(area, move.to, move.changed);  // the rows that came into view
+    // Around the area (its frozen rows, scroll bar, borders) the window's own drawing is compared in place.
+    PaintRect window = rectOf(viewOf(old));
+    window.add(rectOf(drawing));
+    DamageRegion around;
+    addOutside(window, area, around);
+    for (const PaintRect& part : around.rects()) {
+        if (!drawingDifference({viewOf(old)}, {drawing}, 0.0f, part, false, move.changed)) move.changed.add(part);
+    }
+    return true;
 }
 
 }  // namespace
@@ -58,21 +79,26 @@ std::vector<ScrollMove> findScrollMoves(const ImDrawData& data, const std::vecto
             !wholePixels(area.y1, origin.y, scale.y)) {
             continue;
         }
-        ScrollMove move;
-        move.list = i;
-        move.dy = dy;
-        move.area = area;
-        move.to = dy < 0.0f ? PaintRect{area.x0, area.y0, area.x1, area.y1 + dy} : PaintRect{area.x0, area.y0 + dy, area.x1, area.y1};
-        if (!drawingDifference(last, now, dy, move.to, true, move.changed)) continue;
-        addOutside(area, move.to, move.changed);  // the rows that came into view
-        // Around the scroll area (its scroll bar, borders) the window's own drawing is compared in place.
-        PaintRect window = rectOf(viewOf(old));
-        window.add(rectOf(now[static_cast<std::size_t>(i)]));
-        DamageRegion around;
-        addOutside(window, area, around);
-        for (const PaintRect& part : around.rects()) {
+        // Frozen rows at the top (a table's header) stay where they are: what scrolls may begin below
+        // them, where one of the window's clips begins. The choice that leaves least to paint wins.
+        std::vector<float> tops{area.y0};
+        const DrawingView& drawing = now[static_cast<std::size_t>(i)];
+        for (int c = 0; c < drawing.commandCount; ++c) {
+            const float top = drawing.commands[c].ClipRect.y;
+            if (top > area.y0 && top < area.y1 - std::fabs(dy) && wholePixels(top, origin.y, scale.y) &&
+                std::find(tops.begin(), tops.end(), top) == tops.end()) {
+                tops.push_back(top);
+            }
         }
-        moves.push_back(std::move(move));
+        std::optional<ScrollMove> best;
+        for (const float top : tops) {
+            ScrollMove move;
+            if (!moveWithin(PaintRect{area.x0, top, area.x1, area.y1}, dy, old, drawing, last, now, move)) continue;
+            if (!best || move.changed.area() < best->changed.area()) best = std::move(move);
+        }
+        if (!best) continue;
+        best->list = i;
+        moves.push_back(std::move(*best));
     }
     // Windows scrolling inside each other: their moves would take each other's pixels.
     std::vector<ScrollMove> apart;

@@ -120,6 +120,12 @@ TEST(DamageRegion, KeepsFarApartChangesApartAndJoinsNearOnes) {
     EXPECT_FLOAT_EQ(table.area(), 1278.0f * 26 + 1278.0f * 40 + 1.0f * 203);
     expectCoveredApart(table, {header, entered, border});
 
+    // A border's slices added one by one beside that band: they do not grow it row by row.
+    DamageRegion slices;
+    slices.add(PaintRect{312, 926, 1608, 1054});
+    for (float y = 906; y >= 786; y -= 20) slices.add(PaintRect{312, y, 314, y + 20});
+    EXPECT_LT(slices.area(), 1296.0f * 128 + 4096) << slices.rects().size() << " rectangles";
+
     // Many scattered changes, some crossing: at most a few rectangles, covering all of them, none overlapping.
     DamageRegion many;
     std::vector<PaintRect> added;

@@ -202,7 +202,8 @@ TEST_F(GlQueuePartialPaint, AFollowingQueueMovesItsPixelsAndStillMatchesAWholePa
     int movedFrames = 0, frames = 0;
     float movedArea = 0, paintedArea = 0;
     const auto paintAndCompare = [&](const char* phase) {
-        const std::vector<std::uint32_t> partial = paintPartially(RedrawnTexture(), true);
+        // The whole kept picture goes to the window: a stale pixel anywhere in it shows.
+        const std::vector<std::uint32_t> partial = paintPartially(RedrawnTexture(), false);
         if (paint.lastMovedArea > 0) {
             ++movedFrames;
             movedArea += paint.lastMovedArea;
