@@ -1,16 +1,27 @@
-// FNV-1a hashes of what decides a picture: bytes, and a window's draw list (vertices, indices, clip
+// Hashes (FNV-1a, by words) of what decides a picture: bytes, and a window's draw list (vertices, indices, clip
 // rectangles and textures of its commands).
 #pragma once
 
 #include <imgui.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 constexpr unsigned long long kDrawHashStart = 1469598103934665603ULL;
 
+// Eight bytes a step (a frame's draw lists are megabytes), each step folding the high half of the
+// product back down so that a change in any bit reaches every later one.
 inline unsigned long long hashBytes(unsigned long long hash, const void* bytes, std::size_t size) {
     const auto* p = static_cast<const unsigned char*>(bytes);
-    for (std::size_t i = 0; i < size; ++i) hash = (hash ^ p[i]) * 1099511628211ULL;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, sizeof word);
+        hash = (hash ^ word) * 1099511628211ULL;
+        hash ^= hash >> 29;
+    }
+    for (; i < size; ++i) hash = (hash ^ p[i]) * 1099511628211ULL;
     return hash;
 }
 

@@ -40,8 +40,9 @@ unsigned long long listHash(const ImDrawList& list, int order, bool redrawn) {
     return hashDrawList(hash, list);
 }
 
-DrawingCopy copyOf(const ImDrawList& list, int order) {
+DrawingCopy copyOf(const ImDrawList& list, int order, unsigned long long hash) {
     DrawingCopy copy;
+    copy.hash = hash;
     copy.vertices.assign(list.VtxBuffer.begin(), list.VtxBuffer.end());
     copy.indices.assign(list.IdxBuffer.begin(), list.IdxBuffer.end());
     copy.commands.assign(list.CmdBuffer.begin(), list.CmdBuffer.end());
@@ -220,7 +221,8 @@ std::vector<DrawnWindow> drawnWindows(const ImDrawData& data, const std::vector<
         // the texture lies when the rest compares.
         window.hash = listHash(list, i, redrawn) ^ (redrawn ? paintNumber : 0);
         const auto last = before.find(window.name);
-        if (last != before.end()) window.compared = changedArea(last->second, list, window.changed);
+        // An unchanged drawing needs no comparison (it paints nothing again).
+        if (last != before.end() && last->second.hash != window.hash) window.compared = changedArea(last->second, list, window.changed);
         if (redrawn && window.compared) window.changed.add(redrawnArea(list, texture));
         windows.push_back(std::move(window));
     }
@@ -343,6 +345,8 @@ bool paintChanged(PartialPaint& paint, ImDrawData* data, const float clearColour
 
     const std::vector<std::string> names = drawingNames(*data);
     std::vector<DrawnWindow> windows = drawnWindows(*data, names, paint.drawings, redrawn, ++paint.paints);
+    std::vector<unsigned long long> hashes;
+    for (const DrawnWindow& window : windows) hashes.push_back(window.hash);
     const PaintRect whole{data->DisplayPos.x, data->DisplayPos.y, data->DisplayPos.x + data->DisplaySize.x,
                           data->DisplayPos.y + data->DisplaySize.y};
     // Windows that scrolled keep their pixels, moved; only what the move does not explain is painted.
@@ -356,8 +360,18 @@ bool paintChanged(PartialPaint& paint, ImDrawData* data, const float clearColour
         window.compared = true;
     }
     DamageRegion changed = paint.damage.update(std::move(windows));
-    paint.drawings.clear();
-    for (int i = 0; i < data->CmdListsCount; ++i) paint.drawings.emplace(names[static_cast<std::size_t>(i)], copyOf(*data->CmdLists[i], i));
+    // Copies of this frame's drawings; an unchanged one keeps its copy.
+    std::map<std::string, DrawingCopy> drawings;
+    for (int i = 0; i < data->CmdListsCount; ++i) {
+        const std::string& name = names[static_cast<std::size_t>(i)];
+        const auto last = paint.drawings.find(name);
+        if (last != paint.drawings.end() && last->second.hash == hashes[static_cast<std::size_t>(i)]) {
+            drawings.emplace(name, std::move(last->second));
+        } else {
+            drawings.emplace(name, copyOf(*data->CmdLists[i], i, hashes[static_cast<std::size_t>(i)]));
+        }
+    }
+    paint.drawings = std::move(drawings);
     if (everything || fresh) {
         changed = DamageRegion();
         changed.add(whole);

@@ -18,6 +18,7 @@ struct DrawingCopy {
     std::vector<ImDrawVert> vertices;
     std::vector<ImDrawIdx> indices;
     std::vector<ImDrawCmd> commands;
+    unsigned long long hash = 0;  // as its window was drawn (with its place in the order)
     int order = 0;  // its place in the frame's drawing order
     bool scrolls = false;
     ImVec2 scroll;  // the window's scroll
