@@ -28,8 +28,6 @@ PaintRect clipOf(const ImDrawCmd& command, float dy) {
 
 }  // namespace
 
-// Adds the parts of `a` that lie outside `b`.
-
 void addOutside(const PaintRect& a, const PaintRect& b, DamageRegion& region) {
     if (a.empty()) return;
     const PaintRect both = intersect(a, b);
@@ -93,7 +91,8 @@ void keyShape(Shape& shape) {
 bool sameLook(const ImDrawVert& a, const ImDrawVert& b) { return a.uv.x == b.uv.x && a.uv.y == b.uv.y && a.col == b.col; }
 
 // Two triangles as a strip: their four corners on two vertical edges, each edge's two corners alike,
-// the triangles meeting along a diagonal. `band` is where it spans its full width, `whole` its box.
+// the triangles meeting along a diagonal. From `top` to `bottom` it spans its full width; `whole` is
+// its box.
 bool stripOf(const ImDrawVert first[3], const ImDrawVert second[3], ImDrawVert& left, ImDrawVert& right, float& top,
              float& bottom, PaintRect& whole) {
     ImDrawVert corners[4];
@@ -114,7 +113,9 @@ bool stripOf(const ImDrawVert first[3], const ImDrawVert second[3], ImDrawVert& 
     }
     if (count != 4) return false;
     // Left top, left bottom, right top, right bottom. A line's edges are vertical to within rounding
-    // (its corners lie a few units in the last place apart); a pixel centre is never that close to them.
+    // (its corners lie a few units in the last place apart). Alike strips have the very same corner x,
+    // so moving one down shifts such an edge by thousandths of a pixel, while the lines drawn here lie
+    // on whole or half pixels, half a pixel from any pixel centre.
     constexpr float kVertical = 1.0f / 1024.0f;
     std::sort(corners, corners + 4, [](const ImDrawVert& a, const ImDrawVert& b) { return a.pos.x < b.pos.x; });
     if (corners[0].pos.y > corners[1].pos.y) std::swap(corners[0], corners[1]);
@@ -215,8 +216,9 @@ bool plainOpaque(const ImDrawVert corners[3], ImTextureID texture) {
 }
 
 // What a frame shows inside `area`: the shapes of its drawings (in drawing order, moved down by dy)
-// that reach the area after the last plain fill that covers it, and that fill's colour. False when no
-// such fill exists or a drawing there holds a callback (it draws what no triangle says).
+// that reach the area; with `findCover` only those after the last plain fill that covers it, and that
+// fill's colour. False when a drawing there holds a callback (it draws what no triangle says) or, with
+// `findCover`, no such fill exists.
 bool visibleShapes(const std::vector<DrawingView>& drawings, float dy, const PaintRect& area, bool findCover,
                    std::vector<Shape>& out, ImU32& cover) {
     bool covered = false;

@@ -1,7 +1,8 @@
 // Painting only what changed: frames are painted into a picture kept between frames, only the rectangle
 // around the windows whose drawing changed is painted again, and the picture is copied to the window.
-// Where OpenGL runs on the processor (Mesa's llvmpipe) painting the whole interface costs tens of
-// milliseconds; a typed key repaints one card.
+// A window that scrolled (the queue following a job) has its kept pixels moved with its content, and
+// only the rows that came into view and what changed are painted. Where OpenGL runs on the processor
+// (Mesa's llvmpipe) painting the whole interface costs tens of milliseconds; a typed key repaints one card.
 #pragma once
 
 #include <imgui.h>

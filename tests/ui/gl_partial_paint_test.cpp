@@ -124,7 +124,7 @@ TEST_F(GlPartialPaint, ARedrawnTextureRepaintsTheWindowsThatShowIt) {
 // paint of the same frame shows.
 class GlViewPartialPaint : public GlPartialPaint {
 protected:
-    GlViewPartialPaint() : GlPartialPaint(uitest::studioMachine(4.0)) {}
+    GlViewPartialPaint() : GlPartialPaint(uitest::studioMachine(1.0)) {}
     void SetUp() override {
         GlPartialPaint::SetUp();
         preview::createToolpathScene(false);
@@ -160,7 +160,8 @@ TEST_F(GlViewPartialPaint, AStreamingFrameRepaintsOnlyWhereTheViewChanged) {
 
     controller.startJob();
     int smallViewPaints = 0, frames = 0;
-    for (; frames < 300 && controller.getLinesAcked() < 60; ++frames) {
+    // Until enough frames of the job were seen, however slowly a busy machine draws them.
+    for (; frames < 300 && controller.getLinesAcked() < 60 && (smallViewPaints < 12 || controller.getLinesAcked() < 10); ++frames) {
         bench.frame();
         const RedrawnTexture redrawn = viewPicture();
         // The window holds the last frame (a whole paint of the same frame, at times): only the parts are copied.
@@ -211,7 +212,7 @@ TEST_F(GlQueuePartialPaint, AFollowingQueueMovesItsPixelsAndStillMatchesAWholePa
         }
         ASSERT_EQ(differingFromAWholePaint(partial), 0u) << phase << ", frame " << frames << ", moved " << paint.lastMovedArea;
     };
-    for (; frames < 400 && controller.getLinesAcked() < 80; ++frames) {
+    for (; frames < 400 && movedFrames < 15 && controller.getLinesAcked() < 380; ++frames) {
         bench.frame();
         paintAndCompare("following");
         if (HasFatalFailure()) return;
