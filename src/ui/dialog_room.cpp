@@ -1,5 +1,7 @@
 #include "ui/dialog_room.h"
 
+#include <imgui_internal.h>
+
 #include <algorithm>
 
 #include "ui/scale.h"
@@ -10,15 +12,23 @@ ImVec2 dialogRoom() {
 }
 
 void keepNextDialogInWindow(ImVec2 minimumSize) {
-    static ImVec2 lastWindowSize;
-    static int resizedInFrame = -1;
+    // The size last seen and the frame it changed in are kept in the drawing window's storage, so they
+    // belong to this interface context: a remembered frame number means nothing to another context.
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const ImGuiID widthKey = ImHashStr("dialog_room_width");
+    const ImGuiID heightKey = ImHashStr("dialog_room_height");
+    const ImGuiID resizedKey = ImHashStr("dialog_room_resized_in_frame");
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    if (viewport->Size.x != lastWindowSize.x || viewport->Size.y != lastWindowSize.y) {
+    const float lastWidth = storage->GetFloat(widthKey, 0.0f);
+    if (viewport->Size.x != lastWidth || viewport->Size.y != storage->GetFloat(heightKey, 0.0f)) {
         // Not on the first sight of a size: a dialog that appears keeps the place its own code gives it.
-        if (lastWindowSize.x > 0.0f) resizedInFrame = ImGui::GetFrameCount();
-        lastWindowSize = viewport->Size;
+        if (lastWidth > 0.0f) storage->SetInt(resizedKey, ImGui::GetFrameCount());
+        storage->SetFloat(widthKey, viewport->Size.x);
+        storage->SetFloat(heightKey, viewport->Size.y);
     }
     const ImVec2 room = dialogRoom();
     ImGui::SetNextWindowSizeConstraints(ImVec2(std::min(minimumSize.x, room.x), std::min(minimumSize.y, room.y)), room);
-    if (resizedInFrame == ImGui::GetFrameCount()) ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    if (storage->GetInt(resizedKey, -1) == ImGui::GetFrameCount()) {
+        ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    }
 }

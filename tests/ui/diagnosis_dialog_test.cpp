@@ -9,6 +9,7 @@
 
 #include "diagnosis_fixture.h"
 #include "support/holding_process.h"
+#include "ui/dialog_room.h"
 
 namespace {
 
@@ -136,6 +137,61 @@ TEST_F(DiagnosisScreen, ProgressShowsWhileRunningAndRetryRunsAgain) {
     bench.frame();
     EXPECT_TRUE(controller.diagnosisSnapshot().success);
     EXPECT_TRUE(bench.has("diagnosis_connect_now"));
+}
+
+// Another dialog opened over the screen takes the diagnosis dialog's place; the next Diagnose shows it again.
+TEST_F(DiagnosisScreen, ShowsAgainAfterAnotherDialogTookItsPlace) {
+    diagnose();
+    ASSERT_TRUE(bench.has("diagnosis_summary"));
+    bool intrude = true;
+    bench.setDraw([&] {
+        MainLayout();
+        if (intrude) ImGui::OpenPopup("another dialog");
+        if (ImGui::BeginPopupModal("another dialog")) {
+            if (!intrude) ImGui::CloseCurrentPopup();  // and the user closes it again
+            ImGui::EndPopup();
+        }
+        intrude = false;
+    });
+    bench.frames(2);
+    bench.setDraw(MainLayout);
+    EXPECT_FALSE(bench.has("diagnosis_summary"));
+
+    diagnose();
+    EXPECT_TRUE(bench.has("diagnosis_summary")) << "Diagnose ran but showed nothing";
+    EXPECT_TRUE(bench.has("diagnosis_connect_now"));
+}
+
+// What the dialogs remember of the window size belongs to one interface: another one (each test bench
+// is its own) changing size in the frame this one draws next must not move the open dialog from under
+// the mouse.
+TEST_F(DiagnosisScreen, AnotherInterfaceChangingSizeLeavesTheOpenDialogInPlace) {
+    diagnose();
+    const auto frameOf = [](const uitest::UiBench& b) {
+        ImGui::SetCurrentContext(b.context());
+        return ImGui::GetFrameCount();
+    };
+    ASSERT_TRUE(bench.has("diagnosis_close"));
+    const ImVec2 before = bench.find("diagnosis_close")->min;
+    const int next = frameOf(bench) + 1;
+
+    uitest::UiBench other([] {
+        keepNextDialogInWindow();
+        ImGui::Begin("another window");
+        ImGui::End();
+    });
+    while (frameOf(other) < next - 1) other.frame();
+    other.setDisplay(1280.0f, 720.0f);
+    other.frame();
+    ASSERT_EQ(frameOf(other), next);
+
+    bench.frame();
+    ASSERT_TRUE(bench.has("diagnosis_close"));
+    EXPECT_EQ(bench.find("diagnosis_close")->min.x, before.x);
+    EXPECT_EQ(bench.find("diagnosis_close")->min.y, before.y);
+    bench.click("diagnosis_close");  // while `other` still lets the bench record its items
+    bench.frame();
+    EXPECT_FALSE(bench.has("diagnosis_summary")) << "the click on Close landed";
 }
 
 TEST_F(DiagnosisScreen, LabelsFitInEveryLanguage) {

@@ -34,10 +34,11 @@ const ImVec4 kExtraText(0.5f, 0.5f, 0.5f, 1.0f);
 const ImVec4 kSuccessSummary(0.2f, 0.85f, 0.3f, 1.0f);
 const ImVec4 kProblemSummary(1.0f, 0.7f, 0.2f, 1.0f);
 
-// The flag callers set together with startDiagnosis; the dialog opens when it turns on.
+// Whether a run asked for the dialog, and whether it is open. The dialog can also be closed without its
+// buttons (another dialog opened in its place), so `open` follows what the interface shows.
 struct DiagnosisDialogState {
+    bool openRequested = false;
     bool open = false;
-    bool wasOpen = false;
 };
 
 DiagnosisDialogState& dialogState() {
@@ -163,19 +164,23 @@ void startSerialDiagnosis() {
     // A network controller chosen in the port list is examined itself; otherwise the serial ports are.
     const std::optional<ConnectArguments> chosen = selectedConnectArguments();
     controller.startDiagnosis(chosen && serial::isNetworkAddress(chosen->port) ? chosen->port : std::string());
-    dialogState().open = true;
+    dialogState().openRequested = true;
 }
 
 void drawDiagnosisDialog() {
     DiagnosisDialogState& state = dialogState();
     const std::string title = makeLabel("dialog.serial_diagnosis", "serial_diagnosis");
-    if (state.open && !state.wasOpen) ImGui::OpenPopup(title.c_str());
-    state.wasOpen = state.open;
+    if (state.openRequested) {
+        ImGui::OpenPopup(title.c_str());
+        state.openRequested = false;
+        state.open = true;
+    }
 
     ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
     ImGui::SetNextWindowSize(ImVec2(S(kWidth), 0.0f), ImGuiCond_Appearing);
     keepNextDialogInWindow(ImVec2(S(kWidth), 0.0f));
     if (!ImGui::BeginPopupModal(title.c_str(), &state.open, ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize)) {
+        if (!ImGui::IsPopupOpen(title.c_str())) state.open = false;
         return;
     }
     const DiagnosisSnapshot result = controller.diagnosisSnapshot();
