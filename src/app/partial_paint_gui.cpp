@@ -256,52 +256,32 @@ bool ensurePicture(PartialPaint& paint, int width, int height) {
     return true;
 }
 
-bool ensureScratch(PartialPaint& paint) {
-    if (paint.scratchFramebuffer != 0) return true;
-    const preview::GlApi& gl = *preview::glApi();
-    glGenTextures(1, &paint.scratchColour);
-    glBindTexture(GL_TEXTURE_2D, paint.scratchColour);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, paint.width, paint.height, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    gl.genFramebuffers(1, &paint.scratchFramebuffer);
-    gl.bindFramebuffer(GL_FRAMEBUFFER, paint.scratchFramebuffer);
-    gl.framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, paint.scratchColour, 0);
-    const bool complete = gl.checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (complete) return true;
-    gl.deleteFramebuffers(1, &paint.scratchFramebuffer);
-    glDeleteTextures(1, &paint.scratchColour);
-    paint.scratchFramebuffer = paint.scratchColour = 0;
-    return false;
-}
-
-// Moves the kept pixels of each moved window with its scroll, through the scratch picture (a copy
-// within one picture must not overlap itself), and notes where they landed (framebuffer pixels, rows
-// from the top). False when the scratch picture cannot be made; nothing was moved then.
-bool moveKeptPixels(PartialPaint& paint, const std::vector<ScrollMove>& moves, const PaintRect& whole, ImVec2 scale,
+// Moves the kept pixels of each moved window with its scroll, in bands no taller than the move, taken
+// in the order that reads each band before it is written over (a copy within one picture must not
+// overlap itself), and notes where they landed (framebuffer pixels, rows from the top).
+void moveKeptPixels(PartialPaint& paint, const std::vector<ScrollMove>& moves, const PaintRect& whole, ImVec2 scale,
                     std::vector<PaintRect>& moved) {
-    if (moves.empty()) return true;
-    if (!ensureScratch(paint)) return false;
+    if (moves.empty()) return;
     const preview::GlApi& gl = *preview::glApi();
+    gl.bindFramebuffer(GL_READ_FRAMEBUFFER, paint.framebuffer);
+    gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, paint.framebuffer);
     for (const ScrollMove& move : moves) {
         const GLint x0 = GLint(std::lround((move.to.x0 - whole.x0) * scale.x)), x1 = GLint(std::lround((move.to.x1 - whole.x0) * scale.x));
         const GLint y0 = GLint(std::lround((move.to.y0 - whole.y0) * scale.y)), y1 = GLint(std::lround((move.to.y1 - whole.y0) * scale.y));
-        const GLint shift = GLint(std::lround(move.dy * scale.y));
-        // In OpenGL's rows, from the bottom: the pixels come from `shift` rows higher on the screen.
-        const GLint toBottom = paint.height - y1, toTop = paint.height - y0;
-        gl.bindFramebuffer(GL_READ_FRAMEBUFFER, paint.framebuffer);
-        gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, paint.scratchFramebuffer);
-        gl.blitFramebuffer(x0, toBottom + shift, x1, toTop + shift, x0, toBottom, x1, toTop, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        gl.bindFramebuffer(GL_READ_FRAMEBUFFER, paint.scratchFramebuffer);
-        gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, paint.framebuffer);
-        gl.blitFramebuffer(x0, toBottom, x1, toTop, x0, toBottom, x1, toTop, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        const GLint shift = GLint(std::lround(move.dy * scale.y));  // down the screen
+        const GLint band = std::abs(shift);
+        // Content moving up is copied from the top band down, content moving down from the bottom up.
+        for (GLint row = 0; row < y1 - y0; row += band) {
+            const GLint top = shift < 0 ? y0 + row : y1 - row - std::min(band, y1 - y0 - row);
+            const GLint bottom = shift < 0 ? std::min(y0 + row + band, y1) : y1 - row;
+            // In OpenGL's rows, from the bottom: the pixels come from `shift` rows higher on the screen.
+            const GLint toBottom = paint.height - bottom, toTop = paint.height - top;
+            gl.blitFramebuffer(x0, toBottom + shift, x1, toTop + shift, x0, toBottom, x1, toTop, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
         moved.push_back(PaintRect{float(x0), float(y0), float(x1), float(y1)});
         paint.lastMovedArea += float(x1 - x0) * float(y1 - y0);
     }
     gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
-    return true;
 }
 
 // Splits every command into one per damage rectangle it reaches (in interface coordinates), clipped
@@ -353,7 +333,7 @@ bool paintChanged(PartialPaint& paint, ImDrawData* data, const float clearColour
     std::vector<PaintRect> painted;  // framebuffer pixels, rows from the top
     paint.lastMovedArea = 0;
     std::vector<ScrollMove> moves = everything || fresh ? std::vector<ScrollMove>() : findScrollMoves(*data, names, paint.drawings);
-    if (!moveKeptPixels(paint, moves, whole, data->FramebufferScale, painted)) moves.clear();
+    moveKeptPixels(paint, moves, whole, data->FramebufferScale, painted);
     for (const ScrollMove& move : moves) {
         DrawnWindow& window = windows[static_cast<std::size_t>(move.list)];
         window.changed = move.changed;
@@ -427,10 +407,8 @@ bool paintChanged(PartialPaint& paint, ImDrawData* data, const float clearColour
 void releasePartialPaint(PartialPaint& paint) {
     const preview::GlApi* gl = preview::glApi();
     if (gl != nullptr && paint.framebuffer != 0) gl->deleteFramebuffers(1, &paint.framebuffer);
-    if (gl != nullptr && paint.scratchFramebuffer != 0) gl->deleteFramebuffers(1, &paint.scratchFramebuffer);
     if (paint.colour != 0) glDeleteTextures(1, &paint.colour);
-    if (paint.scratchColour != 0) glDeleteTextures(1, &paint.scratchColour);
-    paint.framebuffer = paint.colour = paint.scratchFramebuffer = paint.scratchColour = 0;
+    paint.framebuffer = paint.colour = 0;
     paint.width = paint.height = 0;
     paint.damage = PaintDamage();
     paint.drawings.clear();

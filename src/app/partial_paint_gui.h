@@ -52,8 +52,6 @@ struct PartialPaint {
     float lastPaintedArea = 0;  // the pixels it painted again
     std::vector<PaintRect> copiedToWindow;  // what the last call copied to the window (framebuffer pixels, rows from the top)
     float lastMovedArea = 0;  // the kept pixels the last call moved with a window's scroll instead of painting them
-    unsigned int scratchFramebuffer = 0;  // where moved pixels pass through
-    unsigned int scratchColour = 0;
 };
 
 // A texture whose pixels changed since the last frame: all of them, or those in the parts named (boxes
