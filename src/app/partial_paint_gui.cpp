@@ -259,12 +259,12 @@ bool ensurePicture(PartialPaint& paint, int width, int height) {
 // Moves the kept pixels of each moved window with its scroll, in bands no taller than the move, taken
 // in the order that reads each band before it is written over (a copy within one picture must not
 // overlap itself), and notes where they landed (framebuffer pixels, rows from the top).
-void moveKeptPixels(PartialPaint& paint, const std::vector<ScrollMove>& moves, const PaintRect& whole, ImVec2 scale,
-                    std::vector<PaintRect>& moved) {
+void moveKeptPixels(PartialPaint& paint, unsigned int framebuffer, const std::vector<ScrollMove>& moves, const PaintRect& whole,
+                    ImVec2 scale, std::vector<PaintRect>& moved) {
     if (moves.empty()) return;
     const preview::GlApi& gl = *preview::glApi();
-    gl.bindFramebuffer(GL_READ_FRAMEBUFFER, paint.framebuffer);
-    gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, paint.framebuffer);
+    gl.bindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
     for (const ScrollMove& move : moves) {
         const GLint x0 = GLint(std::lround((move.to.x0 - whole.x0) * scale.x)), x1 = GLint(std::lround((move.to.x1 - whole.x0) * scale.x));
         const GLint y0 = GLint(std::lround((move.to.y0 - whole.y0) * scale.y)), y1 = GLint(std::lround((move.to.y1 - whole.y0) * scale.y));
@@ -320,8 +320,18 @@ bool paintChanged(PartialPaint& paint, ImDrawData* data, const float clearColour
     const int width = static_cast<int>(data->DisplaySize.x * data->FramebufferScale.x);
     const int height = static_cast<int>(data->DisplaySize.y * data->FramebufferScale.y);
     if (width <= 0 || height <= 0) return false;
-    const bool fresh = paint.framebuffer == 0 || paint.width != width || paint.height != height;
-    if (!ensurePicture(paint, width, height)) return false;
+    bool fresh = paint.width != width || paint.height != height;
+    if (paint.intoWindow) {
+        // The window itself is the kept picture, as long as it holds the last paint.
+        if (preview::glApi() == nullptr) return false;
+        fresh = fresh || !windowKeepsLast;
+        paint.width = width;
+        paint.height = height;
+    } else {
+        fresh = fresh || paint.framebuffer == 0;
+        if (!ensurePicture(paint, width, height)) return false;
+    }
+    const unsigned int target = paint.intoWindow ? 0 : paint.framebuffer;
 
     const std::vector<std::string> names = drawingNames(*data);
     std::vector<DrawnWindow> windows = drawnWindows(*data, names, paint.drawings, redrawn, ++paint.paints);
@@ -333,7 +343,7 @@ bool paintChanged(PartialPaint& paint, ImDrawData* data, const float clearColour
     std::vector<PaintRect> painted;  // framebuffer pixels, rows from the top
     paint.lastMovedArea = 0;
     std::vector<ScrollMove> moves = everything || fresh ? std::vector<ScrollMove>() : findScrollMoves(*data, names, paint.drawings);
-    moveKeptPixels(paint, moves, whole, data->FramebufferScale, painted);
+    moveKeptPixels(paint, target, moves, whole, data->FramebufferScale, painted);
     for (const ScrollMove& move : moves) {
         DrawnWindow& window = windows[static_cast<std::size_t>(move.list)];
         window.changed = move.changed;
@@ -368,7 +378,7 @@ bool paintChanged(PartialPaint& paint, ImDrawData* data, const float clearColour
     const ImVec2 scale = data->FramebufferScale;
     paint.lastPainted = PaintRect{};
     paint.lastPaintedArea = 0;
-    gl.bindFramebuffer(GL_FRAMEBUFFER, paint.framebuffer);
+    gl.bindFramebuffer(GL_FRAMEBUFFER, target);
     if (!damage.empty()) {
         glViewport(0, 0, width, height);
         glEnable(GL_SCISSOR_TEST);
@@ -387,6 +397,11 @@ bool paintChanged(PartialPaint& paint, ImDrawData* data, const float clearColour
         std::vector<ImVector<ImDrawCmd>> commands = splitToDamage(*data, damage);
         ImGui_ImplOpenGL3_RenderDrawData(data);
         restoreCommands(*data, commands);
+    }
+    if (paint.intoWindow) {
+        if (everything || fresh) painted.assign(1, PaintRect{0, 0, float(width), float(height)});
+        paint.copiedToWindow = std::move(painted);
+        return true;
     }
     gl.bindFramebuffer(GL_READ_FRAMEBUFFER, paint.framebuffer);
     gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);

@@ -41,6 +41,9 @@ DrawingView viewOf(const ImDrawList& list);
 PaintRect rectOf(const DrawingView& drawing);
 
 struct PartialPaint {
+    // Paint straight into the window's framebuffer, which keeps what was painted into it (it is copied
+    // to the screen in parts, never swapped): no picture of its own, and nothing to copy over.
+    bool intoWindow = false;
     unsigned int framebuffer = 0;
     unsigned int colour = 0;
     int width = 0;
@@ -63,7 +66,8 @@ struct RedrawnTexture {
 };
 
 // Paints the frame's draw data into the kept picture, the whole of it when `everything`, the size
-// changed or nothing is kept yet, and copies the picture to the window's framebuffer. Where a window
+// changed or nothing is kept yet, and copies the picture to the window's framebuffer (with
+// `intoWindow`, the window's framebuffer is the kept picture, kept while `windowKeepsLast`). Where a window
 // shows the redrawn texture, it counts as changed (only where the changed parts show, when the image
 // is a plain rectangle). When `windowKeepsLast` (the window's framebuffer still holds the last picture
 // this painted), only the parts painted again are copied to it. The draw data is left as it came.

@@ -98,6 +98,7 @@ void renderFrame(RenderContext& context) {
         const float* c = context.clearColor;
         if (context.windowCopy == nullptr) context.windowCopy = std::make_shared<WindowCopy>(context.window);
         const bool copyParts = context.windowCopy->usable();
+        context.partialPaint.intoWindow = copyParts;
         if (paintChanged(context.partialPaint, ImGui::GetDrawData(), c, everything, viewPicture,
                          copyParts && context.windowHoldsLastPaint)) {
             if (copyParts) context.windowCopy->present(context.partialPaint.copiedToWindow, height);

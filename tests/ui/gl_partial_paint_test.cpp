@@ -38,10 +38,11 @@ protected:
         return screen.readBack();
     }
 
-    // Paints the bench's last frame whole into a picture of its own and counts the pixels that differ
-    // from `partial` in colour.
+    // Paints the bench's last frame whole, the way `paint` paints (into a picture of its own or into the
+    // window), and counts the pixels that differ from `partial` in colour.
     std::size_t differingFromAWholePaint(const std::vector<std::uint32_t>& partial) {
         PartialPaint reference;
+        reference.intoWindow = paint.intoWindow;  // the window's pixels and a picture's may round edges apart
         EXPECT_TRUE(paintChanged(reference, ImGui::GetDrawData(), kClear, true));
         const std::vector<std::uint32_t> whole = screen.readBack();
         releasePartialPaint(reference);
@@ -178,18 +179,20 @@ TEST_F(GlViewPartialPaint, AStreamingFrameRepaintsOnlyWhereTheViewChanged) {
     EXPECT_GT(scene.gcodeDrawer.linesOnTop(), 0u) << "lines were passed";
 }
 
-}  // namespace
 
 // A job of short moves: the queue follows it and scrolls between frames. Its kept pixels move with the
 // scroll and only the rows that came into view and the changed cells are painted; the window always
 // shows what a whole paint of the same frame shows: while following, while the user scrolls back with
 // the wheel, and while a row's menu lies over the queue (then its pixels are not moved).
-class GlQueuePartialPaint : public GlPartialPaint {
+// Painted into a picture of its own (copied to the window whole, so a stale pixel anywhere shows) and
+// straight into the window (which is then the kept picture).
+class GlQueuePartialPaint : public GlPartialPaint, public ::testing::WithParamInterface<bool> {
 protected:
     GlQueuePartialPaint() : GlPartialPaint(uitest::studioMachine(1.0)) {}
 };
 
-TEST_F(GlQueuePartialPaint, AFollowingQueueMovesItsPixelsAndStillMatchesAWholePaint) {
+TEST_P(GlQueuePartialPaint, AFollowingQueueMovesItsPixelsAndStillMatchesAWholePaint) {
+    paint.intoWindow = GetParam();
     std::string program = "%\r\nG21 G90 (short raster moves)\r\nG0 X0 Y0\r\n";
     for (int row = 0; row < 400; ++row) program += "g1x" + std::to_string(row % 2 ? 0 : 1) + ".5 Y" + std::to_string(row / 10) + ". F6000\r\n";
     program += "M30\r\n%\r\n";
@@ -203,8 +206,7 @@ TEST_F(GlQueuePartialPaint, AFollowingQueueMovesItsPixelsAndStillMatchesAWholePa
     int movedFrames = 0, frames = 0;
     float movedArea = 0, paintedArea = 0;
     const auto paintAndCompare = [&](const char* phase) {
-        // The whole kept picture goes to the window: a stale pixel anywhere in it shows.
-        const std::vector<std::uint32_t> partial = paintPartially(RedrawnTexture(), false);
+        const std::vector<std::uint32_t> partial = paintPartially(RedrawnTexture(), paint.intoWindow);
         if (paint.lastMovedArea > 0) {
             ++movedFrames;
             movedArea += paint.lastMovedArea;
@@ -241,5 +243,11 @@ TEST_F(GlQueuePartialPaint, AFollowingQueueMovesItsPixelsAndStillMatchesAWholePa
     bench.key(ImGuiKey_Escape);
     paintAndCompare("menu closed");
     controller.stopJob();
-    ASSERT_TRUE(uitest::savePixels(uitest::screenshotPath("partial_paint_following_queue"), screen.readBack()));
+    ASSERT_TRUE(uitest::savePixels(uitest::screenshotPath(std::string("partial_paint_following_queue") + (GetParam() ? "_into_window" : "")),
+                                   screen.readBack()));
 }
+
+INSTANTIATE_TEST_SUITE_P(KeptPicture, GlQueuePartialPaint, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "IntoTheWindow" : "OfItsOwn"; });
+
+}  // namespace
