@@ -95,6 +95,16 @@ bool sameLook(const ImDrawVert& a, const ImDrawVert& b) { return a.uv.x == b.uv.
 // its box.
 bool stripOf(const ImDrawVert first[3], const ImDrawVert second[3], ImDrawVert& left, ImDrawVert& right, float& top,
              float& bottom, PaintRect& whole) {
+    // Quickly out for the common case, a letter: no two of the first triangle's corners form an edge
+    // drawn alike (a letter's corners above each other differ in texture position).
+    constexpr float kVertical = 1.0f / 1024.0f;
+    bool edge = false;
+    for (int i = 0; i < 3 && !edge; ++i) {
+        for (int j = i + 1; j < 3 && !edge; ++j) {
+            edge = std::fabs(first[i].pos.x - first[j].pos.x) <= kVertical && first[i].pos.y != first[j].pos.y && sameLook(first[i], first[j]);
+        }
+    }
+    if (!edge) return false;
     ImDrawVert corners[4];
     int count = 0;
     for (const ImDrawVert* triangle : {first, second}) {
@@ -116,7 +126,6 @@ bool stripOf(const ImDrawVert first[3], const ImDrawVert second[3], ImDrawVert& 
     // (its corners lie a few units in the last place apart). Alike strips have the very same corner x,
     // so moving one down shifts such an edge by thousandths of a pixel, while the lines drawn here lie
     // on whole or half pixels, half a pixel from any pixel centre.
-    constexpr float kVertical = 1.0f / 1024.0f;
     std::sort(corners, corners + 4, [](const ImDrawVert& a, const ImDrawVert& b) { return a.pos.x < b.pos.x; });
     if (corners[0].pos.y > corners[1].pos.y) std::swap(corners[0], corners[1]);
     if (corners[2].pos.y > corners[3].pos.y) std::swap(corners[2], corners[3]);
@@ -162,6 +171,11 @@ using Corners = std::array<ImVec2, 3>;
 bool covers(const std::vector<Corners>& fan, const PaintRect& area) {
     constexpr std::size_t kMostTriangles = 512;
     if (fan.empty() || fan.size() > kMostTriangles) return false;
+    PaintRect box{fan[0][0].x, fan[0][0].y, fan[0][0].x, fan[0][0].y};
+    for (const Corners& t : fan) {
+        for (const ImVec2& p : t) box = PaintRect{std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x), std::max(box.y1, p.y)};
+    }
+    if (!contains(box, area)) return false;  // a row's or a button's background
     struct Edge {
         ImVec2 a, b, third;
         int count;
