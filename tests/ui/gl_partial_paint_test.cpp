@@ -247,7 +247,7 @@ TEST_P(GlQueuePartialPaint, AFollowingQueueMovesItsPixelsAndStillMatchesAWholePa
                                    screen.readBack()));
 }
 
-INSTANTIATE_TEST_SUITE_P(KeptPicture, GlQueuePartialPaint, ::testing::Bool(),
+INSTANTIATE_TEST_SUITE_P(GlKeptPicture, GlQueuePartialPaint, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "IntoTheWindow" : "OfItsOwn"; });
 
 }  // namespace
