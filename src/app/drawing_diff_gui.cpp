@@ -29,16 +29,7 @@ PaintRect clipOf(const ImDrawCmd& command, float dy) {
 }  // namespace
 
 void addOutside(const PaintRect& a, const PaintRect& b, DamageRegion& region) {
-    if (a.empty()) return;
-    const PaintRect both = intersect(a, b);
-    if (both.empty()) {
-        region.add(a);
-        return;
-    }
-    region.add(PaintRect{a.x0, a.y0, a.x1, both.y0});
-    region.add(PaintRect{a.x0, both.y1, a.x1, a.y1});
-    region.add(PaintRect{a.x0, both.y0, both.x0, both.y1});
-    region.add(PaintRect{both.x1, both.y0, a.x1, both.y1});
+    for (const PaintRect& part : partsOutside(a, b)) region.add(part);
 }
 
 namespace {

@@ -16,13 +16,23 @@ void PaintRect::add(const PaintRect& other) {
     y1 = std::max(y1, other.y1);
 }
 
-namespace {
-
-float areaOf(const PaintRect& r) { return r.empty() ? 0.0f : (r.x1 - r.x0) * (r.y1 - r.y0); }
-
 bool overlap(const PaintRect& a, const PaintRect& b) {
     return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
 }
+
+std::vector<PaintRect> partsOutside(const PaintRect& a, const PaintRect& b) {
+    if (a.empty()) return {};
+    if (!overlap(a, b)) return {a};
+    const PaintRect both{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+    std::vector<PaintRect> parts{PaintRect{a.x0, a.y0, a.x1, both.y0}, PaintRect{a.x0, both.y1, a.x1, a.y1},
+                                 PaintRect{a.x0, both.y0, both.x0, both.y1}, PaintRect{both.x1, both.y0, a.x1, both.y1}};
+    parts.erase(std::remove_if(parts.begin(), parts.end(), [](const PaintRect& r) { return r.empty(); }), parts.end());
+    return parts;
+}
+
+namespace {
+
+float areaOf(const PaintRect& r) { return r.empty() ? 0.0f : (r.x1 - r.x0) * (r.y1 - r.y0); }
 
 PaintRect joined(PaintRect a, const PaintRect& b) {
     a.add(b);
@@ -39,14 +49,6 @@ bool worthJoining(const PaintRect& a, const PaintRect& b) {
     return added <= std::min((overlap(a, b) ? 1.0f : 0.25f) * (areaOf(a) + areaOf(b)), kMostAdded);
 }
 
-// The parts of `a` outside `b`, which overlaps it: up to four rectangles.
-std::vector<PaintRect> partsOutside(const PaintRect& a, const PaintRect& b) {
-    const PaintRect both{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
-    std::vector<PaintRect> parts{PaintRect{a.x0, a.y0, a.x1, both.y0}, PaintRect{a.x0, both.y1, a.x1, a.y1},
-                                 PaintRect{a.x0, both.y0, both.x0, both.y1}, PaintRect{both.x1, both.y0, a.x1, both.y1}};
-    parts.erase(std::remove_if(parts.begin(), parts.end(), [](const PaintRect& r) { return r.empty(); }), parts.end());
-    return parts;
-}
 
 }  // namespace
 

@@ -14,6 +14,10 @@ struct PaintRect {
     bool operator==(const PaintRect& o) const { return x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1; }
 };
 
+bool overlap(const PaintRect& a, const PaintRect& b);
+// The parts of `a` outside `b`: up to four rectangles, none when `b` holds all of it.
+std::vector<PaintRect> partsOutside(const PaintRect& a, const PaintRect& b);
+
 // A few rectangles of whole pixels to paint again, never overlapping. Rectangles that lie so close
 // that painting their bounding box costs little more than painting both are joined; far apart ones
 // stay apart (a changing 3D view at the top and the command queue at the bottom of a column are two

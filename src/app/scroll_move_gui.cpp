@@ -16,10 +16,6 @@ bool wholePixels(float value, float origin, float scale) {
     return pixels == std::round(pixels);
 }
 
-bool overlapping(const PaintRect& a, const PaintRect& b) {
-    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
-}
-
 // The move of a window's pixels within `area` by dy: where they land, and what must still be painted
 // of the window. False when the frames cannot be compared over where they land.
 bool moveWithin(const PaintRect& area, float dy, const DrawingCopy& old, const DrawingView& drawing,
@@ -104,7 +100,7 @@ std::vector<ScrollMove> findScrollMoves(const ImDrawData& data, const std::vecto
     std::vector<ScrollMove> apart;
     for (const ScrollMove& move : moves) {
         const bool alone = std::none_of(moves.begin(), moves.end(), [&](const ScrollMove& other) {
-            return &other != &move && overlapping(other.area, move.area);
+            return &other != &move && overlap(other.area, move.area);
         });
         if (alone) apart.push_back(move);
     }
