@@ -236,7 +236,9 @@ TEST_F(LinkFault, ControllerFrozenInRunThatStillAnswersStatusQueriesHaltsTheJob)
     const std::size_t received = machine->receivedLines().size();
 
     ASSERT_TRUE(waitUntil([&] { return halted(); }, 6000ms));
-    EXPECT_GE(std::chrono::steady_clock::now() - frozenAt, 3000ms) << "a few seconds of evidence first";
+    // The watchdog counts from the last movement it saw, which may come up to one status report (90 ms
+    // apart while a job runs) before the freeze this test notes the time of.
+    EXPECT_GE(std::chrono::steady_clock::now() - frozenAt, 3000ms - 100ms) << "a few seconds of evidence first";
     EXPECT_EQ(client.getStateText(), "Run");
     EXPECT_TRUE(logged(std::string(tr("log.stall_frozen")) + " " +
                        formatMessage("log.stall_last_line", std::to_string(client.jobInterruption().lastAcknowledgedLine + 1))));
