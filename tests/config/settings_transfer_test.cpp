@@ -44,7 +44,7 @@ class SettingsTransfer : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(client.connect(grbl.devicePath(), 115200));
-        ASSERT_TRUE(waitUntil([&] { return client.isReadyIdle() && client.getFirmwareInfo().optionsSeen; }));
+        ASSERT_TRUE(waitUntil([&] { return testsupport::readyAfterConnecting(client); }));
         grbl.clearRecord();
     }
 

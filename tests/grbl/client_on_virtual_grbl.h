@@ -27,7 +27,7 @@ protected:
     // the controller's record afresh.
     void connectIdle(vgrbl::VirtualGrbl& machine) {
         ASSERT_TRUE(client.connect(machine.devicePath(), 115200));
-        ASSERT_TRUE(waitUntil([&] { return client.getFirmwareInfo().optionsSeen && client.isReadyIdle(); }));
+        ASSERT_TRUE(waitUntil([&] { return testsupport::readyAfterConnecting(client); }));
         machine.clearRecord();
     }
 

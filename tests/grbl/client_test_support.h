@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,18 @@ inline bool greetedSinceReset(const CncController& client) {
     const auto reset = std::find(messages.rbegin(), messages.rend(), ">> Ctrl+X");
     return reset != messages.rend() &&
            std::any_of(messages.rbegin(), reset, [](const std::string& m) { return m.rfind("<< Grbl ", 0) == 0; });
+}
+
+// The "$$" the client sends for itself once the machine is first idle has been answered.
+inline bool settingsReadQuietly(const CncController& client) {
+    std::lock_guard<std::mutex> lock(client.stateMutex);
+    return client.quietSettingsRead == CncController::QuietSettingsRead::Answered;
+}
+
+// Connected and idle with the build information and the client's own "$$" answered. Both go out as
+// soon as the machine is first idle; a command issued while one is in flight would be refused.
+inline bool readyAfterConnecting(const CncController& client) {
+    return client.isReadyIdle() && client.getFirmwareInfo().optionsSeen && settingsReadQuietly(client);
 }
 
 inline std::vector<ProgramLine> makeProgram(const std::vector<std::string>& texts) {

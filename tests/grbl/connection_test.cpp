@@ -63,7 +63,7 @@ TEST(Connection, DisconnectAbandonsEverythingInProgress) {
     vgrbl::VirtualGrbl machine;
     CncController client(testsupport::fastTiming());
     ASSERT_TRUE(client.connect(machine.devicePath(), 115200));
-    ASSERT_TRUE(waitUntil([&] { return client.getFirmwareInfo().optionsSeen && client.isReadyIdle(); }));
+    ASSERT_TRUE(waitUntil([&] { return testsupport::readyAfterConnecting(client); }));
     locked(client, [](CncController& c) {
         c.programLines = makeProgram(longMoves(100));
         c.probeState = kOperationRunning;
@@ -98,7 +98,7 @@ TEST(Connection, AVanishingDeviceEndsTheJobTruthfullyWithinAFifthOfASecond) {
     vgrbl::VirtualGrbl machine(options);
     CncController client;  // the real worker pace
     ASSERT_TRUE(client.connect(machine.devicePath(), 115200));
-    ASSERT_TRUE(waitUntil([&] { return client.getFirmwareInfo().optionsSeen && client.isReadyIdle(); }));
+    ASSERT_TRUE(waitUntil([&] { return testsupport::readyAfterConnecting(client); }));
     locked(client, [](CncController& c) {
         c.programLines = makeProgram(longMoves(1000));
         return 0;

@@ -32,7 +32,7 @@ class InterruptedJob : public testsupport::ClientOnVirtualGrbl {
 protected:
     void connectTo(const std::string& path) {
         ASSERT_TRUE(client.connect(path, 115200));
-        ASSERT_TRUE(waitUntil([&] { return client.getFirmwareInfo().optionsSeen && client.isReadyIdle(); }));
+        ASSERT_TRUE(waitUntil([&] { return testsupport::readyAfterConnecting(client); }));
     }
 
     ProgramLineState stateOf(int index) {

@@ -379,7 +379,7 @@ TEST(StatusPolling, FasterWhileAJobMovesThanWhileItIsHeld) {
     vgrbl::VirtualGrbl machine(fastMachine(1.0));
     CncController client{WorkerTiming{}};
     ASSERT_TRUE(client.connect(machine.devicePath(), 115200));
-    ASSERT_TRUE(waitUntil([&] { return client.getFirmwareInfo().optionsSeen && client.isReadyIdle(); }));
+    ASSERT_TRUE(waitUntil([&] { return testsupport::readyAfterConnecting(client); }));
     std::vector<std::string> texts;
     for (int i = 0; i < 400; ++i) texts.push_back(i % 2 ? "G1 X0" : "G1 X10 F100");
     {

@@ -35,7 +35,7 @@ protected:
         machine = std::make_unique<vgrbl::VirtualGrbl>(options);
         relay = std::make_unique<vgrbl::LinkRelay>(machine->devicePath());
         ASSERT_TRUE(client.connect(relay->devicePath(), 115200));
-        ASSERT_TRUE(waitUntil([&] { return client.getFirmwareInfo().optionsSeen && client.isReadyIdle(); }));
+        ASSERT_TRUE(waitUntil([&] { return testsupport::readyAfterConnecting(client); }));
         machine->clearRecord();
     }
 

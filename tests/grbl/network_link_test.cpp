@@ -66,7 +66,7 @@ protected:
 TEST_F(NetworkLink, AFiftyThousandLineJobArrivesWholeThroughTheReportedWindow) {
     vgrbl::VirtualGrbl machine(networkBoard(vgrbl::Firmware::GrblHal, 1e6));
     ASSERT_TRUE(client.connect(machine.devicePath(), 115200));
-    ASSERT_TRUE(waitUntil([&] { return client.getFirmwareInfo().optionsSeen && client.isReadyIdle(); }));
+    ASSERT_TRUE(waitUntil([&] { return testsupport::readyAfterConnecting(client); }));
     const FirmwareInfo firmware = client.getFirmwareInfo();
     EXPECT_EQ(firmware.family, FirmwareFamily::GrblHal);
     EXPECT_EQ(firmware.receiveBufferBytes, 1024);

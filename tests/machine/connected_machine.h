@@ -43,7 +43,7 @@ public:
         ready = client.connect(grbl.devicePath(), 115200) && waitUntil([&] {
                     if (client.getStateText() != state) return false;
                     if (state != "Idle") return client.isReadyForHomeOrUnlock();
-                    return client.isReadyIdle() && client.getFirmwareInfo().optionsSeen;
+                    return readyAfterConnecting(client);
                 });
         grbl.clearRecord();
     }
@@ -70,14 +70,26 @@ public:
         return std::count(messages.begin(), messages.end(), message);
     }
 
-    // The client is idle with nothing queued or in flight, and the controller agrees.
+    // The client is idle with nothing queued or in flight, and the controller agrees. The client's own
+    // "$$" is answered too: it goes out as soon as the machine is first idle, and a command issued
+    // while it is in flight would be refused.
     bool settle(std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-        return waitUntil([&] { return grbl.stateText() == "Idle" && client.isReadyIdle(); }, timeout);
+        return waitUntil(
+            [&] { return grbl.stateText() == "Idle" && client.isReadyIdle() && settingsReadQuietly(client); },
+            timeout);
     }
 
     // The controller jogs, and the client has its jog line answered, so a release would cancel it.
     bool jogging() {
         return waitUntil([&] { return grbl.stateText() == "Jog" && client.isJogging() && client.isReadyForJog(); });
+    }
+
+    // A move sent from the console runs on the controller and the client has seen it run, so a
+    // feed hold is taken as pausing it.
+    bool moving() {
+        return waitUntil([&] {
+            return grbl.stateText() == "Run" && client.getStateText() == "Run" && client.getRxBytesInFlight() == 0;
+        });
     }
 
     bool waitState(const std::string& clientState, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {

@@ -17,7 +17,7 @@ TEST(Home, AcceptedInAlarmAndRefusedInHold) {
     EXPECT_EQ(m.lines(), std::vector<std::string>{"$H"});
 
     m.client.sendMdi("G1 X50 F100");
-    ASSERT_TRUE(waitUntil([&] { return m.grbl.stateText() == "Run" && m.client.getRxBytesInFlight() == 0; }));
+    ASSERT_TRUE(m.moving());
     m.client.pauseJob();
     ASSERT_TRUE(m.waitState("Hold:0"));
     m.client.home();
@@ -112,7 +112,7 @@ TEST(LaserTest, AcceptedInHoldButNotDuringAJob) {
     EXPECT_FALSE(m.received("M4 S10"));
 
     m.client.sendMdi("G1 X50 F100");
-    ASSERT_TRUE(waitUntil([&] { return m.grbl.stateText() == "Run" && m.client.getRxBytesInFlight() == 0; }));
+    ASSERT_TRUE(m.moving());
     m.client.pauseJob();
     ASSERT_TRUE(m.waitState("Hold:0"));
     ASSERT_TRUE(m.client.isReadyForLaser());

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "grbl/client_test_support.h"
 #include "grbl/cnc_controller.h"
 #include "preview/gl_api_gui.h"
 #include "preview/toolpath_scene.h"
@@ -182,7 +183,7 @@ TEST_F(ToolpathViewGl, PassedSegmentsTurnGreyWhileTheJobRuns) {
     options.bootDelay = 10ms;
     vgrbl::VirtualGrbl machine(options);
     ASSERT_TRUE(client.connect(machine.devicePath(), 115200));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return client.getFirmwareInfo().optionsSeen && client.isReadyIdle(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return testsupport::readyAfterConnecting(client); }));
     client.startJob();
     // The dwell holds the answers back: the rectangle and the rapid are answered, the circle is not,
     // and the tool waits at the end of the rapid.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "grbl/client_test_support.h"
 #include "interrupted_job_fixture.h"
 
 namespace {
@@ -104,7 +105,7 @@ TEST_F(InterruptedJobWithHoming, ReconnectingShowsTheAlarmAndTheAdviceToHomeOrUn
     bench.click("studio_connect");
     ASSERT_TRUE(bench.framesUntil([&] { return controller.getStateText() == "Alarm"; }, 10.0));
     controller.unlock();
-    ASSERT_TRUE(bench.framesUntil([&] { return controller.isReadyIdle() && controller.getFirmwareInfo().optionsSeen; }, 10.0));
+    ASSERT_TRUE(bench.framesUntil([&] { return testsupport::readyAfterConnecting(controller); }, 10.0));
     ASSERT_TRUE(startJob(300));
     pullTheCable();
     ASSERT_TRUE(bench.framesUntil([&] { return bench.has("interrupted_close"); }, 5.0));
