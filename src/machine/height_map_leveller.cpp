@@ -29,13 +29,13 @@ int tenths(double value) {
     return std::fabs(scaled - rounded) < 1e-6 ? static_cast<int>(rounded) : -1;
 }
 
+// A word the leveller passes on: its value in the fewest plain digits that read back as the same
+// number, so a feed, a speed or a dwell arrives as the program wrote it.
 std::string wordText(const Word& word) {
-    char text[48];
-    if (word.value == std::floor(word.value) && std::fabs(word.value) < 1e15)
-        std::snprintf(text, sizeof text, "%c%.0f", word.letter, word.value);
-    else
-        std::snprintf(text, sizeof text, "%c%.6g", word.letter, word.value);
-    return text;
+    char text[400];  // room for any double in full
+    text[0] = word.letter;
+    char* end = std::to_chars(text + 1, text + sizeof text, word.value, std::chars_format::fixed).ptr;
+    return std::string(text, end);
 }
 
 void appendLine(std::string& out, const std::string& line) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -25,6 +26,14 @@ inline std::vector<std::string> consoleMessages(const CncController& client) {
 inline bool consoleHas(const CncController& client, const std::string& message) {
     const std::vector<std::string> messages = consoleMessages(client);
     return std::find(messages.begin(), messages.end(), message) != messages.end();
+}
+
+// Prints the console's last `count` lines: what a test shows when a wait on the client ran out.
+inline void printConsoleTail(const CncController& client, std::size_t count = 30) {
+    const std::vector<std::string> messages = consoleMessages(client);
+    for (std::size_t i = messages.size() > count ? messages.size() - count : 0; i < messages.size(); ++i) {
+        std::printf("%s\n", messages[i].c_str());
+    }
 }
 
 // The controller's greeting has reached the console since the client's last reset byte (a status report

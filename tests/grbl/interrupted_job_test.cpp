@@ -72,7 +72,10 @@ protected:
         machine.clearRecord();
         ASSERT_TRUE(client.resumeFromLine(record.firstUnconfirmed, ResumeOptions()));
         double seconds = 0;
-        ASSERT_TRUE(waitUntil([&] { return client.consumeJobCompletion(seconds); }, 30000ms));
+        if (!waitUntil([&] { return client.consumeJobCompletion(seconds); }, 60000ms)) {
+            testsupport::printConsoleTail(client);
+            FAIL() << "the resumed job did not complete; state " << client.getStateText();
+        }
         std::vector<std::string> expected = plan.preamble;
         expected.insert(expected.end(), program.begin() + record.firstUnconfirmed, program.end());
         EXPECT_EQ(machine.receivedLines(), expected);

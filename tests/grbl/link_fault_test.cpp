@@ -42,10 +42,7 @@ protected:
     bool completes(std::chrono::milliseconds limit) {
         double seconds = 0;
         if (waitUntil([&] { return client.consumeJobCompletion(seconds); }, limit)) return true;
-        const std::vector<std::string> messages = testsupport::consoleMessages(client);
-        for (std::size_t i = messages.size() > 30 ? messages.size() - 30 : 0; i < messages.size(); ++i) {
-            std::printf("%s\n", messages[i].c_str());
-        }
+        testsupport::printConsoleTail(client);
         return false;
     }
 

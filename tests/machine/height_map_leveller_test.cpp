@@ -120,6 +120,10 @@ TEST(HeightMapLeveller, KeepsTheLinesOwnWordsOnItsFirstPieceAndPassesOtherLines)
     HeightMapLeveller leveller(&map, 6);
     EXPECT_EQ(levelled(leveller, "(Roughing) M3 S12000"), "(Roughing) M3 S12000");
     EXPECT_EQ(levelled(leveller, "G4 P0.5"), "G4 P0.5");
+    // A moved line's other words keep every digit they were written with.
+    levelled(leveller, "G0 X0 Y0 Z1");
+    const std::string fine = levelled(leveller, "G1 X1 Z-0.5 F1234.5678 S12000.5 M3");
+    EXPECT_EQ(fine.rfind("F1234.5678S12000.5M3G1X1Y0Z", 0), 0u) << fine;
     EXPECT_EQ(levelled(leveller, "G43.1 Z12.5"), "G43.1 Z12.5") << "a tool length offset is not a move";
     levelled(leveller, "G0 X0 Y0 Z1");
     const std::string out = levelled(leveller, "N20 G1 X10 Z-0.5 F300 M8 (cut)");
