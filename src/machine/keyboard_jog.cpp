@@ -104,7 +104,9 @@ std::optional<std::array<float, 3>> longJogMove(const JogDirection& direction, c
         for (std::size_t axis = 0; axis < 3; ++axis) {
             if (signs[axis] == 0) continue;
             const float travel = static_cast<float>(settings.maxTravel[axis]);
-            const float room = signs[axis] > 0 ? -machinePos[axis] : machinePos[axis] + travel;
+            // The travel is in millimetres, the position as the controller reports it ($13).
+            const float position = static_cast<float>(settings.reportedMm(machinePos[axis]));
+            const float room = signs[axis] > 0 ? -position : position + travel;
             distance = std::min(distance, room - kLimitMargin);
         }
     }

@@ -111,6 +111,12 @@ TEST(LongJogMove, StopsInsideTheSoftLimitsOrGoesFarWithoutThem) {
         if (!move) continue;
         for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR((*move)[axis], c.move[axis], 1e-3) << axis;
     }
+    // A controller reporting in inches: -100 mm is -3.937 in, and the room is still in millimetres.
+    MotionSettings inches = soft;
+    inches.reportsInches = true;
+    const auto fromInches = longJogMove({-1, 0, 0}, {-100 / 25.4f, 0, 0}, inches);
+    ASSERT_TRUE(fromInches);
+    EXPECT_NEAR((*fromInches)[0], -199.99f, 1e-3);
     const auto far = longJogMove({0, -1, 1}, {-5, -5, -5}, MotionSettings());
     ASSERT_TRUE(far);
     EXPECT_EQ(*far, (std::array<float, 3>{0, -10000, 10000}));
