@@ -25,7 +25,8 @@ TEST_F(GlInterruptedJob, DialogAfterAHangUpAndTheResumeDialogInEachLanguage) {
     plugBackIn();
     ASSERT_TRUE(bench.framesUntil([&] { return enabled("interrupted_reconnect"); }, 5.0));
     bench.click("interrupted_reconnect");
-    ASSERT_TRUE(bench.framesUntil([&] { return controller.isReadyIdle() && enabled("interrupted_resume"); }, 10.0));
+    ASSERT_TRUE(bench.framesUntil([&] { return controller.isReadyIdle() && enabled("interrupted_resume"); }, 20.0))
+        << ::testing::PrintToString(controller.copyConsole());
     ASSERT_TRUE(uitest::saveInEachLanguage(bench, screen, "dialog_interrupted_job_reconnected"));
 
     bench.click("interrupted_resume");

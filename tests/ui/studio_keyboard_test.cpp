@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "machine/key_chord.h"
 #include "studio_fixture.h"
@@ -166,9 +167,11 @@ TEST_F(StudioKeyboardSoftLimits, HeldKeyJogsToJustInsideTheTravel) {
     ASSERT_TRUE(bench.framesUntil([&] { return grbl.clientConnected() && controller.isReadyForHomeOrUnlock(); }));
     bench.click("studio_home");
     ASSERT_TRUE(bench.framesUntil([&] {
-        return grbl.stateText() == "Idle" && controller.isReadyIdle() && controller.getMotionSettings().softLimits;
+        // A status report after homing, with the position the controller has.
+        const float reportedX = controller.statusSnapshot().machinePos[0];
+        return grbl.stateText() == "Idle" && controller.isReadyIdle() && controller.getMotionSettings().softLimits &&
+               std::fabs(reportedX - grbl.machinePosition()[0]) < 0.001;
     }));
-    bench.frames(20);  // a status report after homing
     grbl.clearRecord();
     const double travel = grbl.setting(130);
     const double startX = grbl.machinePosition()[0];

@@ -48,8 +48,11 @@ protected:
 TEST_F(StudioMacros, PlaceholdersAreFilledAndEachLineGoesThroughTheConsole) {
     ASSERT_TRUE(connectThroughScreen());
     controller.sendMdi("G0 X12.5 Y-3");
-    ASSERT_TRUE(bench.framesUntil([&] { return grbl.stateText() == "Idle" && controller.isReadyIdle(); }));
-    bench.frames(20);  // a status report with the new position
+    ASSERT_TRUE(bench.framesUntil([&] {
+        const StatusReport status = controller.statusSnapshot();
+        return grbl.stateText() == "Idle" && controller.isReadyIdle() && status.workPos[0] == 12.5f &&
+               status.workPos[1] == -3.0f;  // a status report with the new position
+    }));
     grbl.clearRecord();
     useMacros({{"Swap", {"G0 X{wpos.y} Y{wpos.x}", "G91", "G0 Z{mpos.z}", "G90"}, {}},
                {"Probe", {"G0 Z{probe.z}"}, {}},
