@@ -1,5 +1,6 @@
 #include "preview/sent_toolpath.h"
 
+#include <algorithm>
 #include <limits>
 #include <mutex>
 #include <utility>
@@ -24,6 +25,7 @@ SentToolpathBuilder::SentToolpathBuilder(Toolpath& toolpath, LineRewriter& rewri
 
 void SentToolpathBuilder::add(const std::string& programLine) {
     const std::string& sent = rewriter_.rewrite(programLine);
+    const size_t piecesBefore = pieces_.size();
     size_t start = 0;
     for (size_t end = sent.find('\n'); end != std::string::npos; end = sent.find('\n', start)) {
         pieces_.emplace_back(sent, start, end - start);
@@ -32,6 +34,7 @@ void SentToolpathBuilder::add(const std::string& programLine) {
     }
     pieces_.emplace_back(sent, start);
     owners_.push_back(lines_);
+    piecesAdded_ += pieces_.size() - piecesBefore;
     ++lines_;
     if (pieces_.size() >= kPiecesPerBuild) buildPieces();
 }
@@ -87,6 +90,7 @@ void SentToolpathWork::start(CncController& client, uint64_t generation, std::un
         std::vector<ProgramLine> fileLines;  // without a rewriter: the file's lines, built as a load builds them
         std::vector<std::string> texts;
         bool current = true;
+        bool pastCap = false;
         size_t lineCount = 0;
         {
             std::lock_guard<std::mutex> lock(client.stateMutex);
@@ -102,17 +106,29 @@ void SentToolpathWork::start(CncController& client, uint64_t generation, std::un
                 current = client.programGeneration == generation;
                 for (size_t i = first; current && i < last; ++i) texts.push_back(client.programLines[i].text);
             }
-            for (std::string& text : texts) {
-                if (builder) {
-                    builder->add(text);
-                } else {
+            for (size_t i = 0; i < texts.size() && !pastCap; ++i) {
+                if (!builder) {
                     fileLines.emplace_back();
-                    fileLines.back().text = std::move(text);
+                    fileLines.back().text = std::move(texts[i]);
+                    continue;
+                }
+                builder->add(texts[i]);
+                const size_t pieces = builder->piecesAdded();
+                if (pieces > budget.segmentCap) {
+                    // What the lines read so far made, for the whole program: pieces go with the moves.
+                    const double linesRead = double(first + i + 1);
+                    result_.projectedSegments = std::max(pieces, size_t(double(pieces) * double(lineCount) / linesRead));
+                    pastCap = true;
                 }
             }
+            if (pastCap) break;
         }
         if (current && !cancelled_) {
-            if (builder) {
+            if (pastCap) {
+                const double rapidRate = result_.toolpath.rapidRate;
+                result_.toolpath = Toolpath();
+                result_.toolpath.rapidRate = rapidRate;
+            } else if (builder) {
                 builder->finish();
                 result_.build.count.segments = result_.toolpath.segments.size();
                 result_.build.fullDetailSegments = result_.build.count.segments;

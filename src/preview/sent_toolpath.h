@@ -26,6 +26,7 @@ public:
     // Resets the toolpath (its storage kept for the build).
     SentToolpathBuilder(Toolpath& toolpath, LineRewriter& rewriter);
     void add(const std::string& programLine);
+    size_t piecesAdded() const { return piecesAdded_; }
     // Builds what is left; the toolpath is then complete.
     void finish();
 
@@ -38,6 +39,7 @@ private:
     std::vector<int32_t> owners_;        // program line of each piece in pieces_
     std::vector<int32_t> lineCommands_;  // per program line
     int32_t lines_ = 0;
+    size_t piecesAdded_ = 0;
 };
 
 void buildSentToolpath(Toolpath& toolpath, const std::vector<ProgramLine>& lines, LineRewriter& rewriter);
@@ -53,6 +55,8 @@ public:
 
     // Starts a build of program `generation` (a build under way is called off first). `ended`, when
     // given, is called on the build's thread as it ends (to wake a screen that sleeps between frames).
+    // Through a rewriter the build stops as soon as it passes the budget's segment cap: its result is
+    // then complete, with no toolpath and an estimate of what the whole build would have made.
     void start(CncController& client, uint64_t generation, std::unique_ptr<LineRewriter> rewriter,
                const PreviewBudget& budget, double rapidRate, void (*ended)() = nullptr);
     bool busy() const { return thread_.joinable(); }
@@ -64,6 +68,7 @@ public:
         uint64_t generation = 0;
         Toolpath toolpath;
         PreviewBuild build{};
+        size_t projectedSegments = 0;  // stopped at the cap: about the segments of the whole build
     };
     // Once the build has ended: its result, and the worker is free again. Else a result not complete.
     Result take();

@@ -1,6 +1,13 @@
 #include "preview/toolpath_scene.h"
 
+#include <algorithm>
+#include <limits>
+#include <mutex>
+#include <string>
+
+#include "app/i18n.h"
 #include "grbl/cnc_controller.h"
+#include "machine/height_map_leveller.h"
 #include "machine/send_stages_setup.h"
 
 namespace preview {
@@ -30,11 +37,29 @@ void followLevelling(ToolpathScene& scene, CncController& client) {
         SentToolpathWork::Result result = l.work.take();
         if (result.complete && result.generation == generation && l.building == map &&
             l.buildingPieceLength == pieceLength) {
+            if (result.projectedSegments > 0) {
+                // Past the preview's budget: drawn again in pieces long enough to fit it, with no cap
+                // (a move is still one piece at least). Jobs send the map's own pieces all the same.
+                l.projectedSegments = result.projectedSegments;
+                const double cap = double(std::max<size_t>(scene.program.budget.segmentCap, 1));
+                const double longer = std::max(2.0, 1.25 * double(result.projectedSegments) / cap);
+                PreviewBudget uncapped = scene.program.budget;
+                uncapped.segmentCap = std::numeric_limits<size_t>::max();
+                l.work.start(client, generation,
+                             levelledLines(map, HeightMapLeveller(map.get(), pieceLength).pieceLength() * longer),
+                             uncapped, scene.toolpath.rapidRate, client.changeListener.load());
+                return;
+            }
             std::swap(scene.toolpath, result.toolpath);
             l.drawn = map;
             l.drawnPieceLength = pieceLength;
             scene.gcodeDrawer.requestRebuild();
             ++scene.toolpathContent;
+            if (l.projectedSegments > 0) {
+                std::lock_guard<std::mutex> lock(client.stateMutex);
+                client.logReceived(
+                    formatMessage("log.levelled_preview_simplified", std::to_string(l.projectedSegments)));
+            }
         }
     }
     const bool wanted = l.drawn != map || l.drawnPieceLength != pieceLength;
@@ -48,6 +73,7 @@ void followLevelling(ToolpathScene& scene, CncController& client) {
     l.building = map;
     l.buildingPieceLength = pieceLength;
     l.buildingGeneration = generation;
+    l.projectedSegments = 0;
     l.work.start(client, generation, map ? levelledLines(map, pieceLength) : nullptr, scene.program.budget,
                  scene.toolpath.rapidRate, client.changeListener.load());
 }

@@ -45,6 +45,7 @@ struct ToolpathScene {
         std::shared_ptr<const HeightMap> building;  // what the work builds, while it is busy
         double buildingPieceLength = 0;
         uint64_t buildingGeneration = 0;
+        size_t projectedSegments = 0;  // the map's own pieces would have passed the budget: about so many
     } levelling;
     uint64_t toolpathContent = 0;  // changes whenever the toolpath is rebuilt or replaced
 };

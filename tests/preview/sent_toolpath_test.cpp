@@ -8,13 +8,16 @@
 #include <cmath>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "grbl/client_test_support.h"
 #include "machine/height_map_stage.h"
+#include "machine/send_stages_setup.h"
 #include "preview/gcode_drawer.h"
 #include "preview/progress_walk.h"
+#include "preview/toolpath_scene.h"
 #include "support/scoped_env.h"
 #include "support/wait_until.h"
 
@@ -162,6 +165,51 @@ TEST(SentToolpathWork, BuildsTheClientsProgramAndDropsAStaleOne) {
     work.cancel();
     ASSERT_TRUE(testsupport::waitUntil([&] { return work.finished(); }));
     EXPECT_FALSE(work.take().complete);
+}
+
+// A program whose pieces through the map would pass the preview's budget is drawn in longer pieces
+// that fit it: the cuts still end on the map, every line keeps its commands, and the console says so.
+TEST(SentToolpathWork, PastThePreviewsBudgetTheViewDrawsLongerPiecesAndSaysSo) {
+    std::vector<std::string> texts = {"G21 G90", "G0 Z1", "G0 X1 Y1", "G1 Z-0.1 F500"};
+    for (int i = 0; i < 3000; ++i) texts.push_back(i % 2 ? "G1 X1 Y1" : "G1 X39 Y29");  // ten pieces each way
+    const std::vector<ProgramLine> lines = programOf(texts);
+    const size_t exactSegments = levelled(lines).segments.size();
+    ASSERT_GT(exactSegments, 30000u);
+
+    CncController client;
+    {
+        std::lock_guard<std::mutex> lock(client.stateMutex);
+        client.programLines = lines;
+        ++client.programGeneration;
+    }
+    heightMapStage().setMap(tiltedMap(), 0);
+    preview::ToolpathScene scene;
+    scene.program.budget.segmentCap = 10000;
+    const bool drawn = testsupport::waitUntil(
+        [&] {
+            preview::followClient(scene, client);
+            return scene.levelling.drawn != nullptr;
+        },
+        std::chrono::seconds(20));
+    heightMapStage().setMap(nullptr, 0);
+    ASSERT_TRUE(drawn);
+
+    const Toolpath& toolpath = scene.toolpath;
+    EXPECT_LE(toolpath.segments.size(), 10000u);
+    EXPECT_GE(toolpath.segments.size(), 3000u) << "every move is there";
+    ASSERT_EQ(toolpath.lineCommandCount.size(), lines.size());
+    for (const ToolpathSegment& segment : toolpath.segments) {
+        if (segment.flags & SegmentRapid || segment.end.z > 0) continue;
+        ASSERT_NEAR(segment.end.z, plate(segment.end.x, segment.end.y) - 0.1, 2e-4)
+            << "X" << segment.end.x << " Y" << segment.end.y << " (line " << segment.lineIndex << ")";
+    }
+    const std::vector<std::string> console = testsupport::consoleMessages(client);
+    ASSERT_EQ(console.size(), 1u);
+    const std::string told = console[0];
+    const std::string start = "<< Toolpath preview simplified: about ";
+    ASSERT_EQ(told.rfind(start, 0), 0u) << told;
+    const double about = std::stod(told.substr(start.size()));
+    EXPECT_NEAR(about, double(exactSegments), 0.05 * double(exactSegments)) << told;
 }
 
 }  // namespace
