@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "gl_screen.h"
+#include "grbl/client_test_support.h"
 #include "interrupted_job_fixture.h"
 
 namespace {
@@ -25,7 +26,8 @@ TEST_F(GlInterruptedJob, DialogAfterAHangUpAndTheResumeDialogInEachLanguage) {
     plugBackIn();
     ASSERT_TRUE(bench.framesUntil([&] { return enabled("interrupted_reconnect"); }, 5.0));
     bench.click("interrupted_reconnect");
-    ASSERT_TRUE(bench.framesUntil([&] { return controller.isReadyIdle() && enabled("interrupted_resume"); }, 20.0))
+    ASSERT_TRUE(bench.framesUntil(
+        [&] { return testsupport::readyAfterConnecting(controller) && enabled("interrupted_resume"); }, 20.0))
         << ::testing::PrintToString(controller.copyConsole());
     ASSERT_TRUE(uitest::saveInEachLanguage(bench, screen, "dialog_interrupted_job_reconnected"));
 

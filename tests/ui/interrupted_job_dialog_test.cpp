@@ -48,7 +48,8 @@ TEST_F(InterruptedJobDialog, HangUpMidJobReconnectsUnderAnotherDeviceNameAndResu
     ASSERT_TRUE(bench.framesUntil([&] { return enabled("interrupted_reconnect"); }, 5.0)) << label("InterruptedJobPort");
     EXPECT_EQ(label("InterruptedJobPort"), formatMessage("interrupt.port_back", comeback->devicePath()));
     bench.click("interrupted_reconnect");
-    ASSERT_TRUE(bench.framesUntil([&] { return controller.isReadyIdle() && enabled("interrupted_resume"); }, 10.0));
+    ASSERT_TRUE(bench.framesUntil(
+        [&] { return testsupport::readyAfterConnecting(controller) && enabled("interrupted_resume"); }, 10.0));
     EXPECT_EQ(controller.jobInterruption().number, record.number) << "the dialog still tells what happened";
     EXPECT_EQ(label("##StudioPort"), comeback->devicePath())
         << "the port list follows the port that came back";
