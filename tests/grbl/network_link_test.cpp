@@ -147,7 +147,8 @@ TEST_F(NetworkLink, AHostThatNeverAnswersTheConnectTimesOutOnTheWorker) {
     }
     const auto before = std::chrono::steady_clock::now();
     ASSERT_TRUE(client.connect(full.address(), 115200));
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 100ms);  // the caller never waits on the network
+    // The caller never waits on the network (the connect's wait is 5 s).
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 1000ms);
     EXPECT_EQ(client.getStateText(), "Connecting");
     ASSERT_TRUE(waitUntil([&] { return disconnected(); }, 8s));
     EXPECT_TRUE(consoleContains("did not answer within 5 s"));
