@@ -199,6 +199,9 @@ std::size_t TcpLink::write(const std::uint8_t* data, std::size_t size) {
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
+        // This end never shuts its side: a broken pipe is the peer having closed the connection, seen by
+        // a write before a read could see it.
+        if (n < 0 && errno == EPIPE) throwLost("closed the connection");
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) throwLost("was lost (" + errnoText(errno) + ")");
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) break;
