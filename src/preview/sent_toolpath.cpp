@@ -116,8 +116,8 @@ void SentToolpathWork::start(CncController& client, uint64_t generation, std::un
                 const size_t pieces = builder->piecesAdded();
                 if (pieces > budget.segmentCap) {
                     // What the lines read so far made, for the whole program: pieces go with the moves.
-                    const double linesRead = double(first + i + 1);
-                    result_.projectedSegments = std::max(pieces, size_t(double(pieces) * double(lineCount) / linesRead));
+                    const double share = double(lineCount) / double(first + i + 1);
+                    result_.projectedSegments = std::max(pieces, size_t(double(pieces) * share));
                     pastCap = true;
                 }
             }

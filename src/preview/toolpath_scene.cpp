@@ -43,11 +43,11 @@ void followLevelling(ToolpathScene& scene, CncController& client) {
                 l.projectedSegments = result.projectedSegments;
                 const double cap = double(std::max<size_t>(scene.program.budget.segmentCap, 1));
                 const double longer = std::max(2.0, 1.25 * double(result.projectedSegments) / cap);
+                const double shownPieceLength = HeightMapLeveller(map.get(), pieceLength).pieceLength() * longer;
                 PreviewBudget uncapped = scene.program.budget;
                 uncapped.segmentCap = std::numeric_limits<size_t>::max();
-                l.work.start(client, generation,
-                             levelledLines(map, HeightMapLeveller(map.get(), pieceLength).pieceLength() * longer),
-                             uncapped, scene.toolpath.rapidRate, client.changeListener.load());
+                l.work.start(client, generation, levelledLines(map, shownPieceLength), uncapped,
+                             scene.toolpath.rapidRate, client.changeListener.load());
                 return;
             }
             std::swap(scene.toolpath, result.toolpath);
