@@ -11,6 +11,7 @@
 #include "serial/port_selection.h"
 #include "ui/dialogs/update_dialog.h"
 #include "ui/studio/start_request.h"
+#include "ui/studio/studio_parts.h"
 #include "ui/studio/studio_layout.h"
 #include "ui/studio/studio_shortcuts.h"
 #include "ui/file_dialog/file_dialog.h"
@@ -28,7 +29,10 @@ void refreshPortsWhileDisconnected() {
         preferredPort = uiPreferences().lastPort;  // the port used last is chosen at start when present
     }
     if (!refreshed || now - lastRefresh >= 1.0) {
+        const bool valid = selectedPort >= 0 && selectedPort < static_cast<int>(portNames.size());
+        const std::string shownBefore = valid ? portNames[static_cast<std::size_t>(selectedPort)] : std::string();
         refreshPortList(true);
+        followConnectedPort(shownBefore);
         refreshed = true;
         lastRefresh = now;
     }

@@ -28,6 +28,8 @@ void CncController::handleAnswer(const std::string& answer) {
     const PendingCommand entry = std::move(inFlight.front());
     inFlight.pop_front();
     stallWatch.answerReceived(std::chrono::steady_clock::now());
+    frozenSince.reset();
+    if (inFlight.empty() && jobRunning) answeredThrough = nextLine;
     std::string text;
     for (const std::string& line : entry.responseLines) text += line + "\n";
     text += answer;
@@ -113,8 +115,8 @@ void CncController::handleProgramAnswer(const PendingCommand& entry, const std::
         return;
     }
     line.state = ProgramLineState::Error;
-    haltJobOnError();
     logError(streamErrorMessage(entry.programIndex + 1, answer));
+    haltJobOnError();
 }
 
 void CncController::handlePieceAnswer(const PendingCommand& entry, const std::string& answer, const std::string& text) {
@@ -122,8 +124,8 @@ void CncController::handlePieceAnswer(const PendingCommand& entry, const std::st
     ProgramLine& line = programLines[entry.programIndex];
     line.response = text;
     line.state = ProgramLineState::Error;
-    haltJobOnError();
     logError(streamErrorMessage(entry.programIndex + 1, answer));
+    haltJobOnError();
 }
 
 void CncController::haltJobOnError() {
@@ -135,7 +137,10 @@ void CncController::haltJobOnError() {
         const std::uint8_t feedHold = '!';
         if (link->write(&feedHold, 1) != 1) throw std::runtime_error(shortWriteReason(0, 1));
         logSent("!");
+        startSafeHalt();
+        logError(tr("halt.error_no_plain_resume"));
     }
+    haltedByError = true;
 }
 
 void CncController::finishCheck() {
@@ -170,7 +175,9 @@ void CncController::handleAlarm(const std::string& line) {
 
 void CncController::handleWelcome(const std::string& line) {
     if (jobRunning || (jobPaused && !jobHalted)) interruptJob(InterruptionCause::ControllerReset, line);
-    safeHold = SafeHold::None;
+    safeHalt.clear();
+    greeted = true;
+    if (resumeAfterReset) resumeAfterReset->greeted = true;
     abandonInterlude(tr("tool_change.controller_reset"));
     failRoutine(tr("log.routine_controller_reset"));
     failRunningProbe(tr("log.probe_controller_reset"));

@@ -54,7 +54,10 @@ bool CncController::isMotionActiveUnlocked() const {
 
 bool CncController::isRunningUnlocked() const { return isPortOpenUnlocked() && (jobRunning || baseState() == "Run"); }
 
-bool CncController::canResumeUnlocked() const { return isPortOpenUnlocked() && isOneOf(baseState(), {"Hold", "Door"}); }
+// A halted job is never resumed by a cycle start: what the controller still holds is not the program.
+bool CncController::canResumeUnlocked() const {
+    return isPortOpenUnlocked() && !jobHalted && isOneOf(baseState(), {"Hold", "Door"});
+}
 
 bool CncController::isJoggingUnlocked() const { return isPortOpenUnlocked() && baseState() == "Jog"; }
 

@@ -90,11 +90,24 @@ void CncController::completeConnect() {
     resetMotionSettings();
     connectionNumber++;
     stallWatch.restart(std::chrono::steady_clock::now());
+    linkOpenedAt = std::chrono::steady_clock::now();
+    // A job the lost link halted has nothing left in this controller (a serial board resets on
+    // connect; a network board has run out what it had before it can be Idle for a start). Its
+    // interruption record stays for the dialog and the resume.
+    if (!jobRunning) endJob(false);
+    greeted = false;
+    frozenSince.reset();
     sendWakeUpLine();
 }
 
 void CncController::disconnect() {
     std::lock_guard<std::mutex> lock(stateMutex);
+    closeConnection();
+}
+
+void CncController::closeConnection() {
+    safeHalt.clear();
+    resumeAfterReset.reset();
     try {
         closePort();
     } catch (const std::exception& error) {
@@ -127,7 +140,8 @@ void CncController::handleSerialLost(const std::string& reason) {
     const bool jobStreaming = jobRunning || (jobPaused && !jobHalted);
     const int lastLine = lastAcknowledgedLine();
     interruptJob(InterruptionCause::LinkLost, reason);
-    safeHold = SafeHold::None;
+    safeHalt.clear();
+    resumeAfterReset.reset();
     abandonInterlude(reason);
     failRoutine(formatMessage("log.routine_serial_lost", reason));
     connected = false;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <map>
@@ -31,6 +32,7 @@
 #include "grbl/pending_command.h"
 #include "grbl/realtime_overrides.h"
 #include "grbl/resume_plan.h"
+#include "grbl/safe_halt.h"
 #include "grbl/send_stage.h"
 #include "grbl/serial_diagnosis_state.h"
 #include "grbl/stall_watchdog.h"
@@ -170,6 +172,8 @@ public:
 
     // Job.
     void startJob();
+    // What startJob would refuse with now (its console text), or "" when it would start.
+    std::string startRefusal() const;
     void beginJobProgress();  // lock held
     void pauseJob();
     void resumeJob();
@@ -227,6 +231,13 @@ public:
     // True while connected and nothing has been received for several seconds although status queries
     // go out, job or not; false again as soon as the controller says anything.
     bool isControllerNotResponding() const;
+    // Since when the controller has not responded (wall-clock time): silent as above, or frozen (it
+    // kept reporting Run at one position while nothing was answered and a job was halted for it);
+    // none while it responds or no link is connected.
+    std::optional<std::time_t> notRespondingSince() const;
+    // A connection on which the controller has said nothing it could be known by (a status report or
+    // its welcome line) this long after the link opened is closed with a console line.
+    static constexpr std::chrono::milliseconds kGreetingLimit{5000};
 
     // ---- Resume from a line (defined in resume_job.cpp) ----
     // After a stop, a halt (program error, alarm, stall: press Stop first, which resets the controller
@@ -252,7 +263,10 @@ public:
     // the program. Reads the whole program: call it when the dialog opens or its inputs change.
     ResumePlan planResumeFrom(int lineIndex, const ResumeOptions& options) const;
     // The machine is ready for it: connected, idle, program loaded, no job running, paused or halted,
-    // pipeline clear, test laser off.
+    // pipeline clear, test laser off. Or the job was halted by an error answer and the controller
+    // confirms the machine at rest (Hold:0 or Idle): the controller still holds the lines after the
+    // rejected one, so the resume first empties it with a soft reset (which keeps the position at rest
+    // and stops spindle and coolant) and starts once it has greeted and reports Idle.
     bool canResumeFromLine() const;
     // Starts the job from `lineIndex` after its preamble; false when refused (a console line says why).
     bool resumeFromLine(int lineIndex, const ResumeOptions& options);
@@ -269,6 +283,10 @@ public:
     bool canContinueInterruptedJob() const;
     // Restores the spindle and resumes the motion (cycle start) and streams on; false when refused.
     bool continueInterruptedJob();
+    // Where the last halt's safe hold stands (feed hold, its confirmation, spindle and coolant stops),
+    // and the translation key of its last console step ("" before any halt).
+    SafeHalt safeHaltSnapshot() const;
+    std::string lastHaltStep() const;
 
     // ---- Real-time overrides (defined in override_control.cpp) ----
     // Support as the controller's build information shows it: version 1.1 for any override, the
@@ -448,11 +466,29 @@ public:
     int preambleLinesAcked = 0;
 
     // Interrupted job.
-    enum class SafeHold { None, HoldSent, SpindleStopSent };
     JobInterruption interruption;
     std::uint64_t interruptionCount = 0;
-    SafeHold safeHold = SafeHold::None;
+    SafeHalt safeHalt;             // the hold of the last halt, step by step
+    std::string lastHaltStepKey;   // its last console step
+    // The job was halted by an error answer: the controller skipped the rejected line and holds the
+    // ones after it, so a plain cycle start would run them without it.
+    bool haltedByError = false;
+    // A resume from a line asked for while halted by an error: it starts once the soft reset that
+    // empties the controller is done and the machine reports Idle.
+    struct ResumeAfterReset {
+        int lineIndex = 0;
+        ResumeOptions options;
+        bool greeted = false;  // the controller's welcome line after the reset has come
+    };
+    std::optional<ResumeAfterReset> resumeAfterReset;
+    // The controller froze in Run (a stall halt found it): since when, until it moves or answers.
+    std::optional<std::chrono::steady_clock::time_point> frozenSince;
+    std::chrono::steady_clock::time_point linkOpenedAt{};
+    bool greeted = false;          // a status report or welcome line came on this connection
     bool programEndReported = false;  // "[MSG:Pgm End]" came during this job
+    // Every program line before this index had its answer when nothing was left in flight: an answer
+    // found lost later was lost on a line from here on.
+    int answeredThrough = 0;
 
     // Send-time stages and the interlude running between two job lines.
     std::vector<std::shared_ptr<SendStage>> sendStages;
@@ -532,6 +568,7 @@ private:
     void streamLines();
     void writeLine(const std::string& line, PendingCommand command);
     void resetCleanup(const char* probeMessageKey);
+    std::string startRefusalUnlocked(bool& fault) const;  // fault: said in the error colour
     // The last program line the controller acknowledged while a job streams (0 when none).
     int lastAcknowledgedLine() const;
 
@@ -552,7 +589,15 @@ private:
     // Records the interruption of the running job (no job running: only an existing record is updated).
     void interruptJob(InterruptionCause cause, const std::string& detail);
     void holdSafely();       // feed hold now, the spindle stop once the hold is complete
-    void advanceSafeHold();  // on each status report
+    void startSafeHalt();    // the feed hold was just written: its steps begin
+    void advanceSafeHold(const std::string& statusLine);  // on each status report
+    void watchSafeHaltTime();  // the hold unconfirmed too long; a connection that never greeted
+    void logHaltStep(const char* key);
+    void closeConnection();  // disconnect's work, lock held
+    bool resumeFromLineUnlocked(int lineIndex, const ResumeOptions& options);
+    // Halted by an error with the machine at rest: a soft reset can empty the controller safely.
+    bool canResetIntoResumeUnlocked() const;
+    void startResumeAfterReset();  // on each status report: the reset's Idle starts the resume
     // A stall with the controller drained: the lost answers are settled; false when not drained.
     bool settleLostAnswers();
     bool canContinueUnlocked() const;

@@ -3,15 +3,29 @@
 
 #include "app/i18n.h"
 
+std::string CncController::startRefusalUnlocked(bool& fault) const {
+    fault = true;
+    if (!isPortOpenUnlocked()) return tr("log.start_not_connected");
+    if (jobHalted) return tr("log.start_stream_error");
+    fault = false;
+    if (programLines.empty()) return tr("log.start_no_gcode");
+    if (jobRunning) return tr("log.start_already_running");
+    if (jobPaused) return tr("log.start_paused");
+    if (!pipelineClearUnlocked()) return tr("log.start_waiting_response");
+    if (!isIdleUnlocked()) return formatMessage("log.start_not_idle", stateText);
+    return "";
+}
+
+std::string CncController::startRefusal() const {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    bool fault = false;
+    return startRefusalUnlocked(fault);
+}
+
 void CncController::startJob() {
     std::lock_guard<std::mutex> lock(stateMutex);
-    if (!isPortOpenUnlocked()) return logError(tr("log.start_not_connected"));
-    if (programLines.empty()) return logReceived(tr("log.start_no_gcode"));
-    if (jobHalted) return logError(tr("log.start_stream_error"));
-    if (jobRunning) return logReceived(tr("log.start_already_running"));
-    if (jobPaused) return logReceived(tr("log.start_paused"));
-    if (!pipelineClearUnlocked()) return logReceived(tr("log.start_waiting_response"));
-    if (!isIdleUnlocked()) return logReceived(formatMessage("log.start_not_idle", stateText));
+    bool fault = false;
+    if (const std::string why = startRefusalUnlocked(fault); !why.empty()) return fault ? logError(why) : logReceived(why);
     const std::string refusal = prepareSendStages(0);
     if (!refusal.empty()) return logReceived(refusal);
     if (laserOn) {
@@ -43,8 +57,11 @@ void CncController::beginJobProgress() {
     preambleLineCount = 0;
     preambleLinesAcked = 0;
     interruption.cause = InterruptionCause::None;
-    safeHold = SafeHold::None;
+    safeHalt.clear();
+    haltedByError = false;
+    resumeAfterReset.reset();
     programEndReported = false;
+    answeredThrough = 0;
     resetSendStages();
     planOverridesFromStart();
     wakeWorker();
@@ -71,6 +88,7 @@ void CncController::pauseJob() {
 
 void CncController::resumeJob() {
     std::lock_guard<std::mutex> lock(stateMutex);
+    if (jobHalted && isPortOpenUnlocked()) return logError(tr("halt.resume_refused"));
     if (!canResumeUnlocked()) return logReceived(tr("log.resume_not_hold"));
     if (!sendRealtime('~')) return;
     if (jobPaused) {
@@ -102,7 +120,8 @@ void CncController::resetCleanup(const char* probeMessageKey) {
     clearQueues();
     awaitingSettingsDump = false;
     endJob(false);
-    safeHold = SafeHold::None;
+    safeHalt.clear();
+    resumeAfterReset.reset();
     laserOn = false;
     startAfterLaserOff = false;
     interruptConfigOperation(configOperation, tr("log.config_export_reset"));
@@ -115,6 +134,7 @@ void CncController::endJob(bool halted) {
     allLinesAcked = false;
     programEndSent = false;
     jobHalted = halted;
+    haltedByError = false;
 }
 
 bool CncController::consumeJobCompletion(double& seconds) {

@@ -6,16 +6,6 @@
 
 #include "app/i18n.h"
 
-namespace {
-
-// The 1-based numbers of lines [first, last] (0-based) as "12" or "12-15".
-std::string lineRange(int first, int last) {
-    if (first == last) return std::to_string(first + 1);
-    return std::to_string(first + 1) + "-" + std::to_string(last + 1);
-}
-
-}  // namespace
-
 void CncController::interruptJob(InterruptionCause cause, const std::string& detail) {
     if (!jobRunning && !jobPaused && !(jobHalted && interruption.cause != InterruptionCause::None)) return;
     const std::pair<int, int> marked = markUnconfirmed(programLines, jobFirstLine, nextLine);
@@ -45,23 +35,6 @@ JobInterruption CncController::jobInterruption() const {
     return interruption;
 }
 
-void CncController::holdSafely() {
-    if (!sendRealtime('!')) return;
-    safeHold = SafeHold::HoldSent;
-}
-
-void CncController::advanceSafeHold() {
-    // GRBL 1.1 takes the spindle stop override only in a completed hold ("Hold:0"); it works on the
-    // spindle enable with or without the variable spindle option. Older versions have none.
-    if (safeHold != SafeHold::HoldSent || stateText != "Hold:0") return;
-    const OverrideSupport support = overrideSupportOf(firmwareInfo);
-    if (support != OverrideSupport::Supported && support != OverrideSupport::SpindleUnsupported) {
-        safeHold = SafeHold::None;
-        return;
-    }
-    if (sendRealtime(0x9E)) safeHold = SafeHold::SpindleStopSent;
-}
-
 bool CncController::settleLostAnswers() {
     const bool everythingSent = programEndSent || nextLine >= static_cast<int>(programLines.size());
     if (!stallWatch.drained() && !(programEndReported && everythingSent)) return false;
@@ -73,7 +46,9 @@ bool CncController::settleLostAnswers() {
         last = entry.programIndex;
     }
     if (first < 0) return false;
-    const std::string lines = lineRange(first, last);
+    // Answers are matched to lines in order, so the one lost may belong to any line sent since the
+    // last moment every line had its answer; the lines still waiting are only the last ones.
+    const std::string from = std::to_string(std::max(answeredThrough, jobFirstLine) + 1);
     if (everythingSent) {
         // The controller ran or skipped the lines whose answers were lost, and nothing is left to send.
         markUnconfirmed(programLines, first, last + 1);
@@ -82,10 +57,10 @@ bool CncController::settleLostAnswers() {
         inFlight.clear();
         rxBytesInFlight = 0;
         allLinesAcked = true;
-        logError(formatMessage("log.answer_lost_finished", lines));
+        logError(formatMessage("log.answer_lost_finished", from));
         return true;
     }
-    const std::string message = formatMessage("log.answer_lost_halted", lines);
+    const std::string message = formatMessage("log.answer_lost_halted", from);
     interruptJob(InterruptionCause::AnswerLost, message);
     jobRunning = false;
     jobPaused = false;
@@ -131,7 +106,7 @@ bool CncController::continueInterruptedJob() {
     }
     // A cycle start ends the hold; GRBL turns the spindle back on before the motion resumes.
     if (stateText == "Hold:0" && !sendRealtime('~')) return false;
-    safeHold = SafeHold::None;
+    safeHalt.clear();
     interruption.cause = InterruptionCause::None;
     jobHalted = false;
     jobPaused = false;

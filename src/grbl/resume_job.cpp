@@ -17,22 +17,51 @@ int CncController::proposedResumeLine() const {
 ResumePlan CncController::planResumeFrom(int lineIndex, const ResumeOptions& options) const {
     std::lock_guard<std::mutex> lock(stateMutex);
     ResumeOptions staged = options;
+    staged.laserMode = motionSettings.laserMode;
     for (const auto& stage : sendStages) stage->forResume(programLines, lineIndex, staged);
     return planResume(programLines, lineIndex, staged);
 }
 
 bool CncController::canResumeFromLine() const {
     std::lock_guard<std::mutex> lock(stateMutex);
-    return canStartJobUnlocked() && !laserOn;
+    return (canStartJobUnlocked() && !laserOn) || canResetIntoResumeUnlocked();
+}
+
+bool CncController::canResetIntoResumeUnlocked() const {
+    return isPortOpenUnlocked() && jobHalted && haltedByError && !jobRunning && !programLines.empty() &&
+           !resumeAfterReset && !dryRunActiveUnlocked() && (stateText == "Hold:0" || stateText == "Idle");
 }
 
 bool CncController::resumeFromLine(int lineIndex, const ResumeOptions& options) {
     std::lock_guard<std::mutex> lock(stateMutex);
+    if (canResetIntoResumeUnlocked()) {
+        if (lineIndex < 0 || lineIndex >= static_cast<int>(programLines.size())) {
+            logReceived(formatMessage("log.resume_no_line", std::to_string(lineIndex + 1)));
+            return false;
+        }
+        if (!sendRealtime(0x18)) return false;
+        resetCleanup("log.probe_cancelled_reset");
+        resumeAfterReset = ResumeAfterReset{lineIndex, options, false};
+        logReceived(formatMessage("halt.resume_after_reset", std::to_string(lineIndex + 1)));
+        return true;
+    }
+    return resumeFromLineUnlocked(lineIndex, options);
+}
+
+void CncController::startResumeAfterReset() {
+    if (!resumeAfterReset || !resumeAfterReset->greeted || stateText != "Idle" || !pipelineClearUnlocked()) return;
+    const ResumeAfterReset pending = *resumeAfterReset;
+    resumeAfterReset.reset();
+    resumeFromLineUnlocked(pending.lineIndex, pending.options);
+}
+
+bool CncController::resumeFromLineUnlocked(int lineIndex, const ResumeOptions& options) {
     if (!canStartJobUnlocked() || laserOn) {
         logReceived(tr("log.resume_not_ready"));
         return false;
     }
     ResumeOptions staged = options;
+    staged.laserMode = motionSettings.laserMode;
     for (const auto& stage : sendStages) stage->forResume(programLines, lineIndex, staged);
     const ResumePlan plan = planResume(programLines, lineIndex, staged);
     if (!plan.valid) {
@@ -92,6 +121,6 @@ void CncController::handleResumePreambleAnswer(const std::string& answer) {
     }
     // As for an error on a program line: the job stops at once and the motion already planned is held.
     resumePreamble.clear();
-    haltJobOnError();
     logError(formatMessage("log.resume_preamble_error", answer));
+    haltJobOnError();
 }

@@ -16,12 +16,13 @@ std::string modalLine(const char* word, double millimetres, bool inches) {
     return std::string(word) + gcodeNumber(millimetres, inches);
 }
 
-// The feed for the move down to the line's Z, with a warning when it is not the feed in force.
-double plungeFeed(const ResumeScan& scan, bool& substituted) {
+// The feed for the move down to the line's Z: the program's own for going down, else the configured
+// plunge feed or a slow default, with a warning. Never the feed in force, which is usually a cut's.
+double plungeFeed(const ResumeScan& scan, const ResumeOptions& options, bool& substituted) {
     substituted = false;
-    if (!scan.state.inverseTime && scan.state.feed > 0) return scan.state.feed;
+    if (scan.lastPlungeFeed > 0) return scan.lastPlungeFeed;
     substituted = true;
-    return scan.lastUnitsPerMinuteFeed > 0 ? scan.lastUnitsPerMinuteFeed : kFallbackPlungeFeed;
+    return options.plungeFeed && *options.plungeFeed > 0 ? *options.plungeFeed : kFallbackPlungeFeed;
 }
 
 void addWarning(ResumePlan& plan, const char* key, const std::string& argument) {
@@ -74,10 +75,15 @@ ResumePlan planResume(const std::vector<ProgramLine>& lines, int lineIndex, cons
     if (state.flood) out.push_back("M8");
     if (state.mist) out.push_back("M7");
     if (!state.flood && !state.mist) out.push_back("M9");
+    // A spindle just started needs time to reach its speed before it cuts; a laser does not.
+    const bool spindleStarted = state.spindle == 3 || state.spindle == 4;
+    if (spindleStarted && !options.laserMode && options.spinUpSeconds > 0) {
+        out.push_back("G4 P" + gcodeNumber(options.spinUpSeconds, false));
+    }
     std::string substitutedFeed;  // the feed down's feed when it is not the one in force
     if (plan.liftZ && acrossKnown && start[2]) {
         bool substituted = false;
-        const double feed = plungeFeed(plan.scan, substituted);
+        const double feed = plungeFeed(plan.scan, options, substituted);
         out.push_back(modalLine("G1 Z", *start[2], inches) + " F" + gcodeNumber(feed, inches));
         if (substituted) substitutedFeed = gcodeNumber(feed, inches) + (inches ? " in/min" : " mm/min");
     }

@@ -17,6 +17,13 @@ struct ResumeOptions {
     std::optional<double> toolLengthOffset;
     // The tool number to name instead of the program's last T word (the tool just put in).
     std::optional<int> tool;
+    // The feed down to the line's Z when the program made no Z-down move before it (mm/min); without
+    // it a slow default is used. Never the feed the line cuts across at.
+    std::optional<double> plungeFeed;
+    // The wait after the spindle is started before the tool goes down (seconds; none in laser mode).
+    double spinUpSeconds = kDefaultSpinUpSeconds;
+    bool laserMode = false;  // $32=1: M3/M4 drive a laser, which needs no spin-up
+    static constexpr double kDefaultSpinUpSeconds = 4.0;
 };
 
 struct ResumePlan {

@@ -222,6 +222,7 @@ public:
     std::array<std::optional<double>, 3> position;
     std::optional<double> highestZ;
     double lastUnitsPerMinuteFeed = 0;
+    double lastPlungeFeed = 0;
     bool offsetInForce = false;
     int toolInSpindle = 0;
     bool toolChanged = false;
@@ -362,6 +363,7 @@ private:
     void move(const Block& block, double unit) {
         const bool machine = block.nonModal == kMachineCoordinates;
         const bool probe = state.motion >= 382;
+        const std::optional<double> zBefore = position[2];
         for (int axis = 0; axis < 3; ++axis) {
             if (!block.xyz[axis]) continue;
             if (machine || probe) {
@@ -373,6 +375,8 @@ private:
             }
         }
         if (position[2]) highestZ = highestZ ? std::max(*highestZ, *position[2]) : *position[2];
+        const bool down = zBefore && position[2] && *position[2] < *zBefore;
+        if (down && !machine && state.motion == 1 && !state.inverseTime && state.feed > 0) lastPlungeFeed = state.feed;
     }
 
     std::vector<GcodeWord> words;  // reused from line to line
@@ -408,6 +412,7 @@ ResumeScan scanProgramTo(const std::vector<ProgramLine>& lines, int lineIndex) {
             scan.state = reader.state;
             scan.position = reader.position;
             scan.lastUnitsPerMinuteFeed = reader.lastUnitsPerMinuteFeed;
+            scan.lastPlungeFeed = reader.lastPlungeFeed;
             scan.coordinateOffsetInForce = reader.offsetInForce;
             scan.toolInSpindle = reader.toolChanged ? std::optional<int>(reader.toolInSpindle) : std::nullopt;
             scan.lineContinuesMotion = ProgramReader::continuesModalMotion(lines[i].text, reader.state);

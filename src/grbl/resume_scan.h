@@ -36,6 +36,9 @@ struct ResumeScan {
     std::array<std::optional<double>, 3> position;
     std::optional<double> highestZ;      // highest Z the whole program moves to (mm, work coordinates)
     double lastUnitsPerMinuteFeed = 0;   // last feed above 0 under G94 before the line (mm/min)
+    // The feed of the last G1 before the line that took Z down from a known height, under G94 (mm/min);
+    // 0 when there was none.
+    double lastPlungeFeed = 0;
     bool coordinateOffsetInForce = false;  // a G92 offset set by the program is in force at the line
     bool lineContinuesMotion = false;    // the line moves in the modal G2/G3/G38 mode without naming it
     std::optional<int> toolInSpindle;    // the tool of the last M6 before the line, if the program changed one

@@ -59,6 +59,10 @@ public:
 
     // Nothing has been received for longer than the silence limit.
     bool silent(Clock::time_point now) const;
+    Clock::time_point lastReceived() const { return lastReceived_; }
+    // The last report said Run at the position of the one before it; since when it has stood there.
+    bool samePosition() const { return samePositionSince_ && samePositionReports_ >= 2; }
+    std::optional<Clock::time_point> runningInPlaceSince() const { return samePositionSince_; }
     // The stall a stream in progress has run into, if any. `longestDwellSeconds` is the longest G4
     // dwell among the lines in flight.
     StallKind check(Clock::time_point now, std::size_t linesInFlight, double longestDwellSeconds) const;

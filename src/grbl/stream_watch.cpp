@@ -66,5 +66,6 @@ void CncController::haltStalledStream(StallKind kind) {
                                  ? formatMessage("log.stall_last_line", std::to_string(lastAcknowledged))
                                  : std::string(tr("log.stall_no_line"));
     logError(condition + " " + halt);
+    if (kind == StallKind::FrozenInRun) frozenSince = stallWatch.runningInPlaceSince();
     holdSafely();
 }

@@ -23,6 +23,7 @@ void CncController::workerLoop() {
     int lastStatusEvents = 0;
     auto lastPoll = std::chrono::steady_clock::time_point();
     std::chrono::milliseconds statusInterval = timing.statusInterval;
+    bool wasResponding = true;  // the screen shows a controller that stops responding at once
     while (workerRunning) {
         if (!connected) {
             pauseWorker(timing.disconnectedPause);
@@ -68,10 +69,16 @@ void CncController::workerLoop() {
         // While busy the worker comes back after a short pause; while idle it sleeps until bytes
         // arrive, a command is queued (wakeWorker) or the next status query is due.
         bool busy = true;
+        bool responding = true;
         {
             std::lock_guard<std::mutex> lock(stateMutex);
             busy = workerBusyUnlocked();
             statusInterval = statusIntervalUnlocked();
+            responding = !connected || (!stallWatch.silent(std::chrono::steady_clock::now()) && !frozenSince);
+        }
+        if (responding != wasResponding) {
+            wasResponding = responding;
+            if (void (*listener)() = changeListener.load()) listener();
         }
         if (busy) {
             pauseWorker(timing.cyclePause);
@@ -132,6 +139,7 @@ void CncController::pollStatus() {
         elapsedSeconds = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / 1000.0;
     }
     watchForStall();
+    watchSafeHaltTime();
 }
 
 void CncController::readReceived(std::string& receiveBuffer, int& bufferConnection, std::vector<std::string>& lines) {
@@ -213,7 +221,9 @@ void CncController::handleStatusLine(const std::string& line) {
     parseStatusReport(line);
     statusReportsTaken++;
     watchStatusReport(line);
-    advanceSafeHold();
+    greeted = true;
+    advanceSafeHold(line);
+    startResumeAfterReset();
     const std::string base = baseState();
     if (allLinesAcked && (base == "Idle" || base == "Check") && !jobHalted) {
         const auto elapsed = std::chrono::steady_clock::now() - jobStart;

@@ -60,6 +60,12 @@ const Row kRows[] = {
     {"job running", [](CncController& c) { c.jobRunning = true; }, "11000000011000"},
     {"job paused", [](CncController& c) { c.jobPaused = true; }, "11001000010000"},
     {"job halted", [](CncController& c) { c.jobHalted = true; }, "11001000010001"},
+    {"job halted in a hold: no cycle start",
+     [](CncController& c) {
+         setState(c, "Hold:0");
+         c.jobHalted = true;
+     },
+     "10000000010000"},
     {"alarm after a job alarm",
      [](CncController& c) {
          setState(c, "Alarm");

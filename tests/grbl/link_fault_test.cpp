@@ -46,6 +46,14 @@ protected:
         return false;
     }
 
+    // The line a lost-answer message ("... from line N ...") starts its range at, 1-based; 0 for none.
+    int lostFrom(const char* key) const {
+        for (int n = 1; n <= static_cast<int>(client.programLineCount()); ++n) {
+            if (logged(formatMessage(key, std::to_string(n)))) return n;
+        }
+        return 0;
+    }
+
     ProgramLineState stateOf(int index) {
         return locked([&](CncController& c) { return c.programLines[index].state; });
     }
@@ -103,8 +111,12 @@ TEST_F(LinkFault, AnswerLostNearTheEndFinishesTheJobWhenTheControllerShowsItCons
 
         if (c.finishes) {
             ASSERT_TRUE(completes(8000ms));
-            EXPECT_TRUE(logged(formatMessage("log.answer_lost_finished", std::to_string(last + 1))));
-            EXPECT_EQ(kindOf(formatMessage("log.answer_lost_finished", std::to_string(last + 1))), ConsoleKind::Error);
+            // The answers are matched in order: the lost one was line last - 2's (1-based), but the client
+            // finds one missing only at the end. The range it names must hold the true line.
+            const int from = lostFrom("log.answer_lost_finished");
+            EXPECT_GE(from, 1);
+            EXPECT_LE(from, last - 2) << "the range begins at or before the line whose answer was lost";
+            EXPECT_EQ(kindOf(formatMessage("log.answer_lost_finished", std::to_string(from))), ConsoleKind::Error);
             EXPECT_EQ(stateOf(last), ProgramLineState::Unconfirmed) << "its answer never came";
             EXPECT_EQ(stateOf(last - 1), ProgramLineState::Processed);
             EXPECT_EQ(machine->receivedRealtime().find('!'), std::string::npos) << "no hold for a finished job";
@@ -135,7 +147,9 @@ TEST_F(LinkFault, AnswerLostMidJobLetsTheJobContinueFromWhereItIs) {
 
     ASSERT_TRUE(waitUntil([&] { return halted(); }, 8000ms));
     EXPECT_EQ(client.jobInterruption().cause, InterruptionCause::AnswerLost);
-    EXPECT_TRUE(logged(formatMessage("log.answer_lost_halted", "23")));
+    const int from = lostFrom("log.answer_lost_halted");
+    EXPECT_GE(from, 1);
+    EXPECT_LE(from, 20) << "the 20th answer was lost: the range must hold its line";
     EXPECT_EQ(stateOf(22), ProgramLineState::Unconfirmed);
     EXPECT_EQ(machine->receivedRealtime().find('!'), std::string::npos) << "an idle, drained machine needs no hold";
     ASSERT_TRUE(client.canContinueInterruptedJob());

@@ -155,16 +155,19 @@ TEST_F(NetworkLink, AHostThatNeverAnswersTheConnectTimesOutOnTheWorker) {
     for (const int filler : fillers) ::close(filler);
 }
 
-TEST_F(NetworkLink, AHostThatAcceptsAndNeverAnswersIsShownNotResponding) {
+// Shown not responding within 3 s, and disconnected with a message naming it once 5 s have passed
+// without a greeting or a status report.
+TEST_F(NetworkLink, AHostThatAcceptsAndNeverAnswersIsShownNotRespondingThenDisconnected) {
     testsupport::LoopbackServer silent([](int, const std::atomic<bool>& stopping) {
         while (!stopping) std::this_thread::sleep_for(5ms);
     });
     ASSERT_TRUE(client.connect(silent.address(), 115200));
-    ASSERT_TRUE(waitUntil([&] { return client.isControllerNotResponding(); }, 6s));
+    ASSERT_TRUE(waitUntil([&] { return client.notRespondingSince().has_value(); }, 3s));
     EXPECT_EQ(client.getStateText(), "Connecting");
     EXPECT_FALSE(client.isReadyIdle());
-    client.disconnect();
-    EXPECT_TRUE(disconnected());
+    ASSERT_TRUE(waitUntil([&] { return disconnected(); }, 8s));
+    const std::string saying = std::string(tr("halt.no_greeting")).substr(2);  // after the link's name
+    EXPECT_TRUE(consoleContains(silent.address() + saying));
 }
 
 TEST_F(NetworkLink, AMegabyteWithoutALineEndIsCutAndSaidOnce) {

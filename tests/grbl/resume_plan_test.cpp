@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "app/i18n.h"
@@ -80,8 +82,9 @@ TEST(ResumePlanTable, TheScanIsExactNotAGuessFromTheFirstLines) {
 
 TEST(ResumePlan, PreambleRestoresTheFrameThenApproachesThenTheModes) {
     const ResumePlan plan = planResume(programOf(testsupport::kResumePrograms[3]), 5, ResumeOptions());
-    const std::vector<std::string> expected = {"G17", "G21", "G54", "G90 G94", "G0 Z5", "G0 X20 Y0", "M3 S10000",
-                                               "M8",  "G1 Z-1 F800", "G91.1", "G94 G1 F800"};
+    const std::vector<std::string> expected = {"G17",   "G21",         "G54",   "G90 G94",    "G0 Z5",
+                                               "G0 X20 Y0", "M3 S10000", "M8", "G4 P4", "G1 Z-1 F200",
+                                               "G91.1", "G94 G1 F800"};
     EXPECT_EQ(plan.preamble, expected);
     ASSERT_TRUE(plan.liftZ);
     EXPECT_DOUBLE_EQ(*plan.liftZ, 5);
@@ -97,6 +100,45 @@ TEST(ResumePlan, PreambleRestoresTheFrameThenApproachesThenTheModes) {
     EXPECT_EQ(inches.preamble[8], "G1 Z-0.05 F20");
     EXPECT_EQ(inches.preamble[10], "G91");
     EXPECT_EQ(inches.preamble.back(), "G94 G1 F20");
+}
+
+// The descent to the line: at the feed the program last went down at (never the cutting feed in force),
+// else the configured plunge feed with a warning; after a spin-up wait when a spindle was started, none
+// for a laser.
+TEST(ResumePlan, DescendsAtThePlungeFeedAfterTheSpinUpWait) {
+    const std::vector<std::string> plungeThenCut = {"G21 G90 G0 X0 Y0 Z5", "M3 S10000", "G1 Z-0.5 F300",
+                                                    "G1 X10 F3000", "G1 Y10", "G0 Z5", "X20", "G1 Z-.5", "X30"};
+    const std::vector<std::string> neverDown = {"G21 G90 G0 X0 Y0 Z-0.5", "M3 S10000", "G1 X10 F3000", "G1 Y10"};
+    struct Case {
+        const char* name;
+        const std::vector<std::string>* lines;
+        int lineIndex;
+        ResumeOptions options;
+        std::vector<std::string> approach;  // from the spindle line to the descent
+        bool plungeWarning;
+    };
+    ResumeOptions laser;
+    laser.laserMode = true;
+    ResumeOptions shortWait;
+    shortWait.spinUpSeconds = 2.5;
+    ResumeOptions configured;
+    configured.plungeFeed = 250;
+    const Case cases[] = {
+        {"the program's plunge", &plungeThenCut, 4, {}, {"M3 S10000", "M9", "G4 P4", "G1 Z-0.5 F300"}, false},
+        {"a later plunge at the modal feed", &plungeThenCut, 8, {}, {"M3 S10000", "M9", "G4 P4", "G1 Z-0.5 F3000"}, false},
+        {"laser mode: no wait", &plungeThenCut, 4, laser, {"M3 S10000", "M9", "G1 Z-0.5 F300"}, false},
+        {"a shorter wait", &plungeThenCut, 4, shortWait, {"M3 S10000", "M9", "G4 P2.5", "G1 Z-0.5 F300"}, false},
+        {"no plunge in the program: configured", &neverDown, 3, configured, {"M3 S10000", "M9", "G4 P4", "G1 Z-0.5 F250"}, true},
+    };
+    for (const Case& c : cases) {
+        const ResumePlan plan = planResume(testsupport::makeProgram(*c.lines), c.lineIndex, c.options);
+        const auto spindle = std::find(plan.preamble.begin(), plan.preamble.end(), "M3 S10000");
+        ASSERT_NE(spindle, plan.preamble.end()) << c.name;
+        EXPECT_EQ(std::vector<std::string>(spindle, spindle + static_cast<long>(c.approach.size())), c.approach) << c.name;
+        const bool warned = std::find(plan.warnings.begin(), plan.warnings.end(),
+                                      formatMessage("resume.warn_plunge_feed", "250 mm/min")) != plan.warnings.end();
+        EXPECT_EQ(warned, c.plungeWarning) << c.name;
+    }
 }
 
 TEST(ResumePlan, WarningsNameWhatThePreambleCannotDo) {

@@ -8,12 +8,12 @@ void ReceiveRecord::addLineByte(char c) {
         return;
     }
     ++counters_.linesReceived;
-    if (enabled_) items_.push_back({false, partial_});
+    if (enabled_) items_.push_back({false, partial_, std::chrono::steady_clock::now()});
     partial_.clear();
 }
 
 void ReceiveRecord::addRealtime(unsigned char byte) {
-    if (enabled_) items_.push_back({true, std::string(1, static_cast<char>(byte))});
+    if (enabled_) items_.push_back({true, std::string(1, static_cast<char>(byte)), std::chrono::steady_clock::now()});
 }
 
 void ReceiveRecord::clear() {

@@ -1,6 +1,7 @@
 // What a virtual controller received, for tests: every line and real-time byte in order, and counters.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@ namespace vgrbl {
 struct ReceivedItem {
     bool realtime = false;
     std::string text;  // the line, or the single real-time byte
+    std::chrono::steady_clock::time_point at{};  // when it reached the controller whole
 };
 
 struct ReceiveCounters {

@@ -48,6 +48,12 @@ void taskButtons(float startWidth, float pauseWidth, float stopWidth) {
     const std::string start = std::string(tr("workflow.start")) + "###StudioStart";
     if (feedbackButton(start.c_str(), size, AccentGreen)) startButtonAction();
     ImGui::EndDisabled();
+    // A greyed Start says why.
+    if (!controller.canStartJob() && controller.programLineCount() > 0 &&
+        ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
+        const std::string why = controller.startRefusal();
+        if (!why.empty()) showTooltip(why.c_str());
+    }
 
     ImGui::TableNextColumn();
     const bool canResume = controller.canResume();

@@ -1,6 +1,7 @@
 // The port of the last successful connection: preferred in the port list, saved as the last used, and
 // remembered by its identity so that it is found again after it vanished.
 #include <algorithm>
+#include <chrono>
 
 #include "app/ui_preferences.h"
 #include "serial/port_selection.h"
@@ -22,4 +23,23 @@ void rememberConnectedPort(const std::string& path) {
     loadUiPreferences();
     uiPreferences().lastPort = path;
     saveUiPreferences();
+}
+
+void followConnectedPort(const std::string& shownBefore) {
+    static std::string lastSeen;  // where the machine was last found ("" while absent)
+    PortWatch& watch = connectedPortWatch();
+    const std::string path = watch.remembered().path;
+    if (path.empty()) return;
+    const std::string now = watch.look(std::chrono::steady_clock::now());
+    if (now != lastSeen) {
+        lastSeen = now;
+        // Back, possibly under another device name: that is the port to reconnect to. Gone: the box
+        // keeps its port rather than jumping to whatever else is listed, and no other device that
+        // takes its old name is chosen for it.
+        preferredPort = now;
+        selectPortByName(now.empty() ? path : now);
+        return;
+    }
+    // Still away: the refresh dropped its port from the list; it stays shown unless the operator chose another.
+    if (now.empty() && shownBefore == path) selectPortByName(path);
 }

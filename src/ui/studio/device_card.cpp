@@ -2,12 +2,15 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <ctime>
+#include <optional>
 #include <string>
 
 #include "app/application_controller.h"
 #include "app/i18n.h"
 #include "ui/dialogs/config_dialog.h"
 #include "ui/studio/studio_parts.h"
+#include "ui/studio/studio_rules.h"
 #include "ui/studio/studio_shortcuts.h"
 #include "ui/studio/studio_state.h"
 #include "ui/widget_kit.h"
@@ -42,6 +45,16 @@ void controllerRow() {
     const char* family = firmwareFamilyName(firmware.family);
     std::string text = std::string(*family != '\0' ? family : "GRBL") + " " + std::to_string(firmware.versionMajor) +
                        "." + std::to_string(firmware.versionMinor);
+    // Its name greyed while it does not respond, with since when in the alarm colour.
+    if (const std::optional<std::time_t> since = controller.notRespondingSince()) {
+        ImGui::TextDisabled("%s", text.c_str());
+        recordItem("studio_controller_row", ItemKind::Other, text.c_str());
+        ImGui::SameLine(0.0f, S(10.0f));
+        const std::string silent = notRespondingLabel(*since);
+        ImGui::TextColored(AccentRed, "%s", silent.c_str());
+        recordItem("studio_not_responding", ItemKind::Other, silent.c_str());
+        return;
+    }
     ImGui::TextUnformatted(text.c_str());
     recordItem("studio_controller_row", ItemKind::Other, text.c_str());
     if (firmware.optionsSeen && lastItemHovered()) {

@@ -104,8 +104,29 @@ void alarmAdvice() {
     recordItem("InterruptedJobAlarmAdvice", ItemKind::Other, tr("interrupt.alarm_advice"));
 }
 
+// Where the halt's safe hold stands, as the controller has confirmed it: in the alarm colour until the
+// machine is confirmed held with its spindle and coolant off.
+void haltStep() {
+    const std::string step = controller.lastHaltStep();
+    if (step.empty()) return;
+    const bool safe = controller.safeHaltSnapshot().safeConfirmed();
+    ImGui::PushStyleColor(ImGuiCol_Text, safe ? ImGui::GetStyleColorVec4(ImGuiCol_Text) : ImVec4(0.86f, 0.16f, 0.16f, 1.0f));
+    ImGui::TextWrapped("%s", tr(step.c_str()));
+    ImGui::PopStyleColor();
+    recordItem("InterruptedJobHaltStep", ItemKind::Other, tr(step.c_str()));
+}
+
 void actions(const std::string& portBack) {
     const ImVec2 least = S(130.0f, 36.0f);
+    // A hold nobody has confirmed: the soft reset aborts the motion and stops the spindle.
+    const SafeHalt halt = controller.safeHaltSnapshot();
+    if (controller.isPortOpen() && halt.active() && !halt.holdConfirmed()) {
+        if (labelledButton("button.soft_reset", "interrupted_soft_reset", fittedSize("button.soft_reset", least),
+                           AccentRed)) {
+            controller.softReset();
+        }
+        ImGui::SameLine();
+    }
     ImGui::BeginDisabled(portBack.empty() || controller.isConnected());
     if (labelledButton("interrupt.reconnect", "interrupted_reconnect", fittedSize("interrupt.reconnect", least),
                        FocusBlue)) {
@@ -170,6 +191,7 @@ void drawInterruptedJobDialog() {
         ImGui::PopStyleColor();
         recordItem("InterruptedJobDetail", ItemKind::Other, d.record.detail.c_str());
     }
+    haltStep();
     ImGui::Separator();
     facts(d);
     ImGui::Separator();

@@ -47,13 +47,23 @@ void drawPreflightDialog() {
         ImGui::TextColored(AccentAmber, "%s", tr(key));
         recordItem(key, ItemKind::Other, tr(key));
     }
+    // The machine may have changed since the reminder opened (a lost link, a new connection): Continue
+    // works, or the reminder says why it cannot.
+    const std::string refusal = controller.startRefusal();
+    if (!refusal.empty()) {
+        ImGui::Spacing();
+        ImGui::TextColored(AccentRed, "%s", refusal.c_str());
+        recordItem("preflight_refusal", ItemKind::Other, refusal.c_str());
+    }
     ImGui::PopTextWrapPos();
     ImGui::Spacing();
     if (labelledButton("preflight.review", "preflight_review", S(200.0f, 36.0f), FocusBlue)) ImGui::CloseCurrentPopup();
     ImGui::SameLine();
+    ImGui::BeginDisabled(!refusal.empty());
     if (labelledButton("preflight.continue", "preflight_continue", S(200.0f, 36.0f), AccentGreen)) {
         ImGui::CloseCurrentPopup();
         controller.startJob();
     }
+    ImGui::EndDisabled();
     ImGui::EndPopup();
 }

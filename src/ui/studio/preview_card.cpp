@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <optional>
 #include <string>
 
 #include "app/application_controller.h"
@@ -108,16 +110,25 @@ float drawOverlay(const ViewRect& rect, const preview::ToolpathScene* scene) {
     }
     recordItem("StudioPreviewClock", ItemKind::Other, clock.c_str());
 
+    // A controller that does not respond: since when, and its last state and feed greyed.
     const StatusReport status = controller.statusSnapshot();
+    const std::optional<std::time_t> silentSince = controller.notRespondingSince();
+    const ImU32 stateColour = silentSince ? ImGui::GetColorU32(ImGuiCol_TextDisabled) : black;
     const std::string state = stateLabelOf(status.stateText);
     float top = rect.min.y + S(6.0f);
+    if (silentSince) {
+        const std::string silent = notRespondingLabel(*silentSince);
+        drawList->AddText(ImVec2(rect.min.x + margin, top), ImGui::GetColorU32(AccentRed), silent.c_str());
+        recordItem("StudioPreviewNotResponding", ItemKind::Other, silent.c_str());
+        top += lineStep;
+    }
     if (!state.empty()) {
-        drawList->AddText(ImVec2(rect.min.x + margin, top), black, state.c_str());
+        drawList->AddText(ImVec2(rect.min.x + margin, top), stateColour, state.c_str());
         top += lineStep;
     }
     char feedText[64];
     std::snprintf(feedText, sizeof feedText, "F: %d  S: %d", status.feedRate, status.spindleSpeed);
-    drawList->AddText(ImVec2(rect.min.x + margin, top), black, feedText);
+    drawList->AddText(ImVec2(rect.min.x + margin, top), stateColour, feedText);
     return top + lineStep;
 }
 

@@ -2,6 +2,8 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,17 +76,19 @@ struct StatusPiece {
     float spaceAfter = 0.0f;
 };
 
-std::vector<StatusPiece> statusPieces(bool connected, const StatusReport& status) {
-    const ImVec4 text = ImGui::GetStyle().Colors[ImGuiCol_Text];
+// A controller that does not respond: its last state and position are greyed, as nothing confirms them.
+std::vector<StatusPiece> statusPieces(bool connected, const StatusReport& status, std::optional<std::time_t> silentSince) {
     const ImVec4 muted = ImGui::GetStyle().Colors[ImGuiCol_TextDisabled];
+    const ImVec4 text = silentSince ? muted : ImGui::GetStyle().Colors[ImGuiCol_Text];
     std::vector<StatusPiece> pieces;
-    pieces.push_back({"\xE2\x97\x8F", colourOf(stateColourOf(status.stateText, connected)), S(3.0f)});
+    pieces.push_back({"\xE2\x97\x8F", silentSince ? AccentRed : colourOf(stateColourOf(status.stateText, connected)), S(3.0f)});
     if (!connected) {
         pieces.push_back({tr("common.disconnected"), text, 0.0f});
     } else {
         const bool validPort = selectedPort >= 0 && selectedPort < static_cast<int>(portNames.size());
         pieces.push_back({validPort ? portNames[static_cast<std::size_t>(selectedPort)] : std::string("GRBL"), text, S(5.0f)});
         pieces.push_back({"\xC2\xB7", muted, S(5.0f)});
+        if (silentSince) pieces.push_back({notRespondingLabel(*silentSince), AccentRed, S(5.0f)});
         pieces.push_back({stateLabelOf(status.stateText), text, 0.0f});
     }
     const char* axes[3] = {"X", "Y", "Z"};
@@ -96,7 +100,7 @@ std::vector<StatusPiece> statusPieces(bool connected, const StatusReport& status
             pieces.push_back({axes[i], AccentBlue, S(3.0f)});
             char value[32];
             std::snprintf(value, sizeof value, "%.3f", static_cast<double>(values[static_cast<std::size_t>(i)]));
-            pieces.push_back({value, text, 0.0f});
+            pieces.push_back({value, silentSince ? muted : ImGui::GetStyle().Colors[ImGuiCol_Text], 0.0f});
         }
     };
     coordinates("table.mpos", status.machinePos);
@@ -162,7 +166,7 @@ void drawStudioHeader(float height) {
         ImGui::EndTable();
         return ImGui::GetCursorPos();
     }();
-    statusLine(start.x, availWidth, start.y, statusPieces(connected, status));
+    statusLine(start.x, availWidth, start.y, statusPieces(connected, status, controller.notRespondingSince()));
     ImGui::SetCursorPos(tableEnd);
     ImGui::EndChild();
     ImGui::PopStyleVar();

@@ -38,6 +38,10 @@ void drawMdiLine();
 // vanished; rememberConnectedPort also makes it the preferred and the saved last used port.
 PortWatch& connectedPortWatch();
 void rememberConnectedPort(const std::string& path);
+// After each refresh of the port list while disconnected (`shownBefore`: the port the box showed before
+// it): the box keeps showing the port of the machine last connected while it is away, and selects the
+// port it comes back as, found by its identity.
+void followConnectedPort(const std::string& shownBefore);
 
 // Workflow pieces.
 // What the Connect button does: connects to the selected port at the selected baud rate.

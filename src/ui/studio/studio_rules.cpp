@@ -32,6 +32,14 @@ std::string stateLabelOf(const std::string& stateText) {
     return stateText;
 }
 
+std::string notRespondingLabel(std::time_t since) {
+    std::tm local{};
+    localtime_r(&since, &local);
+    char clock[16];
+    std::strftime(clock, sizeof clock, "%H:%M:%S", &local);
+    return formatMessage("halt.not_responding_since", clock);
+}
+
 float progressFraction(int sent, int total) {
     return total > 0 ? static_cast<float>(sent) / static_cast<float>(total) : 0.0f;
 }

@@ -2,6 +2,7 @@
 // workflow marks, the preparation count and the preflight reminder's missing items.
 #pragma once
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,9 @@ enum class StateColour { Red, Blue, Amber, Green, Grey };
 StateColour stateColourOf(const std::string& stateText, bool connected);
 // The translated state word ("Idle" -> tr("minimal.status_idle_value")); unknown states whole.
 std::string stateLabelOf(const std::string& stateText);
+
+// "Not responding since 14:03:27" in the current language, the time local.
+std::string notRespondingLabel(std::time_t since);
 
 // "12.5% (25 / 200)"; 0.0% (0 / 0) without a program.
 std::string progressOverlay(int sent, int total);
