@@ -938,7 +938,6 @@ const TranslationRow kTranslationTable[] = {
     {"halt.not_responding_since", {"自 %s 起无响应", "Not responding since %s", "Keine Antwort seit %s", "%s から応答なし", "Sin respuesta desde %s"}},
     {"halt.spin_up_seconds", {"主轴启动等待（秒）", "Spin-up wait (s)", "Hochlaufzeit (s)", "主軸立ち上がり待ち（秒）", "Espera de arranque (s)"}},
     {"halt.plunge_feed", {"下刀进给（程序未给出时，mm/min）", "Plunge feed when the program has none (mm/min)", "Eintauchvorschub, wenn das Programm keinen hat (mm/min)", "下降送り（プログラムにない場合、mm/min）", "Avance de bajada si el programa no tiene (mm/min)"}},
-    {"halt.plunge_from_program", {"下刀使用程序在此之前最后一次 Z 向下移动的进给：%s。", "The descent uses the feed of the program's last Z-down move before the line: %s.", "Das Absenken nutzt den Vorschub der letzten Abwärtsbewegung in Z vor der Zeile: %s.", "下降には、その行より前のプログラム最後の Z 下降移動の送りを使います: %s。", "La bajada usa el avance del último movimiento de Z hacia abajo del programa antes de la línea: %s."}},
 };
 
 const std::size_t kTranslationRowCount = sizeof(kTranslationTable) / sizeof(kTranslationTable[0]);

@@ -1,5 +1,6 @@
 #include "app/ui_preferences.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "app/data_directory.h"
@@ -11,6 +12,17 @@ constexpr const char* kPreflightWarningKey = "start_preflight_warning";
 constexpr const char* kLastPortKey = "last_port";
 constexpr const char* kColourByToolKey = "colour_by_tool";
 constexpr const char* kZoomKey = "interface_zoom";
+constexpr const char* kSpinUpKey = "resume_spin_up_seconds";
+constexpr const char* kPlungeFeedKey = "resume_plunge_feed";
+constexpr double kSpinUpDefault = 4.0;
+
+// A number within [least, most]; anything else leaves `fallback`.
+double numberOf(const std::string& text, double least, double most, double fallback) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || end == nullptr || *end != '\0' || !(value >= least && value <= most)) return fallback;
+    return value;
+}
 
 // A whole number of percent; anything else leaves the default.
 int zoomOf(const std::string& text) {
@@ -37,6 +49,10 @@ UiPreferences readUiPreferences(const std::string& path) {
     if (byTool != values.end()) preferences.colourByTool = byTool->second == "1";
     const auto zoom = values.find(kZoomKey);
     if (zoom != values.end()) preferences.zoomPercent = zoomOf(zoom->second);
+    const auto spinUp = values.find(kSpinUpKey);
+    if (spinUp != values.end()) preferences.resumeSpinUpSeconds = numberOf(spinUp->second, 0.0, 120.0, kSpinUpDefault);
+    const auto plunge = values.find(kPlungeFeedKey);
+    if (plunge != values.end()) preferences.resumePlungeFeed = numberOf(plunge->second, 0.0, 100000.0, 0.0);
     return preferences;
 }
 
@@ -46,6 +62,13 @@ void writeUiPreferences(const std::string& path, const UiPreferences& preference
     if (preferences.colourByTool) entries.emplace_back(kColourByToolKey, formatKeyValueBool(true));  // off by default
     const int zoom = clampZoom(preferences.zoomPercent);
     if (zoom != kZoomDefault) entries.emplace_back(kZoomKey, std::to_string(zoom));
+    const auto number = [](double value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", value);
+        return std::string(text);
+    };
+    if (preferences.resumeSpinUpSeconds != kSpinUpDefault) entries.emplace_back(kSpinUpKey, number(preferences.resumeSpinUpSeconds));
+    if (preferences.resumePlungeFeed > 0) entries.emplace_back(kPlungeFeedKey, number(preferences.resumePlungeFeed));
     writeKeyValueFile(path, entries);
 }
 

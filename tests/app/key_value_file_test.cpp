@@ -95,6 +95,32 @@ TEST(UiPreferences, ColouringByToolIsWrittenOnlyWhenSwitchedOn) {
     }
 }
 
+TEST(UiPreferences, ResumeApproachSettingsAreWrittenOnlyWhenNotTheDefaultAndReadWithinTheirRange) {
+    TempDir temp;
+    const std::string path = temp.file("ui_preferences.ini");
+    UiPreferences preferences;
+    writeUiPreferences(path, preferences);
+    EXPECT_EQ(readText(path), "start_preflight_warning=1\n");
+    preferences.resumeSpinUpSeconds = 2.5;
+    preferences.resumePlungeFeed = 250;
+    writeUiPreferences(path, preferences);
+    EXPECT_EQ(readText(path), "start_preflight_warning=1\nresume_spin_up_seconds=2.5\nresume_plunge_feed=250\n");
+    const struct {
+        const char* content;
+        double spinUp, plunge;
+    } cases[] = {
+        {"resume_spin_up_seconds=0\nresume_plunge_feed=80\n", 0, 80},
+        {"resume_spin_up_seconds=-1\nresume_plunge_feed=-5\n", 4, 0},
+        {"resume_spin_up_seconds=600\nresume_plunge_feed=fast\n", 4, 0},
+        {"resume_spin_up_seconds=nan\n", 4, 0},
+    };
+    for (const auto& c : cases) {
+        writeText(path, c.content);
+        EXPECT_DOUBLE_EQ(readUiPreferences(path).resumeSpinUpSeconds, c.spinUp) << c.content;
+        EXPECT_DOUBLE_EQ(readUiPreferences(path).resumePlungeFeed, c.plunge) << c.content;
+    }
+}
+
 TEST(UiPreferences, TheInterfaceZoomIsKeptWithinItsRange) {
     TempDir temp;
     const std::string path = temp.file("ui_preferences.ini");

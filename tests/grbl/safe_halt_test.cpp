@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <cstdio>
 #include <memory>
 #include <thread>
@@ -41,10 +43,58 @@ protected:
         ASSERT_TRUE(client.connect(relay->devicePath(), 115200));
         ASSERT_TRUE(waitUntil([&] { return testsupport::readyAfterConnecting(client); }));
         machine->clearRecord();
+        client.clearConsole();  // each case's steps are looked for afresh
     }
 
     void TearDown() override {
+        watching = false;
+        if (watcher.joinable()) watcher.join();
         if (HasFailure()) testsupport::printConsoleTail(client, 40);
+    }
+
+    // Notes when each console entry first appears, from now on, to print a timeline with the controller's
+    // record beside it.
+    void watchConsole() {
+        watching = true;
+        watcher = std::thread([this] {
+            std::size_t seen = testsupport::consoleMessages(client).size();
+            while (watching) {
+                const std::vector<std::string> messages = testsupport::consoleMessages(client);
+                if (messages.size() < seen) seen = 0;
+                for (; seen < messages.size(); ++seen) {
+                    std::lock_guard<std::mutex> lock(seenMutex);
+                    seenAt.emplace_back(Clock::now(), messages[seen]);
+                }
+                std::this_thread::sleep_for(2ms);
+            }
+        });
+    }
+
+    // What the controller received (real-time bytes and the soft reset) and what the console said, in
+    // time order from `origin`, in milliseconds.
+    void printTimeline(Clock::time_point origin) {
+        std::this_thread::sleep_for(20ms);  // the watcher's last look
+        watching = false;
+        if (watcher.joinable()) watcher.join();
+        std::vector<std::pair<Clock::time_point, std::string>> events;
+        {
+            std::lock_guard<std::mutex> lock(seenMutex);
+            events = std::move(seenAt);
+            seenAt.clear();
+        }
+        for (const vgrbl::ReceivedItem& item : machine->received()) {
+            if (!item.realtime || item.text[0] == '?') continue;
+            char text[32];
+            std::snprintf(text, sizeof text, "controller received 0x%02X", static_cast<unsigned>(item.text[0]) & 0xFF);
+            events.emplace_back(item.at, text);
+        }
+        std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [at, what] : events) {
+            if (what.rfind(">> G", 0) == 0 || what.rfind("<< ok", 0) == 0) continue;
+            std::printf("  %7lld ms  %s\n",
+                        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(at - origin).count()),
+                        what.substr(0, 140).c_str());
+        }
     }
 
     // Where the console holds this translated step (its "<< " entry), or -1.
@@ -86,6 +136,10 @@ protected:
 
     std::unique_ptr<vgrbl::VirtualGrbl> machine;
     std::unique_ptr<vgrbl::LinkRelay> relay;
+    std::thread watcher;
+    std::atomic<bool> watching{false};
+    std::mutex seenMutex;
+    std::vector<std::pair<Clock::time_point, std::string>> seenAt;
 };
 
 }  // namespace
@@ -99,6 +153,8 @@ TEST_F(SafeHalts, ErrorHaltStopsSpindleAndCoolantOnceHeldAndResumesOnlyFromALine
     const std::vector<std::string> program = cuttingJob(60);
     load(program);
     machine->failLine(20, 20);
+    watchConsole();
+    const Clock::time_point started = Clock::now();
     client.startJob();
     const int failed = 19;  // 0-based: the 20th line the controller received
     ASSERT_TRUE(waitUntil([&] { return consoleIndex("halt.safe_confirmed") >= 0; }, 10000ms));
@@ -115,6 +171,7 @@ TEST_F(SafeHalts, ErrorHaltStopsSpindleAndCoolantOnceHeldAndResumesOnlyFromALine
     EXPECT_LT(*spindleStop, *floodStop);
     EXPECT_EQ(machine->stateText(), "Hold:0");
     EXPECT_FALSE(client.canResume());
+    printTimeline(started);
 
     client.resumeJob();
     EXPECT_GE(consoleIndex("halt.resume_refused"), 0);
@@ -150,6 +207,7 @@ TEST_F(SafeHalts, StallHaltsSayWhatWasSentAndWhatTheControllerConfirmedInTheOrde
         load(cuttingJob(80));
         client.startJob();
         ASSERT_TRUE(waitUntil([&] { return client.getLinesAcked() > 20; }));
+        watchConsole();
         relay->freeze(freeze);
         const Clock::time_point frozenAt = Clock::now();
         const Clock::time_point holdSent = awaitStep("halt.hold_sent", 6000ms);
@@ -164,11 +222,15 @@ TEST_F(SafeHalts, StallHaltsSayWhatWasSentAndWhatTheControllerConfirmedInTheOrde
         const auto spindleStop = received('\x9E');
         ASSERT_TRUE(hold && spindleStop);
         EXPECT_GE(*hold - frozenAt, freeze - 100ms) << "the hold reached the controller when the link came back";
-        if (freeze == 10000ms) EXPECT_GE(*hold - holdSent, 5000ms) << "announced as sent long before it arrived";
+        if (freeze == 10000ms) {
+            EXPECT_GE(*hold - holdSent, 5000ms) << "announced as sent long before it arrived";
+        }
         EXPECT_LT(*hold, *spindleStop);
         EXPECT_TRUE(received('\xA0'));
         expectSafeStepsInOrder(-1);
         EXPECT_FALSE(client.notRespondingSince().has_value());
+        std::printf("Link frozen for %lld ms (times from the freeze):\n", static_cast<long long>(freeze.count()));
+        printTimeline(frozenAt);
         client.disconnect();
     }
 
@@ -176,7 +238,9 @@ TEST_F(SafeHalts, StallHaltsSayWhatWasSentAndWhatTheControllerConfirmedInTheOrde
     load(cuttingJob(200));
     client.startJob();
     ASSERT_TRUE(waitUntil([&] { return client.getLinesAcked() > 20 && machine->stateText() == "Run"; }));
+    watchConsole();
     machine->setFrozenInRun(true);
+    const Clock::time_point frozenAt = Clock::now();
     awaitStep("halt.hold_sent", 8000ms);
     ASSERT_TRUE(waitUntil([&] { return client.notRespondingSince().has_value(); }, 1000ms))
         << "reports still come, but they show a frozen controller";
@@ -187,6 +251,8 @@ TEST_F(SafeHalts, StallHaltsSayWhatWasSentAndWhatTheControllerConfirmedInTheOrde
     machine->setFrozenInRun(false);
     awaitStep("halt.hold_confirmed");
     EXPECT_TRUE(waitUntil([&] { return !client.notRespondingSince().has_value(); }));
+    std::printf("Controller frozen in Run, then thawed (times from the freeze):\n");
+    printTimeline(frozenAt);
     stopAndAwaitGreeting();
 }
 

@@ -8,6 +8,7 @@
 
 #include "app/application_controller.h"
 #include "app/i18n.h"
+#include "app/ui_preferences.h"
 #include "ui/studio/studio_parts.h"
 #include "ui/studio/studio_state.h"
 #include "ui/widget_kit.h"
@@ -34,11 +35,38 @@ ResumeDialogState& dialogState() {
 ResumeOptions optionsOf(const ResumeDialogState& d) {
     ResumeOptions options;
     if (d.useSafeHeight) options.safeZ = d.safeHeight;
+    options.spinUpSeconds = uiPreferences().resumeSpinUpSeconds;
+    if (uiPreferences().resumePlungeFeed > 0) options.plungeFeed = uiPreferences().resumePlungeFeed;
     return options;
 }
 
-void replanIfChanged(ResumeDialogState& d) {
-    if (d.plan.valid && d.plannedNumber == d.lineNumber && d.plannedUseSafe == d.useSafeHeight &&
+// The spin-up wait and the plunge feed for programs without one: settings kept between runs. Returns
+// true when one changed, so that the preamble is made again.
+bool approachSettings() {
+    UiPreferences& preferences = uiPreferences();
+    float spinUp = static_cast<float>(preferences.resumeSpinUpSeconds);
+    float plunge = static_cast<float>(preferences.resumePlungeFeed);
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(tr("halt.spin_up_seconds"));
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(S(90.0f));
+    bool changed = ImGui::InputFloat("##ResumeSpinUp", &spinUp, 0.0f, 0.0f, "%.1f");
+    recordItem("##ResumeSpinUp", ItemKind::Input);
+    ImGui::SameLine(0.0f, S(20.0f));
+    ImGui::TextUnformatted(tr("halt.plunge_feed"));
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(S(90.0f));
+    changed |= ImGui::InputFloat("##ResumePlungeFeed", &plunge, 0.0f, 0.0f, "%.0f");
+    recordItem("##ResumePlungeFeed", ItemKind::Input);
+    if (!changed) return false;
+    preferences.resumeSpinUpSeconds = std::clamp(static_cast<double>(spinUp), 0.0, 120.0);
+    preferences.resumePlungeFeed = std::clamp(static_cast<double>(plunge), 0.0, 100000.0);
+    saveUiPreferences();
+    return true;
+}
+
+void replanIfChanged(ResumeDialogState& d, bool settingsChanged) {
+    if (!settingsChanged && d.plan.valid && d.plannedNumber == d.lineNumber && d.plannedUseSafe == d.useSafeHeight &&
         d.plannedHeight == d.safeHeight) {
         return;
     }
@@ -76,6 +104,7 @@ void mayRunTwiceList(const ResumeDialogState& d) {
 }  // namespace
 
 void requestResumeDialog(int lineIndex) {
+    loadUiPreferences();
     ResumeDialogState& d = dialogState();
     d = ResumeDialogState{};
     d.lineNumber = std::max(lineIndex, 0) + 1;
@@ -118,7 +147,8 @@ void drawResumeDialog() {
         ImGui::InputFloat("##ResumeSafeHeight", &d.safeHeight, 0.0f, 0.0f, "%.2f");
         recordItem("##ResumeSafeHeight", ItemKind::Input);
     }
-    replanIfChanged(d);
+    const bool settingsChanged = approachSettings();
+    replanIfChanged(d, settingsChanged);
 
     ImGui::Separator();
     ImGui::TextUnformatted(tr("resume.preamble"));
