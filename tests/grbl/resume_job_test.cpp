@@ -143,9 +143,13 @@ TEST_F(ResumeJob, EachTableProgramHaltedByAnErrorEndsInTheStateAndPlaceOfAnUnint
         client.startJob();
         ASSERT_TRUE(waitUntil([&] { return halted(); }));
         ASSERT_TRUE(waitUntil([&] { return client.getStateText() == "Hold:0"; }));
-        EXPECT_FALSE(client.canResumeFromLine()) << "a halted job needs a stop first";
-        stopAndAwaitGreeting();
-        ASSERT_TRUE(waitUntil([&] { return client.canResumeFromLine(); }));
+        // From the confirmed hold at once (the resume empties the controller with a soft reset first), or
+        // after the operator's Stop: every other program takes each way.
+        EXPECT_TRUE(client.canResumeFromLine()) << "an error halt resumes from a line once the hold is confirmed";
+        if ((&program - testsupport::kResumePrograms) % 2 == 1) {
+            stopAndAwaitGreeting();
+            ASSERT_TRUE(waitUntil([&] { return client.canResumeFromLine(); }));
+        }
         ASSERT_EQ(client.proposedResumeLine(), 4) << "the refused line";
 
         ASSERT_TRUE(client.resumeFromLine(4, ResumeOptions()));

@@ -155,9 +155,9 @@ TEST(ResumePlan, WarningsNameWhatThePreambleCannotDo) {
         {"Z after a probe", {"G21 G0 X1 Y1 Z5", "G38.2 Z-10 F50", "G1 X2"}, 2, "resume.warn_z_unknown", "3"},
         {"inverse time, no feed per minute", {"G21 G0 X0 Y0 Z2", "G93 G1 Z-1 F10", "G1 X5 F20"}, 2,
          "resume.warn_plunge_feed", "100 mm/min"},
-        {"a modal arc continued", {"G21 G0 X0 Y0 Z1", "G2 X2 Y0 I1 J0 F100", "X4 Y0 I1 J0"}, 2,
-         "resume.warn_modal_motion", "3"},
-        {"a program offset", {"G21 G1 X5 Y5 Z5 F100", "G92 X0 Y0", "G1 X1"}, 2, "resume.warn_coordinate_offset", ""},
+        {"a modal arc continued", {"G21 G0 X0 Y0 Z1", "G1 Z0 F50", "G2 X2 Y0 I1 J0 F100", "X4 Y0 I1 J0"}, 3,
+         "resume.warn_modal_motion", "4"},
+        {"a program offset", {"G21 G1 X5 Y5 Z5 F100", "G1 Z4", "G92 X0 Y0", "G1 X1"}, 3, "resume.warn_coordinate_offset", ""},
     };
     for (const Case& c : cases) {
         const ResumePlan plan = planResume(testsupport::makeProgram(c.lines), c.lineIndex, ResumeOptions());

@@ -189,7 +189,12 @@ TEST_F(SafeHalts, ErrorHaltStopsSpindleAndCoolantOnceHeldAndResumesOnlyFromALine
     ASSERT_TRUE(client.resumeFromLine(failed, options));
     double seconds = 0;
     ASSERT_TRUE(waitUntil([&] { return client.consumeJobCompletion(seconds); }, 30000ms));
-    EXPECT_EQ(machine->receivedRealtime().substr(0, 1), "\x18");
+    const std::vector<vgrbl::ReceivedItem> items = machine->received();
+    const auto first = std::find_if(items.begin(), items.end(), [](const vgrbl::ReceivedItem& item) {
+        return !item.realtime || item.text != "?";
+    });
+    ASSERT_NE(first, items.end());
+    EXPECT_TRUE(first->realtime && first->text == "\x18") << "a soft reset empties the controller first";
     std::vector<std::string> expected = plan.preamble;
     expected.insert(expected.end(), program.begin() + failed, program.end());
     EXPECT_EQ(machine->receivedLines(), expected);
