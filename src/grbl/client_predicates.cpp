@@ -20,7 +20,10 @@ bool CncController::pipelineClearUnlocked() const {
 
 bool CncController::isPortOpenUnlocked() const { return connected && linkOpen(); }
 
-bool CncController::isIdleUnlocked() const { return baseState() == "Idle"; }
+// An Idle that a silent or frozen controller reported last is not known to hold any more.
+bool CncController::isIdleUnlocked() const {
+    return baseState() == "Idle" && !frozenSince && !stallWatch.silent(std::chrono::steady_clock::now());
+}
 
 // Connected, open, no job running, paused or halted, nothing queued or in flight, and one of `states`.
 static bool readyIn(const CncController& c, std::initializer_list<const char*> states) {

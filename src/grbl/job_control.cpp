@@ -12,6 +12,7 @@ std::string CncController::startRefusalUnlocked(bool& fault) const {
     if (jobRunning) return tr("log.start_already_running");
     if (jobPaused) return tr("log.start_paused");
     if (!pipelineClearUnlocked()) return tr("log.start_waiting_response");
+    if (baseState() == "Idle" && !isIdleUnlocked()) return tr("halt.start_not_responding");
     if (!isIdleUnlocked()) return formatMessage("log.start_not_idle", stateText);
     return "";
 }

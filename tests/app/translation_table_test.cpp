@@ -75,7 +75,7 @@ TEST(TranslationTable, HasEveryGroupInOrderWithItsRowCount) {
         {"button", 1}, {"network", 3}, {"diag", 23}, {"shortcut", 26}, {"macro", 22}, {"gamepad", 1},
         {"log", 6}, {"table", 1}, {"resume", 2}, {"interrupt", 16}, {"tool_change", 48},
         {"toolpath", 1}, {"log", 7}, {"height_map", 41}, {"file", 2}, {"tooltip", 1}, {"app", 2},
-        {"corner_probe", 3}, {"centre_probe", 4}, {"probing", 33}, {"halt", 13},
+        {"corner_probe", 3}, {"centre_probe", 4}, {"probing", 33}, {"halt", 14},
     };
     std::vector<std::pair<std::string, std::size_t>> runs;
     for (std::size_t i = 0; i < kTranslationRowCount; ++i) {
@@ -89,7 +89,7 @@ TEST(TranslationTable, HasEveryGroupInOrderWithItsRowCount) {
         EXPECT_EQ(runs[g].first, groups[g].first) << "group " << g;
         EXPECT_EQ(runs[g].second, groups[g].second) << groups[g].first;
     }
-    EXPECT_EQ(kTranslationRowCount, 709u);
+    EXPECT_EQ(kTranslationRowCount, 710u);
     EXPECT_STREQ(kTranslationTable[0].key, "job.completed_title");
     EXPECT_STREQ(kTranslationTable[kTranslationRowCount - 1].key, "halt.plunge_feed");
 }
@@ -104,7 +104,7 @@ TEST(TranslationTable, KeysAreUniqueDottedLowerCase) {
             << key;
         EXPECT_EQ(key.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_."), std::string::npos) << key;
     }
-    EXPECT_EQ(seen.size(), 709u);
+    EXPECT_EQ(seen.size(), 710u);
 }
 
 TEST(TranslationTable, EveryCellIsNonEmptyValidUtf8) {

@@ -268,6 +268,7 @@ TEST_F(SafeHalts, SilentControllersAreShownNotRespondingWithinThreeSeconds) {
     machine->setUnresponsive(true);
     EXPECT_TRUE(waitUntil([&] { return client.notRespondingSince().has_value(); }, 3000ms));
     const std::time_t since = *client.notRespondingSince();
+    EXPECT_FALSE(client.isReadyIdle()) << "its last Idle is not known to hold";
     EXPECT_LE(std::time(nullptr) - since, 4) << "since the last word, not since the question";
     machine->setUnresponsive(false);
     EXPECT_TRUE(waitUntil([&] { return !client.notRespondingSince().has_value(); }));

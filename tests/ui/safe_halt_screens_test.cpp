@@ -22,16 +22,20 @@ protected:
 };
 
 TEST_F(SafeHaltScreens, ASilentControllerIsShownNotRespondingWithinThreeSecondsAndRecovers) {
+    ASSERT_TRUE(openPanelProgram());  // the 3D view's overlay shows with a program
     ASSERT_TRUE(connectThroughScreen());
     EXPECT_EQ(notRespondingShown(), "");
     const std::time_t before = std::time(nullptr);
     grbl.setUnresponsive(true);
     ASSERT_TRUE(bench.framesUntil([&] { return !notRespondingShown().empty(); }, 3.0))
-        << label("StudioStatusLine");
+        << label("StudioStatusLine") << " / " << label("studio_not_responding") << " / "
+        << label("StudioPreviewNotResponding");
     const std::string shown = notRespondingShown();
     bool sinceMatches = false;
     for (std::time_t t = before - 1; t <= before + 1; ++t) sinceMatches |= shown == notRespondingLabel(t);
     EXPECT_TRUE(sinceMatches) << shown << ": since the last word, which came just before it fell silent";
+    EXPECT_FALSE(enabled("StudioStart")) << "its last Idle is not known to hold";
+    EXPECT_EQ(controller.startRefusal(), tr("halt.start_not_responding"));
     grbl.setUnresponsive(false);
     EXPECT_TRUE(bench.framesUntil([&] { return notRespondingShown().empty() && !bench.has("studio_not_responding"); }));
 }
@@ -48,8 +52,9 @@ TEST_F(SafeHaltScreens, AfterALostLinkThePortBoxFollowsTheMachineAndStartWorksOr
     ASSERT_TRUE(startJob(300));
     pullTheCable();
     ASSERT_TRUE(bench.framesUntil([&] { return bench.has("interrupted_close"); }, 5.0));
+    bench.frames(3);  // the dialog settles in its place
     bench.click("interrupted_close");
-    bench.frames(2);
+    ASSERT_TRUE(bench.framesUntil([&] { return !bench.has("interrupted_close"); }));
     EXPECT_FALSE(enabled("StudioStart"));
     EXPECT_FALSE(enabled("studio_stop")) << "nothing to stop without a link";
 
@@ -65,7 +70,8 @@ TEST_F(SafeHaltScreens, AfterALostLinkThePortBoxFollowsTheMachineAndStartWorksOr
     ASSERT_TRUE(bench.framesUntil([&] { return label("##StudioPort") == comeback->devicePath(); }, 5.0))
         << "the box shows the port the machine came back as: " << label("##StudioPort");
     bench.click("studio_connect");
-    ASSERT_TRUE(bench.framesUntil([&] { return testsupport::readyAfterConnecting(controller); }, 10.0));
+    ASSERT_TRUE(bench.framesUntil([&] { return testsupport::readyAfterConnecting(controller); }, 10.0))
+        << ::testing::PrintToString(controller.copyConsole(controller.consoleSize() - 12, 12));
     ASSERT_TRUE(bench.framesUntil([&] { return enabled("StudioStart"); })) << controller.startRefusal();
     EXPECT_FALSE(enabled("studio_stop")) << "nothing left to stop on the new connection";
 

@@ -45,11 +45,10 @@ void controllerRow() {
     const char* family = firmwareFamilyName(firmware.family);
     std::string text = std::string(*family != '\0' ? family : "GRBL") + " " + std::to_string(firmware.versionMajor) +
                        "." + std::to_string(firmware.versionMinor);
-    // Its name greyed while it does not respond, with since when in the alarm colour.
+    // Its name greyed while it does not respond, with since when under it in the alarm colour.
     if (const std::optional<std::time_t> since = controller.notRespondingSince()) {
         ImGui::TextDisabled("%s", text.c_str());
         recordItem("studio_controller_row", ItemKind::Other, text.c_str());
-        ImGui::SameLine(0.0f, S(10.0f));
         const std::string silent = notRespondingLabel(*since);
         ImGui::TextColored(AccentRed, "%s", silent.c_str());
         recordItem("studio_not_responding", ItemKind::Other, silent.c_str());

@@ -125,7 +125,7 @@ void actions(const std::string& portBack) {
                            AccentRed)) {
             controller.softReset();
         }
-        ImGui::SameLine();
+        ImGui::Spacing();
     }
     ImGui::BeginDisabled(portBack.empty() || controller.isConnected());
     if (labelledButton("interrupt.reconnect", "interrupted_reconnect", fittedSize("interrupt.reconnect", least),
