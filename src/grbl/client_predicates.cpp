@@ -20,15 +20,17 @@ bool CncController::pipelineClearUnlocked() const {
 
 bool CncController::isPortOpenUnlocked() const { return connected && linkOpen(); }
 
-// An Idle that a silent or frozen controller reported last is not known to hold any more.
-bool CncController::isIdleUnlocked() const {
-    return baseState() == "Idle" && !frozenSince && !stallWatch.silent(std::chrono::steady_clock::now());
+bool CncController::respondingUnlocked() const {
+    return !frozenSince && !stallWatch.silent(std::chrono::steady_clock::now());
 }
+
+// An Idle that a silent or frozen controller reported last is not known to hold any more.
+bool CncController::isIdleUnlocked() const { return baseState() == "Idle" && respondingUnlocked(); }
 
 // Connected, open, no job running, paused or halted, nothing queued or in flight, and one of `states`.
 static bool readyIn(const CncController& c, std::initializer_list<const char*> states) {
     return c.isPortOpenUnlocked() && !c.jobRunning && !c.jobPaused && !c.jobHalted && c.pipelineClearUnlocked() &&
-           !c.runningRoutine && isOneOf(c.baseState(), states);
+           !c.runningRoutine && c.respondingUnlocked() && isOneOf(c.baseState(), states);
 }
 
 bool CncController::isReadyIdleUnlocked() const { return readyIn(*this, {"Idle"}); }

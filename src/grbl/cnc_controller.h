@@ -127,6 +127,8 @@ public:
     bool isJoggingUnlocked() const;
     bool canLoadProgramUnlocked() const;
     bool pipelineClearUnlocked() const;
+    // Not silent and not frozen: what the last status report said may still hold (lock held).
+    bool respondingUnlocked() const;
     std::string baseState() const;  // lock held
 
     // Locked getters: each returns a copy.
