@@ -435,7 +435,10 @@ public:
     std::atomic<int> connectAttempt{0};  // counts connects and disconnects: a network connect under way is abandoned when it moves
     std::chrono::steady_clock::time_point wakeUpSent{};
     bool environmentLogged = false;
-    bool receivingCutLine = false;  // the last line handled was a piece of an overlong line  // the controller's family and buffer size are on the console
+    // Said once per connection, so a flood reads as what it is: text cut at the longest line, and
+    // status reports that cannot be right (dropped).
+    bool cutLineSaid = false;
+    bool statusNoiseSaid = false;
 
     // Stall watchdog.
     StallWatchdog stallWatch;

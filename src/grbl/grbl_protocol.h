@@ -24,6 +24,11 @@ enum class ReceivedLineKind {
 };
 
 ReceivedLineKind classifyReceivedLine(const std::string& line);
+
+// The controller's greeting: a line that begins with a known firmware's name and its version ("Grbl 1.1h
+// ['$' for help]", "GrblHAL 1.1f ...", "Grbl 3.7 [FluidNC v3.7.8 ...]", "GRBL 1.1"). A message that only
+// mentions one ("[MSG:Switch to the Grbl bit]", "[VER:1.1h:My Grbl router]") is not a greeting.
+bool isControllerGreeting(const std::string& line);
 bool isErrorAnswer(const std::string& line);
 
 // Controller messages that go to the console at once, even while a command waits for its answer.
