@@ -93,7 +93,7 @@ const char* realtimeByteLogText(std::uint8_t byte) {
 }
 
 bool fitsReceiveBuffer(int bytesInFlight, std::size_t lineLength, int window) {
-    return bytesInFlight == 0 || bytesInFlight + static_cast<long>(lineLength) < window;
+    return bytesInFlight + static_cast<long>(lineLength) < window;
 }
 
 std::string shortWriteReason(std::size_t written, std::size_t size) {

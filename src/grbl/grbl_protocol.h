@@ -44,9 +44,8 @@ std::string baseStateOf(const std::string& stateText);
 const char* realtimeByteLogText(std::uint8_t byte);
 
 // Character counting: a line fits when the bytes in flight plus its own stay below the receive window
-// (the controller's receive buffer). A line longer than the whole window can never fit, so it is sent
-// alone once nothing else is in flight (GRBL reads it as it arrives and answers it, usually with an
-// error); without this a stream would wait for it forever.
+// (the controller's receive buffer). A line as long as the whole window never fits: bytes past it would
+// be lost, so such a line is refused before it is queued or its job starts.
 bool fitsReceiveBuffer(int bytesInFlight, std::size_t lineLength, int window);
 
 // Why the connection ends when the port took only part of a write within its timeout.

@@ -12,6 +12,8 @@ void CncController::startJob() {
     if (jobPaused) return logReceived(tr("log.start_paused"));
     if (!pipelineClearUnlocked()) return logReceived(tr("log.start_waiting_response"));
     if (!isIdleUnlocked()) return logReceived(formatMessage("log.start_not_idle", stateText));
+    const std::string unsendable = programLinesRefusal(0);
+    if (!unsendable.empty()) return logError(unsendable);
     const std::string refusal = prepareSendStages(0);
     if (!refusal.empty()) return logReceived(refusal);
     if (laserOn) {

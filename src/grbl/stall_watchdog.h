@@ -59,6 +59,8 @@ public:
 
     // Nothing has been received for longer than the silence limit.
     bool silent(Clock::time_point now) const;
+    // Since when the oldest line in flight has waited for its answer.
+    Clock::time_point waitingSince() const { return waitingSince_; }
     // The stall a stream in progress has run into, if any. `longestDwellSeconds` is the longest G4
     // dwell among the lines in flight.
     StallKind check(Clock::time_point now, std::size_t linesInFlight, double longestDwellSeconds) const;
