@@ -87,6 +87,15 @@ bool peerIsThisUser(int fd) {
 
 }  // namespace
 
+std::optional<std::string> requestedFile(const std::string& line) {
+    const std::string verb = "open ";
+    // A NUL would cut the path short where the file is opened: another file than the one asked for.
+    if (line.size() > kLongestRequest || line.rfind(verb, 0) != 0 || line.size() == verb.size() ||
+        line[verb.size()] != '/' || line.find('\0') != std::string::npos)
+        return std::nullopt;
+    return line.substr(verb.size());
+}
+
 std::string instanceSocketPath() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     const std::filesystem::path base = (runtime != nullptr && runtime[0] != '\0')
@@ -239,15 +248,14 @@ void InstanceChannel::readFrom(Client& client) {
         client.fd = -1;
         return;
     }
-    const std::string line = client.received.substr(0, end);
-    const std::string verb = "open ";
-    if (line.rfind(verb, 0) != 0 || line.size() == verb.size() || line[verb.size()] != '/') {
+    const std::optional<std::string> path = requestedFile(client.received.substr(0, end));
+    if (!path) {
         writeAll(client.fd, "refused\n");
         ::close(client.fd);
         client.fd = -1;
         return;
     }
-    Request request{line.substr(verb.size()), std::make_shared<std::promise<bool>>()};
+    Request request{*path, std::make_shared<std::promise<bool>>()};
     client.opened = request.answer->get_future();
     client.awaiting = true;
     client.deadline = std::chrono::steady_clock::now() + answerWait_;

@@ -19,6 +19,10 @@ std::string instanceSocketPath();
 // folder with no access for others (then no socket is used at all).
 bool prepareInstanceSocketFolder(const std::string& socketPath);
 
+// The file a second start asks the running window to open: "open /absolute/path" (the request line
+// without its "\n"); nothing for any other line.
+std::optional<std::string> requestedFile(const std::string& line);
+
 enum class HandOverResult {
     NoRunningWindow,  // nobody listens: this start opens its own window
     Opened,           // the running window opened the file
