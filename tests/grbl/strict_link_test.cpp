@@ -116,7 +116,8 @@ TEST_F(StrictLink, ALongCommentLineStreamsWholeOverANetworkLinkAndPassesTheDryRu
 TEST_F(StrictLink, ALineTooLongForTheControllerIsRefusedByItsFileLine) {
     testsupport::TempDir temp;
     const std::string path = temp.file("long.nc");
-    const std::string tooLong = "G1 X1.00000000000 Y2.00000000000 Z-0.1000000000 F100.000000000 S10000.0000000 (deep)";
+    // 80 characters without blanks and the comment; GRBL keeps 79.
+    const std::string tooLong = "G1 X1.000000000000 Y2.000000000000 Z-0.100000000000 F100.0000000000 S10000.00000000 M3 (deep)";
     std::ofstream(path, std::ios::binary) << "%\n(header)\n\nG21 G90\r\nG1 X1 Y1 F500\n" << tooLong << "\nM30\n";
     vgrbl::VirtualGrbl machine(testsupport::virtualMachine(1e3));
     connectIdle(machine);
