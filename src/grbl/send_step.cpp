@@ -39,6 +39,13 @@ void CncController::streamLines() {
         if (!inFlight.empty() && inFlight.front().exclusive) return;
         if (!streamQueue.empty()) {
             const std::string line = streamQueue.front();
+            if (static_cast<int>(line.size()) >= receiveWindowBytes()) {
+                // It could never fit, and waiting for it would hold up everything behind it.
+                streamQueue.pop_front();
+                const std::string problem = lineRoomProblem(line.substr(0, line.size() - 1), lineRoomUnlocked());
+                logError(formatMessage("log.line_not_sent", problem));
+                continue;
+            }
             if (!fitsReceiveBuffer(rxBytesInFlight, line.size(), receiveWindowBytes())) return;
             PendingCommand command;
             command.isFrameStep = frameState == kOperationRunning;
