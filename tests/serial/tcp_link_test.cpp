@@ -23,9 +23,9 @@ TEST(TcpLink, APeerThatClosedIsNamedSoWhicheverCallSeesItFirst) {
     std::atomic<int> accepted{0};
     testsupport::LoopbackServer closing([&](int, const std::atomic<bool>&) { accepted++; });
     for (const bool secondWrite : {false, true}) {
+        const int before = accepted;
         serial::TcpLink link(*serial::parseNetworkAddress(closing.address()));
         link.finishOpening(nullptr);
-        const int before = accepted;
         ASSERT_TRUE(testsupport::waitUntil([&] { return accepted > before; }, 20s));
         pollfd closed{link.waitHandle(), POLLRDHUP, 0};
         ASSERT_TRUE(testsupport::waitUntil([&] { return ::poll(&closed, 1, 0) > 0; }, 20s));
