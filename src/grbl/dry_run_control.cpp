@@ -142,11 +142,9 @@ void CncController::handleDryRunAnswer(const PendingCommand& entry, const std::s
         }
         return;
     case DryRunRole::LeaveCheck:
-        if (isError) failDryRun(formatMessage("dry_run.stopped", answer));
-        else {
-            dryRunPhase = DryRunPhase::AwaitingReset;
-            dryRunPhaseSince = std::chrono::steady_clock::now();
-        }
+        if (isError) return failDryRun(formatMessage("dry_run.stopped", answer));
+        dryRunPhase = DryRunPhase::AwaitingReset;
+        dryRunPhaseSince = std::chrono::steady_clock::now();
         return;
     case DryRunRole::None: return;
     }

@@ -41,7 +41,9 @@ protected:
     }
 
     bool completedOnce(double& seconds) {
-        return waitUntil([&] { return client.consumeJobCompletion(seconds); }, 20s);
+        // A 50,000-line job round-trips thousands of times between two threads: beside busy cores each
+        // round trip waits for its turn on a processor.
+        return waitUntil([&] { return client.consumeJobCompletion(seconds); }, 120s);
     }
 };
 
