@@ -1,10 +1,11 @@
 // Feeds arbitrary bytes, cut into reads of varying size, through line splitting, line sorting, status
-// parsing, firmware detection and the program-end scan.
+// parsing (only believable reports taken), greeting and firmware detection and the program-end scan.
 #include "grbl/firmware_info.h"
 #include "grbl/grbl_protocol.h"
 #include "grbl/status_report.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -24,7 +25,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const std::string& line : lines) {
             if (line.empty() || line.find('\n') != std::string::npos) std::abort();
             updateFirmwareInfo(line, firmware);
-            if (classifyReceivedLine(line) == ReceivedLineKind::Status && !parseStatusReport(line, report)) std::abort();
+            const StatusReport before = report;
+            if (classifyReceivedLine(line) == ReceivedLineKind::Status) {
+                // A report taken holds only finite numbers in range; noise leaves everything as it was.
+                if (parseStatusReport(line, report)) {
+                    for (const auto* axes : {&report.machinePos, &report.workOffset}) {
+                        for (float v : *axes) {
+                            if (!(std::fabs(v) <= kLargestReportedValue)) std::abort();
+                        }
+                    }
+                    if (report.feedOverride < 10 || report.feedOverride > 200) std::abort();
+                } else if (report != before) {
+                    std::abort();
+                }
+            }
+            if (isControllerGreeting(line) && classifyReceivedLine(line) != ReceivedLineKind::Welcome) std::abort();
             isUrgentControllerMessage(line);
             isProgramEnd(line);
             baseStateOf(report.stateText);

@@ -1,5 +1,6 @@
 #include "app/instance_channel.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,8 @@ namespace {
 
 constexpr std::size_t kLongestRequest = 4096 + 16;  // "open " + a path of PATH_MAX + "\n"
 constexpr int kRequestReadMs = 2000;                // a client that says nothing for this long is dropped
+constexpr std::size_t kMostClients = 64;            // served at once; more are turned away
+constexpr long kAnswerPollMs = 20;                  // how often a handed-over file's answer is looked for
 
 bool fillAddress(const std::string& path, sockaddr_un& address) {
     address = sockaddr_un{};
@@ -84,6 +87,15 @@ bool peerIsThisUser(int fd) {
 
 }  // namespace
 
+std::optional<std::string> requestedFile(const std::string& line) {
+    const std::string verb = "open ";
+    // A NUL would cut the path short where the file is opened: another file than the one asked for.
+    if (line.size() > kLongestRequest || line.rfind(verb, 0) != 0 || line.size() == verb.size() ||
+        line[verb.size()] != '/' || line.find('\0') != std::string::npos)
+        return std::nullopt;
+    return line.substr(verb.size());
+}
+
 std::string instanceSocketPath() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     const std::filesystem::path base = (runtime != nullptr && runtime[0] != '\0')
@@ -130,7 +142,7 @@ std::unique_ptr<InstanceChannel> InstanceChannel::listen(const std::string& sock
     if (errno == ECONNREFUSED) ::unlink(socketPath.c_str());
     const int listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listenFd < 0) return nullptr;
-    if (::bind(listenFd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 || ::listen(listenFd, 4) != 0) {
+    if (::bind(listenFd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 || ::listen(listenFd, 16) != 0) {
         ::close(listenFd);
         return nullptr;
     }
@@ -165,44 +177,98 @@ std::optional<InstanceChannel::Request> InstanceChannel::takeRequest() {
     return request;
 }
 
+// Every client is served at once from one loop: each has its own deadline, so silent clients are dropped
+// in their own time and never hold up a real second start.
 void InstanceChannel::serve() {
+    std::vector<Client> clients;
     for (;;) {
-        pollfd ready[2] = {{listenFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
-        if (::poll(ready, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            return;
+        std::vector<pollfd> ready = {{listenFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
+        for (const Client& client : clients) ready.push_back({client.fd, short(client.awaiting ? 0 : POLLIN), 0});
+        if (::poll(ready.data(), ready.size(), nextWakeMs(clients)) < 0 && errno != EINTR) break;
+        if (ready[1].revents != 0) break;
+        for (std::size_t i = 0; i < clients.size(); ++i) {
+            if (ready[i + 2].revents != 0 && !clients[i].awaiting) readFrom(clients[i]);
         }
-        if (ready[1].revents != 0) return;
-        if ((ready[0].revents & POLLIN) == 0) continue;
-        const int clientFd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (clientFd < 0) continue;
-        if (peerIsThisUser(clientFd)) answerClient(clientFd);
-        ::close(clientFd);
+        const auto now = std::chrono::steady_clock::now();
+        for (Client& client : clients) {
+            if (client.fd >= 0 && client.awaiting) answerIfDue(client);
+            if (client.fd >= 0 && now >= client.deadline) {
+                if (client.awaiting) writeAll(client.fd, "waiting\n");
+                ::close(client.fd);
+                client.fd = -1;
+            }
+        }
+        clients.erase(std::remove_if(clients.begin(), clients.end(), [](const Client& c) { return c.fd < 0; }),
+                      clients.end());
+        if (ready[0].revents & POLLIN) accept(clients);
+    }
+    // The window closes: nobody is kept waiting for it.
+    for (Client& client : clients) {
+        if (client.awaiting) writeAll(client.fd, "waiting\n");
+        ::close(client.fd);
     }
 }
 
-void InstanceChannel::answerClient(int clientFd) {
-    const std::optional<std::string> line = readLine(clientFd, kRequestReadMs, kLongestRequest);
-    const std::string verb = "open ";
-    if (!line || line->rfind(verb, 0) != 0 || line->size() == verb.size() || (*line)[verb.size()] != '/') {
-        writeAll(clientFd, "refused\n");
+int InstanceChannel::nextWakeMs(const std::vector<Client>& clients) const {
+    if (clients.empty()) return -1;
+    auto soonest = clients.front().deadline;
+    bool awaiting = false;
+    for (const Client& client : clients) {
+        soonest = std::min(soonest, client.deadline);
+        awaiting = awaiting || client.awaiting;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(soonest - std::chrono::steady_clock::now());
+    const long wait = std::max<long>(0, left.count() + 1);
+    return static_cast<int>(awaiting ? std::min<long>(wait, kAnswerPollMs) : wait);
+}
+
+void InstanceChannel::accept(std::vector<Client>& clients) {
+    const int clientFd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (clientFd < 0) return;
+    if (!peerIsThisUser(clientFd) || clients.size() >= kMostClients) {
+        ::close(clientFd);
         return;
     }
-    Request request{line->substr(verb.size()), std::make_shared<std::promise<bool>>()};
-    std::future<bool> opened = request.answer->get_future();
+    Client client;
+    client.fd = clientFd;
+    client.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRequestReadMs);
+    clients.push_back(std::move(client));
+}
+
+void InstanceChannel::readFrom(Client& client) {
+    char buffer[512];
+    const ssize_t n = ::recv(client.fd, buffer, sizeof(buffer), 0);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n > 0) client.received.append(buffer, static_cast<std::size_t>(n));
+    const std::size_t end = client.received.find('\n');
+    if (end == std::string::npos) {
+        if (n > 0 && client.received.size() <= kLongestRequest) return;
+        if (n > 0) writeAll(client.fd, "refused\n");
+        ::close(client.fd);  // gone, or too long without a line end
+        client.fd = -1;
+        return;
+    }
+    const std::optional<std::string> path = requestedFile(client.received.substr(0, end));
+    if (!path) {
+        writeAll(client.fd, "refused\n");
+        ::close(client.fd);
+        client.fd = -1;
+        return;
+    }
+    Request request{*path, std::make_shared<std::promise<bool>>()};
+    client.opened = request.answer->get_future();
+    client.awaiting = true;
+    client.deadline = std::chrono::steady_clock::now() + answerWait_;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         queue_.push_back(std::move(request));
     }
     if (wake_) wake_();
-    // The stop request ends the wait early too: a window that closes does not keep its caller waiting.
-    const auto deadline = std::chrono::steady_clock::now() + answerWait_;
-    while (opened.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
-        pollfd stop{stopFd_, POLLIN, 0};
-        if (std::chrono::steady_clock::now() >= deadline || ::poll(&stop, 1, 0) > 0) {
-            writeAll(clientFd, "waiting\n");
-            return;
-        }
-    }
-    writeAll(clientFd, opened.get() ? "opened\n" : "refused\n");
+}
+
+void InstanceChannel::answerIfDue(Client& client) {
+    if (client.opened.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    writeAll(client.fd, client.opened.get() ? "opened\n" : "refused\n");
+    ::close(client.fd);
+    client.fd = -1;
 }

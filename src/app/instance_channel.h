@@ -19,6 +19,10 @@ std::string instanceSocketPath();
 // folder with no access for others (then no socket is used at all).
 bool prepareInstanceSocketFolder(const std::string& socketPath);
 
+// The file a second start asks the running window to open: "open /absolute/path" (the request line
+// without its "\n"); nothing for any other line.
+std::optional<std::string> requestedFile(const std::string& line);
+
 enum class HandOverResult {
     NoRunningWindow,  // nobody listens: this start opens its own window
     Opened,           // the running window opened the file
@@ -53,8 +57,19 @@ public:
 private:
     InstanceChannel(std::string socketPath, int listenFd, int stopFd, std::function<void()> wake,
                     std::chrono::milliseconds answerWait);
+    // A connected client: reading its request until its deadline, then awaiting the window's answer.
+    struct Client {
+        int fd = -1;
+        std::string received;
+        bool awaiting = false;
+        std::future<bool> opened;
+        std::chrono::steady_clock::time_point deadline;
+    };
     void serve();
-    void answerClient(int clientFd);
+    int nextWakeMs(const std::vector<Client>& clients) const;
+    void accept(std::vector<Client>& clients);
+    void readFrom(Client& client);
+    void answerIfDue(Client& client);  // writes the answer once the window gave it
 
     std::string socketPath_;
     int listenFd_;

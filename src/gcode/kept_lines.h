@@ -1,8 +1,10 @@
 // The lines a program keeps from its text, and the quick XY extent scan that follows them.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "gcode/program_line.h"
 
@@ -15,12 +17,16 @@ inline std::string_view withoutByteOrderMark(std::string_view text) {
 }
 
 // Calls keep(begin, end) for each line the program keeps: split on "\n", one trailing CR and the
-// leading blanks and tabs removed, blank and comment lines skipped when asked.
+// leading blanks and tabs removed, blank and comment lines skipped when asked. A `keep` that takes a
+// third argument gets the line's number in `text` (1 for its first line). Returns the number of lines
+// of `text`, kept or not.
 template <class Keep>
-void forEachKeptLine(std::string_view text, bool skipBlank, bool skipComments, Keep&& keep) {
+int64_t forEachKeptLine(std::string_view text, bool skipBlank, bool skipComments, Keep&& keep) {
     const char* p = text.data();
     const char* const end = p + text.size();
+    int64_t lineNumber = 0;
     while (p < end) {
+        ++lineNumber;
         const void* newline = std::memchr(p, '\n', size_t(end - p));
         const char* lineEnd = newline ? static_cast<const char*>(newline) : end;
         const char* next = newline ? lineEnd + 1 : end;
@@ -28,9 +34,21 @@ void forEachKeptLine(std::string_view text, bool skipBlank, bool skipComments, K
         while (p < lineEnd && (*p == ' ' || *p == '\t')) ++p;
         const bool skip = (skipBlank && p == lineEnd) ||
                           (skipComments && p < lineEnd && (*p == '%' || *p == '(' || *p == ';'));
-        if (!skip) keep(p, lineEnd);
+        if (!skip) {
+            if constexpr (std::is_invocable_v<Keep, const char*, const char*, int64_t>) keep(p, lineEnd, lineNumber);
+            else keep(p, lineEnd);
+        }
         p = next;
     }
+    return lineNumber;
+}
+
+// Keeps a program line's text, cut at kMaxProgramLineBytes; false when it had to be cut.
+inline bool assignProgramLineText(ProgramLine& line, const char* begin, const char* end) {
+    const size_t length = size_t(end - begin);
+    line.text.assign(begin, length < kMaxProgramLineBytes ? length : kMaxProgramLineBytes);
+    line.cutAtLoad = length > kMaxProgramLineBytes;
+    return !line.cutAtLoad;
 }
 
 // Follows the distance mode and the first X and Y of each kept line, as the operator's size display needs.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <system_error>
@@ -118,11 +119,12 @@ ParsedProgram parseProgramLines(std::string_view text, bool skipBlank, bool skip
     int32_t number = 1;
     bool stopped = false;
     try {
-        forEachKeptLine(text, skipBlank, skipComments, [&](const char* begin, const char* end) {
+        forEachKeptLine(text, skipBlank, skipComments, [&](const char* begin, const char* end, int64_t fileLine) {
             if (stopped) return;
             ProgramLine& line = program.lines.emplace_back();
             line.number = number++;
-            line.text.assign(begin, size_t(end - begin));
+            line.fileLine = int32_t(std::min<int64_t>(fileLine, INT32_MAX));
+            assignProgramLineText(line, begin, end);
             if (progress && (number & 0xFFFF) == 0 && !progress(progressContext, size_t(end - text.data()))) {
                 stopped = true;
             }

@@ -14,9 +14,15 @@ enum class ProgramLineState : uint8_t { Pending, Sent, Processed, Error, Unconfi
 // "Pending", "Sent", "Processed", "Error" or "Unconfirmed".
 const char* programLineStateText(ProgramLineState state);
 
+// Longer lines are cut here as they are loaded: far above any controller's line buffer (GRBL keeps 79
+// characters), and short enough that no view measures or copies more than this of a line.
+constexpr size_t kMaxProgramLineBytes = 4096;
+
 struct ProgramLine {
     int32_t number = 0;  // 1-based among the kept lines
     ProgramLineState state = ProgramLineState::Pending;
+    bool cutAtLoad = false;  // the file's line was longer than kMaxProgramLineBytes: `text` is its start
+    int32_t fileLine = 0;    // 1-based line of the file it came from (0: not from a file)
     std::string text;      // as sent: one trailing CR and the leading blanks and tabs removed
     std::string response;  // the controller's answer
     double cumulativeSeconds = 0;  // estimated time from the job start until the controller answers this line

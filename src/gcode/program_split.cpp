@@ -5,6 +5,7 @@
 #include "gcode/time_estimate.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
@@ -23,19 +24,21 @@ struct Piece {
     std::string_view text;
     size_t firstLine = 0;
     size_t lineCount = 0;
+    int64_t linesBefore = 0;  // lines of the file before the piece's first
 };
 
 std::vector<Piece> piecesOf(std::string_view text) {
     std::vector<Piece> pieces;
     size_t lines = 0;
+    int64_t fileLines = 0;
     for (size_t begin = 0; begin < text.size();) {
         size_t end = std::min(text.size(), begin + kPieceBytes);
         if (end < text.size()) {
             const size_t newline = text.find('\n', end - 1);
             end = newline == std::string_view::npos ? text.size() : newline + 1;
         }
-        Piece piece{text.substr(begin, end - begin), lines, 0};
-        forEachKeptLine(piece.text, true, true, [&](const char*, const char*) { ++piece.lineCount; });
+        Piece piece{text.substr(begin, end - begin), lines, 0, fileLines};
+        fileLines += forEachKeptLine(piece.text, true, true, [&](const char*, const char*) { ++piece.lineCount; });
         lines += piece.lineCount;
         pieces.push_back(piece);
         begin = end;
@@ -70,10 +73,11 @@ public:
             try {
                 const Piece& piece = pieces_[index];
                 size_t line = piece.firstLine;
-                forEachKeptLine(piece.text, true, true, [&](const char* begin, const char* end) {
+                forEachKeptLine(piece.text, true, true, [&](const char* begin, const char* end, int64_t fileLine) {
                     ProgramLine& programLine = lines_[line++];
                     programLine.number = int32_t(line);
-                    programLine.text.assign(begin, size_t(end - begin));
+                    programLine.fileLine = int32_t(std::min<int64_t>(piece.linesBefore + fileLine, INT32_MAX));
+                    assignProgramLineText(programLine, begin, end);
                 });
             } catch (...) {
                 failure = std::current_exception();

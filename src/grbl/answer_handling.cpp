@@ -19,6 +19,14 @@ static std::string streamErrorMessage(int lineNumber, const std::string& answer)
 
 void CncController::handleAnswer(const std::string& answer) {
     const bool isError = isErrorAnswer(answer);
+    // GRBL that finds its settings memory blank or damaged says error:7 as it boots, restores its
+    // defaults and lists them, then greets. It answers no line of ours (a line end sent meanwhile is lost
+    // in the boot, and the greeting clears it).
+    if (answer == "error:7" && (inFlight.empty() || inFlight.front().isWakeUp)) {
+        logReceived(answer);
+        logError(tr("log.settings_restored_defaults"));
+        return;
+    }
     if (takeWakeUpAnswer(answer)) return;
     if (inFlight.empty()) {
         logReceived(answer);

@@ -87,6 +87,8 @@ void CncController::completeConnect() {
     firmwareInfo = FirmwareInfo();
     buildInfoRequested = false;
     environmentLogged = false;
+    cutLineSaid = false;
+    statusNoiseSaid = false;
     resetMotionSettings();
     connectionNumber++;
     stallWatch.restart(std::chrono::steady_clock::now());

@@ -23,6 +23,7 @@
 #include "gcode/program_line.h"
 #include "gcode/time_estimate.h"
 #include "grbl/console_entry.h"
+#include "grbl/controller_line.h"
 #include "grbl/dry_run.h"
 #include "grbl/estimate_refresh.h"
 #include "grbl/firmware_info.h"
@@ -61,6 +62,9 @@ struct WorkerTiming {
     std::chrono::milliseconds statusInterval = kStatusPollInterval;
     std::chrono::milliseconds movingStatusInterval = kMovingStatusPollInterval;
     std::chrono::milliseconds disconnectedPause = kDisconnectedPause;
+    // In check mode the controller answers every line as soon as it has read it (nothing moves, dwells
+    // are skipped): a dry run line unanswered this long, or a reset that never greets, lost something.
+    std::chrono::milliseconds dryRunAnswerWait{10000};
 };
 
 // States of the probe and frame operations.
@@ -168,7 +172,9 @@ public:
     void onStatusLine(const std::string& line);
 
     // Command pipeline.
-    void queueExclusive(const std::string& line);  // lock held
+    // Compacts the line for the controller (see controller_line.h) and queues it; a line that still does
+    // not fit the controller is not queued (console line) and false comes back. Lock held.
+    bool queueExclusive(const std::string& line);
     bool sendRealtime(std::uint8_t byte);          // lock held
     void clearQueues();                            // lock held
 
@@ -384,6 +390,17 @@ public:
     bool linkOpen() const { return link && link->isOpen(); }  // lock held
     // The bytes the controller's receive buffer holds: its "[OPT:" size when reported, else 128 (lock held).
     int receiveWindowBytes() const;
+    // The room a line has on this controller (lock held).
+    ControllerLineRoom lineRoomUnlocked() const;
+    // Lock held: `text` as it is sent, each of its "\n"-separated lines compacted for the controller.
+    std::string forController(const std::string& text) const;
+    // Lock held: the start check's refusal naming the first line from `firstLine` on that cannot be
+    // sent (cut at load, or too long for the controller), or "" when all can.
+    std::string programLinesRefusal(int firstLine) const;
+    // Lock held: why program line `index`, as `sentText`, cannot go out, or "".
+    std::string unsendableLineProblem(int index, const std::string& sentText) const;
+    // The line of the file program line `index` came from, as text (its position when not known).
+    std::string fileLineName(int index) const;
     std::atomic<bool> connected{false};
     std::atomic<bool> workerRunning{false};
     std::atomic<void (*)()> changeListener{nullptr};
@@ -455,7 +472,10 @@ public:
     std::atomic<int> connectAttempt{0};  // counts connects and disconnects: a network connect under way is abandoned when it moves
     std::chrono::steady_clock::time_point wakeUpSent{};
     bool environmentLogged = false;
-    bool receivingCutLine = false;  // the last line handled was a piece of an overlong line  // the controller's family and buffer size are on the console
+    // Said once per connection, so a flood reads as what it is: text cut at the longest line, and
+    // status reports that cannot be right (dropped).
+    bool cutLineSaid = false;
+    bool statusNoiseSaid = false;
 
     // Stall watchdog.
     StallWatchdog stallWatch;
@@ -519,6 +539,8 @@ public:
     DryRunPhase dryRunPhase = DryRunPhase::Off;
     int dryRunNextLine = 0;
     int dryRunCheckedIndex = -1;        // the line dryRunChecked belongs to
+    int dryRunErrorLine = -1;           // the last line listed as not sent
+    std::chrono::steady_clock::time_point dryRunPhaseSince{};  // when it began waiting for the greeting
     std::string dryRunChecked;          // the stages' text for it
     std::size_t dryRunPieceStart = 0;   // where its next line to send starts
     std::chrono::steady_clock::time_point dryRunStart{};
@@ -569,6 +591,7 @@ private:
     void sendExclusiveLine();
     void streamLines();
     void writeLine(const std::string& line, PendingCommand command);
+    void haltOnUnsendableLine(const std::string& line);
     void resetCleanup(const char* probeMessageKey);
     std::string startRefusalUnlocked(bool& fault) const;  // fault: said in the error colour
     // The last program line the controller acknowledged while a job streams (0 when none).
@@ -586,6 +609,7 @@ private:
 
     // Stall watchdog, resume and dry run; lock held.
     void watchForStall();
+    bool watchDryRunAnswers();  // true when it ended the dry run
     void watchStatusReport(const std::string& line);
     void haltStalledStream(StallKind kind);
     // Records the interruption of the running job (no job running: only an existing record is updated).

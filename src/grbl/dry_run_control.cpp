@@ -34,6 +34,7 @@ bool CncController::startDryRun() {
     dryRunPhase = DryRunPhase::Entering;
     dryRunNextLine = 0;
     dryRunCheckedIndex = -1;
+    dryRunErrorLine = -1;
     dryRunStart = std::chrono::steady_clock::now();
     wakeWorker();
     return true;
@@ -79,7 +80,23 @@ void CncController::sendDryRunLines() {
             const std::string checked = dryRunChecked.substr(
                 dryRunPieceStart, end == std::string::npos ? std::string::npos : end - dryRunPieceStart);
             const std::string line = checked + "\n";
-            if (rxBytesInFlight != 0 && rxBytesInFlight + static_cast<long>(line.size()) >= receiveWindowBytes()) return;
+            const std::string problem = unsendableLineProblem(dryRunNextLine, checked);
+            if (!problem.empty()) {
+                // Sent, it would spill out of the receive buffer or the line buffer: it is listed with
+                // GRBL's own code for a line too long, and the check goes on with the next.
+                if (dryRunErrorLine != dryRunNextLine) {
+                    dryRun.errors.push_back({dryRunNextLine, 11, tr("dry_run.not_sent"), problem});
+                    dryRunErrorLine = dryRunNextLine;
+                }
+                if (end != std::string::npos) {
+                    dryRunPieceStart = end + 1;
+                    continue;
+                }
+                dryRun.linesChecked++;
+                dryRunNextLine++;
+                continue;
+            }
+            if (!fitsReceiveBuffer(rxBytesInFlight, line.size(), receiveWindowBytes())) return;
             PendingCommand command;
             command.dryRunRole = DryRunRole::CheckedLine;
             command.programIndex = dryRunNextLine;
@@ -125,8 +142,9 @@ void CncController::handleDryRunAnswer(const PendingCommand& entry, const std::s
         }
         return;
     case DryRunRole::LeaveCheck:
-        if (isError) failDryRun(formatMessage("dry_run.stopped", answer));
-        else dryRunPhase = DryRunPhase::AwaitingReset;
+        if (isError) return failDryRun(formatMessage("dry_run.stopped", answer));
+        dryRunPhase = DryRunPhase::AwaitingReset;
+        dryRunPhaseSince = std::chrono::steady_clock::now();
         return;
     case DryRunRole::None: return;
     }

@@ -1,5 +1,7 @@
 #include "grbl/firmware_info.h"
 
+#include "grbl/grbl_protocol.h"
+
 #include <cctype>
 #include <climits>
 
@@ -23,12 +25,16 @@ static bool readNumber(const std::string& text, std::size_t& at, int& number) {
 
 static bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
+static bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+// Only the greeting and the build lines tell who the controller is; a message may mention any name.
 static void updateFamily(const std::string& line, FirmwareInfo& info) {
+    if (!isControllerGreeting(line) && !startsWith(line, "[VER:") && !startsWith(line, "[FIRMWARE:")) return;
     if (contains(line, "FluidNC")) {
         info.family = FirmwareFamily::FluidNC;
     } else if (contains(line, "GrblHAL") || contains(line, "grblHAL") || contains(line, "[FIRMWARE:grblHAL")) {
         info.family = FirmwareFamily::GrblHal;
-    } else if (line.rfind("Grbl ", 0) == 0 || line.rfind("GRBL ", 0) == 0) {
+    } else if (startsWith(line, "Grbl ") || startsWith(line, "GRBL ")) {
         info.family = FirmwareFamily::Grbl;
     }
 }
@@ -48,14 +54,10 @@ static void updateOptions(const std::string& line, std::size_t options, Firmware
 
 void updateFirmwareInfo(const std::string& line, FirmwareInfo& info) {
     updateFamily(line, info);
+    // The version follows the firmware's name at the start of its greeting, or opens the build line.
     std::size_t at = std::string::npos;
-    for (const char* tag : {"[VER:", "GrblHAL ", "Grbl ", "GRBL "}) {
-        const std::size_t found = line.find(tag);
-        if (found != std::string::npos) {
-            at = found + std::string(tag).size();
-            break;
-        }
-    }
+    if (startsWith(line, "[VER:")) at = 5;
+    else if (isControllerGreeting(line)) at = line.find(' ');
     if (at != std::string::npos) {
         while (at < line.size() && !isDigit(line[at])) at++;
         int major = 0;
@@ -65,8 +67,7 @@ void updateFirmwareInfo(const std::string& line, FirmwareInfo& info) {
             info.versionMinor = minor;
         }
     }
-    const std::size_t options = line.find("[OPT:");
-    if (options != std::string::npos) updateOptions(line, options, info);
+    if (startsWith(line, "[OPT:")) updateOptions(line, 0, info);
 }
 
 const char* firmwareFamilyName(FirmwareFamily family) {

@@ -35,8 +35,18 @@ ReceivedLineKind classifyReceivedLine(const std::string& line) {
     if (!line.empty() && line[0] == '<') return ReceivedLineKind::Status;
     if (line == "ok" || isErrorAnswer(line)) return ReceivedLineKind::Answer;
     if (startsWith(line, "ALARM:")) return ReceivedLineKind::Alarm;
-    if (contains(line, "Grbl") || contains(line, "GRBL")) return ReceivedLineKind::Welcome;
+    if (isControllerGreeting(line)) return ReceivedLineKind::Welcome;
     return ReceivedLineKind::Other;
+}
+
+bool isControllerGreeting(const std::string& line) {
+    for (const char* name : {"Grbl ", "GRBL ", "GrblHAL ", "grblHAL ", "FluidNC "}) {
+        if (!startsWith(line, name)) continue;
+        std::size_t at = std::char_traits<char>::length(name);
+        if (at < line.size() && (line[at] == 'v' || line[at] == 'V')) at++;
+        return at < line.size() && std::isdigit(static_cast<unsigned char>(line[at]));
+    }
+    return false;
 }
 
 bool isUrgentControllerMessage(const std::string& line) {
@@ -83,7 +93,7 @@ const char* realtimeByteLogText(std::uint8_t byte) {
 }
 
 bool fitsReceiveBuffer(int bytesInFlight, std::size_t lineLength, int window) {
-    return bytesInFlight == 0 || bytesInFlight + static_cast<long>(lineLength) < window;
+    return bytesInFlight + static_cast<long>(lineLength) < window;
 }
 
 std::string shortWriteReason(std::size_t written, std::size_t size) {

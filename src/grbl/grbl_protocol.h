@@ -24,6 +24,11 @@ enum class ReceivedLineKind {
 };
 
 ReceivedLineKind classifyReceivedLine(const std::string& line);
+
+// The controller's greeting: a line that begins with a known firmware's name and its version ("Grbl 1.1h
+// ['$' for help]", "GrblHAL 1.1f ...", "Grbl 3.7 [FluidNC v3.7.8 ...]", "GRBL 1.1"). A message that only
+// mentions one ("[MSG:Switch to the Grbl bit]", "[VER:1.1h:My Grbl router]") is not a greeting.
+bool isControllerGreeting(const std::string& line);
 bool isErrorAnswer(const std::string& line);
 
 // Controller messages that go to the console at once, even while a command waits for its answer.
@@ -39,9 +44,8 @@ std::string baseStateOf(const std::string& stateText);
 const char* realtimeByteLogText(std::uint8_t byte);
 
 // Character counting: a line fits when the bytes in flight plus its own stay below the receive window
-// (the controller's receive buffer). A line longer than the whole window can never fit, so it is sent
-// alone once nothing else is in flight (GRBL reads it as it arrives and answers it, usually with an
-// error); without this a stream would wait for it forever.
+// (the controller's receive buffer). A line as long as the whole window never fits: bytes past it would
+// be lost, so such a line is refused before it is queued or its job starts.
 bool fitsReceiveBuffer(int bytesInFlight, std::size_t lineLength, int window);
 
 // Why the connection ends when the port took only part of a write within its timeout.

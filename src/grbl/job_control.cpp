@@ -27,6 +27,8 @@ void CncController::startJob() {
     std::lock_guard<std::mutex> lock(stateMutex);
     bool fault = false;
     if (const std::string why = startRefusalUnlocked(fault); !why.empty()) return fault ? logError(why) : logReceived(why);
+    const std::string unsendable = programLinesRefusal(0);
+    if (!unsendable.empty()) return logError(unsendable);
     const std::string refusal = prepareSendStages(0);
     if (!refusal.empty()) return logReceived(refusal);
     if (laserOn) {

@@ -22,8 +22,20 @@ void CncController::clearForNewProgram() {
     estimateOverrides.clear();  // a load estimates at 100 %
 }
 
+// Cut lines named on the console one by one up to this many, the rest counted.
+static constexpr int kCutLinesNamed = 5;
+
 void CncController::takeProgram(LoadedProgram&& loaded) {
     programLines = std::move(loaded.lines);
+    int cut = 0;
+    for (std::size_t i = 0; i < programLines.size(); ++i) {
+        ProgramLine& line = programLines[i];
+        if (!line.cutAtLoad) continue;
+        line.state = ProgramLineState::Error;
+        line.response = formatMessage("log.line_cut_at_load", fileLineName(static_cast<int>(i)));
+        if (cut++ < kCutLinesNamed) logError(line.response);
+    }
+    if (cut > kCutLinesNamed) logError(formatMessage("log.lines_cut_more", std::to_string(cut - kCutLinesNamed)));
     programBounds = loaded.bounds;
     programToolDescriptions = std::move(loaded.toolDescriptions);
     estimatedTotalSeconds = loaded.estimatedTotalSeconds;

@@ -68,6 +68,11 @@ bool CncController::resumeFromLineUnlocked(int lineIndex, const ResumeOptions& o
         logReceived(formatMessage("log.resume_no_line", std::to_string(lineIndex + 1)));
         return false;
     }
+    const std::string unsendable = programLinesRefusal(lineIndex);
+    if (!unsendable.empty()) {
+        logError(unsendable);
+        return false;
+    }
     const std::string refusal = prepareSendStages(lineIndex);
     if (!refusal.empty()) {
         logReceived(refusal);

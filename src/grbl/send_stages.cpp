@@ -79,11 +79,10 @@ void CncController::endInterlude() {
 std::string CncController::checkedLineText(int index) {
     std::string text = programLines[index].text;
     for (const auto& stage : sendStages) text = stage->forCheck(programLines, index, text);
-    return text;
+    return forController(text);
 }
 
 const std::string* CncController::stagedProgramLine() {
-    if (sendStages.empty()) return &programLines[nextLine].text;
     if (!interlude && stagedIndex != nextLine) {
         std::string staged = programLines[nextLine].text;
         for (const auto& stage : sendStages) {
@@ -93,7 +92,7 @@ const std::string* CncController::stagedProgramLine() {
             if (decision.interlude && !interlude) interlude = std::move(decision.interlude);
         }
         stagedIndex = nextLine;
-        stagedText = std::move(staged);
+        stagedText = forController(staged);
         stagedPieceStart = 0;
         if (interlude) {
             // The first step waits for every line before to be answered and a fresh Idle report.

@@ -39,6 +39,13 @@ void CncController::streamLines() {
         if (!inFlight.empty() && inFlight.front().exclusive) return;
         if (!streamQueue.empty()) {
             const std::string line = streamQueue.front();
+            if (static_cast<int>(line.size()) >= receiveWindowBytes()) {
+                // It could never fit, and waiting for it would hold up everything behind it.
+                streamQueue.pop_front();
+                const std::string problem = lineRoomProblem(line.substr(0, line.size() - 1), lineRoomUnlocked());
+                logError(formatMessage("log.line_not_sent", problem));
+                continue;
+            }
             if (!fitsReceiveBuffer(rxBytesInFlight, line.size(), receiveWindowBytes())) return;
             PendingCommand command;
             command.isFrameStep = frameState == kOperationRunning;
@@ -70,6 +77,7 @@ void CncController::streamLines() {
         const std::size_t pieceEnd = stagedLines->find('\n', stagedPieceStart);
         if (pieceEnd != std::string::npos) {
             const std::string piece = stagedLines->substr(stagedPieceStart, pieceEnd - stagedPieceStart + 1);
+            if (static_cast<int>(piece.size()) >= receiveWindowBytes()) return haltOnUnsendableLine(piece);
             if (!fitsReceiveBuffer(rxBytesInFlight, piece.size(), receiveWindowBytes())) return;
             PendingCommand command;
             command.fromProgram = true;
@@ -84,6 +92,7 @@ void CncController::streamLines() {
         const std::string staged = stagedLines->substr(stagedPieceStart);
         ProgramLine& programLine = programLines[nextLine];
         const std::string line = staged + "\n";
+        if (static_cast<int>(line.size()) >= receiveWindowBytes()) return haltOnUnsendableLine(line);
         if (!fitsReceiveBuffer(rxBytesInFlight, line.size(), receiveWindowBytes())) return;
         PendingCommand command;
         command.fromProgram = true;
@@ -98,6 +107,14 @@ void CncController::streamLines() {
     }
 }
 
+// A line the stages made longer than the receive window: bytes past it would be lost, so the job stops
+// before it, as after an error on it.
+void CncController::haltOnUnsendableLine(const std::string& line) {
+    const std::string problem = lineRoomProblem(line.substr(0, line.size() - 1), lineRoomUnlocked());
+    haltJobOnError();
+    logError(formatMessage("log.stream_line_does_not_fit", fileLineName(nextLine)) + " " + problem);
+}
+
 void CncController::writeLine(const std::string& line, PendingCommand command) {
     // A write the port did not take whole would leave the rest of the line unsent and the byte count
     // wrong from then on: it ends the connection like a failed write.
@@ -109,12 +126,6 @@ void CncController::writeLine(const std::string& line, PendingCommand command) {
     command.text = line;
     rxBytesInFlight += command.byteCount;
     inFlight.push_back(std::move(command));
-}
-
-void CncController::queueExclusive(const std::string& line) {
-    if (!linkOpen()) return;
-    exclusiveQueue.push_back(line);
-    wakeWorker();
 }
 
 void CncController::clearQueues() {

@@ -63,6 +63,8 @@ public:
     // The last report said Run at the position of the one before it; since when it has stood there.
     bool samePosition() const { return samePositionSince_ && samePositionReports_ >= 2; }
     std::optional<Clock::time_point> runningInPlaceSince() const { return samePositionSince_; }
+    // Since when the oldest line in flight has waited for its answer.
+    Clock::time_point waitingSince() const { return waitingSince_; }
     // The stall a stream in progress has run into, if any. `longestDwellSeconds` is the longest G4
     // dwell among the lines in flight.
     StallKind check(Clock::time_point now, std::size_t linesInFlight, double longestDwellSeconds) const;

@@ -24,7 +24,12 @@ inline bool operator==(const StatusReport& a, const StatusReport& b) {
 }
 inline bool operator!=(const StatusReport& a, const StatusReport& b) { return !(a == b); }
 
-// Reads a "<State|MPos:...|FS:...>" line into `report`. Fields the line lacks, or whose numbers do not
-// scan, keep their values; the work or machine position is derived from the stored offset. Returns
-// false when the line is not a status report; a report without "|" is accepted and changes nothing.
+// Reads a "<State|MPos:...|FS:...>" line into `report`. Fields the line lacks keep their values; the work
+// or machine position is derived from the stored offset. Only a whole, believable report is taken: a
+// known state word (with a numeric sub-state), plain decimal numbers (no "inf", "nan", exponents or hex)
+// within what a machine can report, and overrides within the controller's ranges. Anything else is
+// noise on the link: false, and `report` is left as it was.
 bool parseStatusReport(const std::string& line, StatusReport& report);
+
+// The largest magnitude a position, offset, feed or spindle speed may have in a believable report.
+constexpr double kLargestReportedValue = 1e6;

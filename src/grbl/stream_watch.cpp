@@ -33,11 +33,30 @@ void CncController::watchStatusReport(const std::string& line) {
 }
 
 void CncController::watchForStall() {
+    if (dryRunActiveUnlocked() && watchDryRunAnswers()) return;
     if (!jobRunning && !dryRunActiveUnlocked()) return;
     double longestDwell = 0;
     for (const PendingCommand& entry : inFlight) longestDwell = std::max(longestDwell, dwellSecondsOf(entry.text));
     const StallKind kind = stallWatch.check(std::chrono::steady_clock::now(), inFlight.size(), longestDwell);
     if (kind != StallKind::None) haltStalledStream(kind);
+}
+
+bool CncController::watchDryRunAnswers() {
+    const auto now = std::chrono::steady_clock::now();
+    std::string waitedOn;
+    if (dryRunPhase == DryRunPhase::AwaitingReset && inFlight.empty()) {
+        if (now - dryRunPhaseSince < timing.dryRunAnswerWait) return false;
+        waitedOn = "$C";
+    } else if (!inFlight.empty() && now - stallWatch.waitingSince() >= timing.dryRunAnswerWait) {
+        const PendingCommand& oldest = inFlight.front();
+        waitedOn = oldest.dryRunRole == DryRunRole::CheckedLine
+                       ? formatMessage("dry_run.file_line", fileLineName(oldest.programIndex))
+                       : oldest.text.substr(0, oldest.text.find('\n'));
+    } else {
+        return false;
+    }
+    failDryRun(formatMessage("dry_run.no_answer", waitedOn));
+    return true;
 }
 
 // Program lines are answered in order: the last acknowledged one is just before the oldest program line

@@ -165,10 +165,10 @@ void CncController::handleReceivedLine(const std::string& line, int fromConnecti
     // A disconnect or a new connection may have come between reading and handling: what the old
     // connection said must not change the state the disconnect or the new connection set.
     if (!connected || fromConnection != connectionNumber) return;
-    // A piece of a line cut at the longest length: said once, so a flood of text reads as what it is.
-    const bool cutPiece = line.size() >= kMaxReceivedLineLength;
-    if (cutPiece && !receivingCutLine) logReceived(formatMessage("log.received_line_cut", linkDescription));
-    receivingCutLine = cutPiece;
+    if (line.size() >= kMaxReceivedLineLength && !cutLineSaid) {
+        cutLineSaid = true;
+        logReceived(formatMessage("log.received_line_cut", linkDescription));
+    }
     detectFirmware(line);
     switch (classifyReceivedLine(line)) {
     case ReceivedLineKind::Status: handleStatusLine(line); break;
@@ -217,8 +217,19 @@ void CncController::onStatusLine(const std::string& line) {
 }
 
 void CncController::handleStatusLine(const std::string& line) {
+    if (!parseStatusReport(line)) {
+        if (!statusNoiseSaid) {
+            statusNoiseSaid = true;
+            constexpr std::size_t kShown = 80;
+            std::string shown = line.size() > kShown ? line.substr(0, kShown) + "..." : line;
+            for (char& c : shown) {
+                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+            }
+            logError(formatMessage("log.status_noise", linkDescription) + " " + shown);
+        }
+        return;
+    }
     dropUnansweredWakeUp();
-    parseStatusReport(line);
     statusReportsTaken++;
     watchStatusReport(line);
     greeted = true;

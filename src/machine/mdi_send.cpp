@@ -10,7 +10,7 @@ void CncController::sendMdi(const std::string& text) {
     if (text.empty()) return;
     std::string line = text;
     if (line.back() != '\n') line += "\n";
-    queueExclusive(line);
+    if (!queueExclusive(line)) return;
 
     const std::size_t first = line.find_first_not_of(" \t\r\n");
     if (first == std::string::npos) return;

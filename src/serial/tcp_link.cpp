@@ -33,6 +33,15 @@ constexpr unsigned kUserTimeoutMs = 10000;
 
 std::string errnoText(int error) { return std::error_code(error, std::generic_category()).message(); }
 
+// How a failed socket call reads to the operator. This end never shuts its side, so a broken pipe or a
+// reset is the peer having closed the connection: a write that went out after the peer's close is
+// answered by a reset, and the socket then holds EPIPE (or ECONNRESET) whichever call sees it first.
+std::string lossCause(int error) {
+    if (error == EPIPE) return "closed the connection";
+    if (error == ECONNRESET) return "closed the connection (" + errnoText(error) + ")";
+    return "was lost (" + errnoText(error) + ")";
+}
+
 int millisecondsUntil(Clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left + 1, kConnectSlice.count()));
@@ -155,15 +164,16 @@ void TcpLink::requireOpen(const char* operation) const {
 std::size_t TcpLink::available() {
     requireOpen("available");
     pollfd poller{fd_, POLLIN | POLLRDHUP, 0};
-    if (::poll(&poller, 1, 0) < 0 && errno != EINTR) throwLost("was lost (" + errnoText(errno) + ")");
+    if (::poll(&poller, 1, 0) < 0 && errno != EINTR) throwLost(lossCause(errno));
     if (poller.revents & (POLLERR | POLLNVAL)) {
         int error = 0;
         socklen_t size = sizeof error;
         ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &size);
-        throwLost("was lost (" + (error != 0 ? errnoText(error) : std::string("socket error")) + ")");
+        if (error != 0) throwLost(lossCause(error));
+        throwLost(poller.revents & (POLLRDHUP | POLLHUP) ? "closed the connection" : "was lost (socket error)");
     }
     int count = 0;
-    if (::ioctl(fd_, FIONREAD, &count) != 0) throwLost("was lost (" + errnoText(errno) + ")");
+    if (::ioctl(fd_, FIONREAD, &count) != 0) throwLost(lossCause(errno));
     // What the peer sent before it closed is still read; then the closed connection is a lost link.
     if (count <= 0 && (poller.revents & (POLLIN | POLLRDHUP | POLLHUP))) throwLost("closed the connection");
     return count > 0 ? static_cast<std::size_t>(count) : 0;
@@ -184,7 +194,7 @@ std::string TcpLink::read(std::size_t size) {
         }
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) return {};
-        throwLost("was lost (" + errnoText(errno) + ")");
+        throwLost(lossCause(errno));
     }
 }
 
@@ -199,16 +209,11 @@ std::size_t TcpLink::write(const std::uint8_t* data, std::size_t size) {
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        // This end never shuts its side: a broken pipe is the peer having closed the connection, seen by
-        // a write before a read could see it.
-        if (n < 0 && errno == EPIPE) throwLost("closed the connection");
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) throwLost("was lost (" + errnoText(errno) + ")");
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) throwLost(lossCause(errno));
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) break;
         pollfd poller{fd_, POLLOUT, 0};
-        if (::poll(&poller, 1, static_cast<int>(left)) < 0 && errno != EINTR) {
-            throwLost("was lost (" + errnoText(errno) + ")");
-        }
+        if (::poll(&poller, 1, static_cast<int>(left)) < 0 && errno != EINTR) throwLost(lossCause(errno));
         if (poller.revents & (POLLERR | POLLHUP | POLLNVAL)) throwLost("closed the connection");
     }
     return written;

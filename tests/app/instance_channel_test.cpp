@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <thread>
+#include <vector>
 #include <filesystem>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -100,4 +103,33 @@ TEST(InstanceChannel, RefusesAFolderOthersCanWrite) {
     ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
     EXPECT_FALSE(prepareInstanceSocketFolder(folder + "/instance.socket"));
     EXPECT_FALSE(InstanceChannel::listen(folder + "/instance.socket", nullptr));
+}
+
+// Local clients that connect and say nothing (or too much) are dropped in their own time: a real second
+// start meanwhile is served at once, not after each of them in turn.
+TEST(InstanceChannel, SilentClientsDoNotHoldUpARealSecondStart) {
+    TempDir temp;
+    const std::string socket = temp.file("brovane-control/instance.socket");
+    std::unique_ptr<InstanceChannel> channel = InstanceChannel::listen(socket, nullptr, std::chrono::seconds(10));
+    ASSERT_TRUE(channel);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket.c_str());
+    std::vector<int> silent;
+    for (int i = 0; i < 20; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        if (i % 5 == 0) ::send(fd, "open /no/line/end", 17, MSG_NOSIGNAL);
+        silent.push_back(fd);
+    }
+    std::thread answering([&] {
+        std::optional<InstanceChannel::Request> request = nextRequest(*channel);
+        ASSERT_TRUE(request);
+        EXPECT_EQ(request->path, "/home/op/part.nc");
+        request->answer->set_value(true);
+    });
+    // Served one at a time with 2 s each, the silent twenty would make this start wait 40 s.
+    EXPECT_EQ(handFileToRunningWindow(socket, "/home/op/part.nc", std::chrono::seconds(10)), HandOverResult::Opened);
+    answering.join();
+    for (const int fd : silent) ::close(fd);
 }

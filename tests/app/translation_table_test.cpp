@@ -70,8 +70,8 @@ TEST(TranslationTable, HasEveryGroupInOrderWithItsRowCount) {
         {"panel", 13}, {"label", 27}, {"workflow", 7}, {"preflight", 7}, {"preparation", 9}, {"override", 7},
         {"mdi", 3}, {"button", 35}, {"config", 28}, {"laser", 2}, {"toggle", 2}, {"recent", 1}, {"table", 10},
         {"combo", 1}, {"tooltip", 18}, {"probe", 20}, {"minimal", 20}, {"dialog", 1}, {"studio", 1},
-        {"diag", 28}, {"log", 62}, {"toolpath", 7}, {"file_dialog", 20}, {"resume", 14}, {"dry_run", 10},
-        {"grbl_error", 37}, {"update", 1}, {"diag", 1}, {"log", 4}, {"device", 1}, {"network", 2},
+        {"diag", 28}, {"log", 62}, {"toolpath", 7}, {"file_dialog", 20}, {"resume", 14}, {"dry_run", 13},
+        {"grbl_error", 37}, {"update", 1}, {"diag", 1}, {"log", 16}, {"device", 1}, {"network", 2},
         {"button", 1}, {"network", 3}, {"diag", 23}, {"shortcut", 26}, {"macro", 22}, {"gamepad", 1},
         {"log", 6}, {"table", 1}, {"resume", 2}, {"interrupt", 16}, {"tool_change", 48},
         {"toolpath", 1}, {"log", 7}, {"height_map", 41}, {"file", 2}, {"tooltip", 1}, {"app", 2},
@@ -89,7 +89,7 @@ TEST(TranslationTable, HasEveryGroupInOrderWithItsRowCount) {
         EXPECT_EQ(runs[g].first, groups[g].first) << "group " << g;
         EXPECT_EQ(runs[g].second, groups[g].second) << groups[g].first;
     }
-    EXPECT_EQ(kTranslationRowCount, 710u);
+    EXPECT_EQ(kTranslationRowCount, 725u);
     EXPECT_STREQ(kTranslationTable[0].key, "job.completed_title");
     EXPECT_STREQ(kTranslationTable[kTranslationRowCount - 1].key, "halt.plunge_feed");
 }
@@ -104,7 +104,7 @@ TEST(TranslationTable, KeysAreUniqueDottedLowerCase) {
             << key;
         EXPECT_EQ(key.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_."), std::string::npos) << key;
     }
-    EXPECT_EQ(seen.size(), 710u);
+    EXPECT_EQ(seen.size(), 725u);
 }
 
 TEST(TranslationTable, EveryCellIsNonEmptyValidUtf8) {

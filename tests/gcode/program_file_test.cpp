@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <fstream>
@@ -30,6 +31,7 @@ TEST(ProgramFile, LoadsLinesBoundsEstimateAndSize) {
     ASSERT_EQ(program.lines.size(), 3u);
     EXPECT_EQ(program.lines[1].text, "G0 X10 Y5");
     EXPECT_EQ(program.lines[2].number, 3);
+    EXPECT_EQ(program.lines[2].fileLine, 5) << "the line of the file, skipped lines counted";
     EXPECT_TRUE(program.bounds.valid);
     EXPECT_EQ(program.bounds.minX, -2);
     EXPECT_EQ(program.bounds.maxX, 10);
@@ -136,10 +138,13 @@ TEST(ProgramFile, ALargeProgramLoadsAsOneThreadReadsIt) {
         ASSERT_EQ(program.lines[i].text, expected.lines[i].text) << i;
         ASSERT_EQ(seenAlongside[i], expected.lines[i].text) << i;
         ASSERT_EQ(program.lines[i].number, int32_t(i + 1));
+        ASSERT_EQ(program.lines[i].fileLine, expected.lines[i].fileLine) << i;
         ASSERT_EQ(program.lines[i].cumulativeSeconds, expected.lines[i].cumulativeSeconds) << i;
     }
     EXPECT_EQ(program.lines.front().text, "G21 G90 G17");
     EXPECT_EQ(program.lines.back().text, "M30");
+    // Its line of the file counts the comment, blank and "%" lines skipped in every piece before it.
+    EXPECT_EQ(program.lines.back().fileLine, std::count(text.begin(), text.end(), '\n') + (text.back() != '\n'));
     EXPECT_EQ(program.estimatedTotalSeconds, expectedTotal);
     EXPECT_GT(expectedTotal, 0);
     EXPECT_EQ(program.bounds.minX, expected.bounds.minX);

@@ -122,7 +122,11 @@ TEST(ProgramLines, OddBytesAndLongLines) {
     const ParsedProgram program = parseProgramLines(nul + std::string(100000, 'x') + "\n\xff\xfe", true, true);
     ASSERT_EQ(program.lines.size(), 3u);
     EXPECT_EQ(program.lines[0].text, std::string("G1\0X5", 5));
-    EXPECT_EQ(program.lines[1].text.size(), 100000u);
+    // A line far beyond any controller's is kept cut, and says so: no view measures or copies all of it.
+    EXPECT_EQ(program.lines[1].text, std::string(kMaxProgramLineBytes, 'x'));
+    EXPECT_TRUE(program.lines[1].cutAtLoad);
+    EXPECT_FALSE(program.lines[2].cutAtLoad);
+    EXPECT_EQ(program.lines[2].fileLine, 3);
     EXPECT_EQ(program.lines[2].text, "\xff\xfe");
 }
 

@@ -57,6 +57,20 @@ inline bool readyAfterConnecting(const CncController& client) {
     return client.isReadyIdle() && client.getFirmwareInfo().optionsSeen && settingsReadQuietly(client);
 }
 
+// A move of 120 bytes with its line end that the controller still takes whole: sixty characters with a
+// blank between each (GRBL drops blanks, so its line buffer holds the sixty). With a 128-byte receive
+// buffer it fits only once at most 7 bytes are in flight. A long comment would not do: comments are
+// dropped before sending.
+inline std::string spacedOutMove(const std::string& start) {
+    const std::string characters = start + std::string(60 - start.size(), '0');
+    std::string line;
+    for (char c : characters) {
+        if (!line.empty()) line += ' ';
+        line += c;
+    }
+    return line;
+}
+
 inline std::vector<ProgramLine> makeProgram(const std::vector<std::string>& texts) {
     std::vector<ProgramLine> lines;
     for (const std::string& text : texts) {

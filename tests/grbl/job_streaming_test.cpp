@@ -41,7 +41,9 @@ protected:
     }
 
     bool completedOnce(double& seconds) {
-        return waitUntil([&] { return client.consumeJobCompletion(seconds); }, 20s);
+        // A 50,000-line job round-trips thousands of times between two threads: beside busy cores each
+        // round trip waits for its turn on a processor.
+        return waitUntil([&] { return client.consumeJobCompletion(seconds); }, 120s);
     }
 };
 
@@ -291,7 +293,9 @@ TEST_F(JobStreaming, ARejectedLaserOffDropsTheStart) {
     EXPECT_FALSE(locked([](CncController& c) { return c.startAfterLaserOff; }));
 }
 
-TEST_F(JobStreaming, AnOverlongLineIsSentAloneAndAnswered) {
+// A line longer than the receive buffer would lose its tail: its comment goes before sending, and a
+// line whose words alone are too long is refused before anything is sent, named by its line.
+TEST_F(JobStreaming, AnOverlongLineIsCompactedOrRefusedBeforeStart) {
     vgrbl::Options options = fastMachine();
     options.baudPacing = true;  // GRBL takes the bytes in as a serial line delivers them
     vgrbl::VirtualGrbl machine(options);
@@ -300,13 +304,18 @@ TEST_F(JobStreaming, AnOverlongLineIsSentAloneAndAnswered) {
     const std::string overlong = "G1 X3 Y" + std::string(140, '1');
     load({"G1 X1 F1000", commented, "G1 X2.5", overlong, "G1 X4"});
     client.startJob();
-    const std::string stopped = "<< Stream stopped on GRBL error at queued line 4: error:11";
-    ASSERT_TRUE(waitUntil([&] { return consoleHas(client, stopped); }));
+    const std::string refused = "<< " + formatMessage("log.start_line_does_not_fit", "4");
+    const std::vector<std::string> messages = testsupport::consoleMessages(client);
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(),
+                            [&](const std::string& m) { return m.rfind(refused, 0) == 0; }));
+    EXPECT_EQ(client.getLinesSent(), 0);
+
+    load({"G1 X1 F1000", commented, "G1 X2.5", "G1 X4"});
+    client.startJob();
+    double seconds = 0;
+    ASSERT_TRUE(completedOnce(seconds));
+    EXPECT_EQ(machine.receivedLines(), (std::vector<std::string>{"G1 X1 F1000", "G1 X2", "G1 X2.5", "G1 X4"}));
     EXPECT_EQ(machine.counters().rxOverflows, 0);
-    const std::vector<ProgramLine> lines = client.copyProgramLines();
-    EXPECT_EQ(lines[1].state, ProgramLineState::Processed);
-    EXPECT_EQ(lines[3].state, ProgramLineState::Error);
-    EXPECT_EQ(lines[4].state, ProgramLineState::Pending);
 }
 
 TEST_F(JobStreaming, StartRefusalsComeInOrder) {

@@ -139,7 +139,7 @@ TEST_F(LinkFault, AnswerLostMidJobLetsTheJobContinueFromWhereItIs) {
     options.settings = {{10, 3}};
     start(options);
     std::vector<std::string> program = spindleJob(20, false);
-    program.push_back("G1 X3 (" + std::string(110, 'c') + ")");  // fits only with nothing in flight
+    program.push_back(testsupport::spacedOutMove("G1X3."));  // fits only with nothing in flight
     for (const std::string& line : spindleJob(10, true)) program.push_back(line);
     load(program);
     relay->damageAnswer(20, 0, 4);
@@ -180,7 +180,7 @@ TEST_F(LinkFault, ByteLostOnTheWayToTheControllerHaltsAtThatLine) {
 
     start(testsupport::virtualMachine(50.0));
     program = spindleJob(40, false);
-    program.push_back("G1 X2 (" + std::string(110, 'c') + ")");  // fits only once the line before is answered
+    program.push_back(testsupport::spacedOutMove("G1X2."));  // fits only once the line before is answered
     load(program);
     relay->damageLine(static_cast<long>(program.size()) - 1, vgrbl::LinkRelay::kLineFeed);
     client.startJob();

@@ -10,6 +10,7 @@
 #include "app/i18n.h"
 #include "client_on_virtual_grbl.h"
 #include "client_test_support.h"
+#include "grbl/controller_line.h"
 #include "grbl/grbl_protocol.h"
 #include "loopback_server.h"
 #include "support/wait_until.h"
@@ -80,7 +81,9 @@ TEST_F(NetworkLink, AFiftyThousandLineJobArrivesWholeThroughTheReportedWindow) {
     client.startJob();
     double seconds = 0;
     ASSERT_TRUE(waitUntil([&] { return client.consumeJobCompletion(seconds); }, 120s));
-    EXPECT_EQ(machine.receivedLines(), program);
+    std::vector<std::string> sent;  // the comments are dropped before sending
+    for (const std::string& line : program) sent.push_back(lineForController(line, ControllerLineRoom()));
+    EXPECT_EQ(machine.receivedLines(), sent);
     const vgrbl::ReceiveCounters counters = machine.counters();
     EXPECT_EQ(counters.rxOverflows, 0u);
     EXPECT_GT(counters.rxMaxFill, 128u);  // more than a 128-byte window could have put there

@@ -93,18 +93,46 @@ TEST_F(PipelineProtocol, ALineOf127BytesIsSentOnlyWhenNothingElseIsInFlight) {
 
 // A far end that stops taking bytes leaves a write only partly done; the rest of the line would be lost
 // and the byte count wrong from then on, so the connection ends instead of the line counting as sent.
-TEST_F(PipelineProtocol, ALineThePortCannotTakeWhollyEndsTheConnection) {
-    becomeIdle();
-    const std::string line = std::string(4 * 1024 * 1024, 'x') + "\n";  // far more than the terminal buffers
-    queueStream(line);
+// A line the port takes only in part ends the connection, and the reason says how much it took: software
+// flow control on the port, then XOFF from the far end, so the port takes none of the line. No status
+// query falls due meanwhile, so the line is the write that meets it.
+TEST(PipelineProtocolWrites, ALineThePortCannotTakeWhollyEndsTheConnection) {
+    testsupport::FakeDevice device;
+    WorkerTiming timing = testsupport::fastTiming();
+    timing.statusInterval = std::chrono::hours(1);
+    timing.movingStatusInterval = std::chrono::hours(1);
+    CncController client(timing);
+    ASSERT_TRUE(client.connect(device.port(), 115200));
+    ASSERT_TRUE(device.waitForInput("\n"));
+    device.send(kBuildInfo);
+    device.send(kIdleReport);
+    ASSERT_TRUE(waitUntil([&] { return client.isReadyIdle(); }));
+    termios settings{};
+    ASSERT_EQ(tcgetattr(device.masterFd(), &settings), 0);
+    settings.c_iflag |= IXON;
+    ASSERT_EQ(tcsetattr(device.masterFd(), TCSANOW, &settings), 0);
+    device.send("\x13");
+    const std::string line = "G1 X1 Y2 Z3 F100";
+    client.sendMdi(line);
     ASSERT_TRUE(waitUntil([&] { return !client.isConnected(); }));
     const std::vector<std::string> messages = consoleMessages(client);
     const std::string lost = "<< " + formatMessage("log.serial_lost", tr("log.serial_write_unknown")) + " (";
     EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const std::string& m) {
-        return m.rfind(lost, 0) == 0 && m.find(" of " + std::to_string(line.size()) + " bytes written)") != std::string::npos;
+        return m.rfind(lost, 0) == 0 && m.find(" of " + std::to_string(line.size() + 1) + " bytes written)") != std::string::npos;
     })) << "the reason says how much of the line the port took";
-    for (const std::string& message : consoleMessages(client)) EXPECT_NE(message.rfind(">> xxxx", 0), 0u);
+    EXPECT_FALSE(consoleHas(client, ">> " + line));
     EXPECT_EQ(client.getRxBytesInFlight(), 0);
+}
+
+// A line in the stream queue that can never fit the receive buffer is not sent (its tail would be lost)
+// and does not hold up what follows it.
+TEST_F(PipelineProtocol, AStreamLineLargerThanTheReceiveBufferIsNotSent) {
+    becomeIdle();
+    queueStream(std::string(4 * 1024 * 1024, 'x') + "\n");
+    queueStream("$J=G91 X1 F100\n");
+    ASSERT_TRUE(device.waitForInput("$J=G91 X1 F100\n"));
+    EXPECT_EQ(device.input().find("xxxx"), std::string::npos);
+    EXPECT_TRUE(client.isConnected());
 }
 
 // The same for a real-time byte: a status query the port does not take is no status query sent.

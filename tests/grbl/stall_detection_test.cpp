@@ -14,12 +14,11 @@ using testsupport::waitUntil;
 namespace {
 
 // Short moves of 16 or 17 bytes, several in flight at once.
-std::vector<std::string> shortMoves(int count, const char* suffix = "") {
+std::vector<std::string> shortMoves(int count) {
     std::vector<std::string> texts;
     char text[64];
     for (int i = 0; i < count; ++i) {
-        std::snprintf(text, sizeof text, "G1 X%.3f Y%.3f%s%s", (i % 97) * 0.01, (i % 89) * 0.01, i == 0 ? " F3000" : "",
-                      suffix);
+        std::snprintf(text, sizeof text, "G1 X%.3f Y%.3f%s", (i % 97) * 0.01, (i % 89) * 0.01, i == 0 ? " F3000" : "");
         texts.push_back(text);
     }
     return texts;
@@ -36,11 +35,11 @@ class StallDetection : public testsupport::ClientOnVirtualGrbl {};
 TEST_F(StallDetection, LostLineFeedHaltsWithinThreeSecondsOfIdleHoldsTheMachineAndSendsNoMoreLines) {
     vgrbl::VirtualGrbl machine(testsupport::virtualMachine(50.0));
     connectIdle(machine);
-    // Line 31 loses its line feed. Line 32 (a long commented line) fits only once 31 is answered, so
-    // each side waits for the other: the controller for the rest of line 31, the client for its "ok".
+    // Line 31 loses its line feed. Line 32 (a long line) fits only once 31 is answered, so each side
+    // waits for the other: the controller for the rest of line 31, the client for its "ok".
     std::vector<std::string> program = shortMoves(30);
     program.push_back("G1 X5 Y5");
-    program.push_back("G1 X6 Y6 (" + std::string(110, 'c') + ")");  // 122 bytes: 9 + 123 > 127
+    program.push_back(testsupport::spacedOutMove("G1X6."));  // 120 bytes: 9 + 120 > 127
     for (const std::string& line : shortMoves(20)) program.push_back(line);
     load(program);
     machine.dropLineByte(31);
@@ -110,9 +109,15 @@ TEST_F(StallDetection, EmptyReceiveBufferWithTwoLinesUnansweredHaltsWhileTheMach
     options.settings = {{10, 3}};  // reports carry Bf:
     vgrbl::VirtualGrbl machine(options);
     connectIdle(machine);
-    // Two lines lose their line feeds; their comments swallow the next lines, so the controller answers
-    // two lines fewer than it was sent, and the last two lines wait for answers that never come.
-    std::vector<std::string> program = shortMoves(20, " ; pass");
+    // Two lines lose their line feeds and run into the next ones ("X0.040" and "Y0.050" make one move),
+    // so the controller answers two lines fewer than it was sent, and the last two lines wait for
+    // answers that never come.
+    std::vector<std::string> program = {"G1 X0.000 Y0.000 F3000"};
+    char text[32];
+    for (int i = 1; i < 20; ++i) {
+        std::snprintf(text, sizeof text, "%c%.3f", i == 5 || i == 10 ? 'Y' : 'X', i * 0.01);
+        program.push_back(text);
+    }
     program.push_back("G1 X100 F600");  // ten seconds of motion
     load(program);
     machine.dropLineByte(5);

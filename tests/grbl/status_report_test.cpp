@@ -69,35 +69,74 @@ TEST(StatusReportParsing, RejectsLinesThatAreNoReport) {
     EXPECT_EQ(report.stateText, "Idle");
 }
 
-TEST(StatusReportParsing, MalformedReportsKeepWhatDoesNotScan) {
-    StatusReport report;
-    report.stateText = "Idle";
-    report.machinePos = {7, 8, 9};
-    report.feedRate = 100;
-    report.spindleSpeed = 200;
-    report.feedOverride = 110;
+// What a noisy link or a hostile peer sends in the shape of a report: never taken, whole or in part.
+TEST(StatusReportParsing, ReportsThatCannotBeRightAreNoiseAndChangeNothing) {
+    StatusReport before;
+    before.stateText = "Idle";
+    before.machinePos = {7, 8, 9};
+    before.workPos = {7, 8, 9};
+    before.feedRate = 100;
+    before.spindleSpeed = 200;
+    before.feedOverride = 110;
+    const char* const noise[] = {
+        "<Idle|MPos:inf,0.000,0.000|FS:0,0>",
+        "<Idle|WPos:-nan,0.000,0.000>",
+        "<Idle|MPos:1e308,0.000,0.000>",
+        "<Idle|MPos:0x1p3,0.000,0.000>",
+        "<Idle|MPos:1000001.000,0.000,0.000>",
+        "<Idle|MPos:1.5,abc,3>",
+        "<Idle|MPos:1.000>",
+        "<Idle|MPos:1.000,2.000,3.000|WPos:1.000,2.000,3.000>",
+        "<Idle|FS:-5,0>",
+        "<Idle|FS:x,5>",
+        "<Idle|FS:99999999999999999999,0>",
+        "<Idle|F:>",
+        "<Run|Ov:-1,100,100>",
+        "<Run|Ov:2147483647,100,100>",
+        "<Run|Ov:100,200,100>",
+        "<Run|Ov:90>",
+        "<Idle,MPos:1.000,2.000,3.000>",  // the old comma form
+        "<|MPos:0.000,0.000,0.000>",
+        "<Idel|MPos:0.000,0.000,0.000>",
+        "<Hold:x|MPos:0.000,0.000,0.000>",
+        "<\x93\xff|\x01>",
+        "<Idle|MPos:0.000,0.000,0.000",  // cut short
+        "<garbage",
+        "",
+        "ok",
+        " <Idle|MPos:0.000,0.000,0.000>",
+    };
+    for (const char* line : noise) {
+        StatusReport report = before;
+        EXPECT_FALSE(parseStatusReport(line, report)) << line;
+        EXPECT_EQ(report, before) << line;
+    }
+}
 
-    // The old comma form has no "|": accepted, nothing changes.
-    EXPECT_TRUE(parseStatusReport("<Idle,MPos:1.000,2.000,3.000>", report));
-    expectAxes(report.machinePos, 7, 8, 9);
-
-    // A value that does not scan stops that scan: the fields before it change, the rest stay.
-    EXPECT_TRUE(parseStatusReport("<Run|MPos:1.5,abc,3|FS:x,5|Ov:90>", report));
-    EXPECT_EQ(report.stateText, "Run");
-    expectAxes(report.machinePos, 1.5f, 8, 9);
-    EXPECT_EQ(report.feedRate, 100);
-    EXPECT_EQ(report.spindleSpeed, 200);
-    EXPECT_EQ(report.feedOverride, 90);
-    EXPECT_EQ(report.rapidOverride, 100);
-
-    // Truncated, empty state, absurd numbers: no crash, sane values.
-    EXPECT_TRUE(parseStatusReport("<|MPos:", report));
-    EXPECT_EQ(report.stateText, "");
-    EXPECT_TRUE(parseStatusReport("<Idle|FS:99999999999999999999,-99999999999999999999|Ov:", report));
-    EXPECT_EQ(report.feedRate, 2147483647);
-    EXPECT_EQ(report.spindleSpeed, -2147483647 - 1);
-    EXPECT_TRUE(parseStatusReport("<Idle|MPos:1e40,-1e40,nan>", report));
-    EXPECT_EQ(report.stateText, "Idle");
+// What GRBL and its successors really send: sub-states, two to six axes, feeds in inches, their own fields.
+TEST(StatusReportParsing, TakesTheFormsRealControllersSend) {
+    const struct {
+        const char* line;
+        const char* state;
+        float x;
+        int feed;
+        int feedOverride;
+    } cases[] = {
+        {"<Door:3|MPos:1.000,0.000,0.000|FS:0,0>", "Door:3", 1, 0, 100},
+        {"<Alarm|MPos:-2.5,0,0|Bf:15,128|Pn:XZ>", "Alarm", -2.5f, 0, 100},
+        {"<Run|MPos:.5,1.,-0.000|F:19.7|Ov:10,25,200>", "Run", 0.5f, 20, 10},
+        {"<Idle|MPos:3.000,4.000|FS:0,0>", "Idle", 3, 0, 100},  // a two-axis laser
+        {"<Tool|MPos:1.000,2.000,3.000,4.000,5.000,6.000|FS:0,0,0|H:0|SD:0>", "Tool", 1, 0, 100},
+        {"<Check|WPos:1.000,0.000,0.000|Ln:99|A:SFM>", "Check", 1, 0, 100},
+    };
+    for (const auto& c : cases) {
+        StatusReport report;
+        ASSERT_TRUE(parseStatusReport(c.line, report)) << c.line;
+        EXPECT_EQ(report.stateText, c.state) << c.line;
+        EXPECT_FLOAT_EQ(report.machinePos[0], c.x) << c.line;
+        EXPECT_EQ(report.feedRate, c.feed) << c.line;
+        EXPECT_EQ(report.feedOverride, c.feedOverride) << c.line;
+    }
 }
 
 TEST(FirmwareDetection, ReadsVersionFromWelcomeAndBuildLines) {
@@ -115,6 +154,10 @@ TEST(FirmwareDetection, ReadsVersionFromWelcomeAndBuildLines) {
         {"Grbl 1.", -1, -1},
         {"Grbl", -1, -1},
         {"[MSG:Grbl-like]", -1, -1},
+        // Messages and build lines that only mention a name: no version from them.
+        {"[MSG:Switch to the Grbl 2.0 bit]", -1, -1},
+        {"[VER:1.1h.20190830:My Grbl 2.5 router]", 1, 1},
+        {"[echo:GRBL 3.4]", -1, -1},
         {"ok", -1, -1},
     };
     for (const Case& c : cases) {
@@ -154,6 +197,8 @@ TEST(FirmwareDetection, TellsTheFamilyAndTakesTheReportedReceiveBuffer) {
          FirmwareFamily::FluidNC, 3, 7, 256},
         // Only build lines: GRBL as far as the protocol goes, the family itself unknown.
         {{"[VER:1.1h.20190825:]", "[OPT:VNMZL,15,128]"}, FirmwareFamily::Unknown, 1, 1, 128},
+        // A message naming another family changes nothing.
+        {{"Grbl 1.1h ['$' for help]", "[MSG:FluidNC and grblHAL users: see the manual]"}, FirmwareFamily::Grbl, 1, 1, 0},
         // Sizes out of reason are not believed; a short options line has none.
         {{"[OPT:V,15,0]"}, FirmwareFamily::Unknown, -1, -1, 0},
         {{"[OPT:V,15,99999999]"}, FirmwareFamily::Unknown, -1, -1, 0},

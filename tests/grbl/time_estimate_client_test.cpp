@@ -136,10 +136,13 @@ TEST_F(ClientEstimate, RemainingTimeCountsDownToTheRealEnd) {
     const double measured = duration * kScale;
     EXPECT_NEAR(estimated, measured, 0.03 * measured);
     // Each time a line is answered the remaining time is right again: the time so far and the time left
-    // add up to the real end.
+    // add up to the real end. Beside busy cores an answer may be taken a little late while the sample's
+    // clock runs on: a quarter of a second of real time (stretched like every deadline) is allowed for it.
+    const double lateAnswer = 0.25 * testsupport::kDeadlineStretch * kScale;
     for (size_t i = 1; i < samples.size(); ++i) {
         if (samples[i].remaining == samples[i - 1].remaining) continue;
-        EXPECT_NEAR(samples[i].elapsed + samples[i].remaining, measured, 0.03 * measured) << "at " << samples[i].elapsed;
+        EXPECT_NEAR(samples[i].elapsed + samples[i].remaining, measured, 0.03 * measured + lateAnswer)
+            << "at " << samples[i].elapsed;
     }
     // It reaches zero only at the end.
     for (const Sample& s : samples) {

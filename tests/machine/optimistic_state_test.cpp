@@ -23,15 +23,15 @@ TEST(OptimisticState, EachOperationShowsItsWordAtOnce) {
         const char* after;
     } cases[] = {
         {"Idle", [](CncController& c) { c.sendMdi("G1 X1 F100"); }, "G1 X1 F100\n", "Run"},
-        {"Idle", [](CncController& c) { c.sendMdi(" \tG0 X5"); }, " \tG0 X5\n", "Run"},
+        {"Idle", [](CncController& c) { c.sendMdi(" \tG0 X5"); }, "G0 X5\n", "Run"},  // blanks at the ends go
         {"Idle", [](CncController& c) { c.sendMdi("G0 X1\n"); }, "G0 X1\n", "Run"},
         {"Idle", [](CncController& c) { c.sendMdi("$H"); }, "$H\n", "Home"},
-        {"Idle", [](CncController& c) { c.sendMdi("  $h"); }, "  $h\n", "Home"},
+        {"Idle", [](CncController& c) { c.sendMdi("  $h"); }, "$h\n", "Home"},
         {"Alarm", [](CncController& c) { c.sendMdi("$X"); }, "$X\n", "Alarm"},
         {"Idle", [](CncController& c) { c.sendMdi("$$"); }, "$$\n", "Idle"},
         {"Idle", [](CncController& c) { c.sendMdi("$J=G91 X1 F100"); }, "$J=G91 X1 F100\n", "Idle"},
         {"Check", [](CncController& c) { c.sendMdi("G0 X3"); }, "G0 X3\n", "Run"},
-        {"Idle", [](CncController& c) { c.sendMdi(" \t"); }, " \t\n", "Idle"},
+        {"Idle", [](CncController& c) { c.sendMdi(" \t"); }, "\n", "Idle"},
         {"Idle", [](CncController& c) { c.jog(0, 0, 1, 500); }, "$J=G91 Z1 F500\n", "Jog"},
         {"Jog", [](CncController& c) { c.jog(-1, 0, 0, 500); }, "$J=G91 X-1 F500\n", "Jog"},
         {"Alarm", [](CncController& c) { c.home(); }, "$H\n", "Home"},

@@ -191,9 +191,9 @@ TEST_F(ToolChange, FixedSensorRecordIsTheProgramWithoutM6PlusTheChangeInOrder) {
     };
     ASSERT_GE(lines.size(), firstChange.size());
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + firstChange.size()), firstChange);
-    // No M6 ever reaches the controller; the lines around them do, as written.
+    // No M6 ever reaches the controller; the lines around them do, as written but for their comments.
     for (const std::string& line : lines) EXPECT_EQ(line.find("M6"), std::string::npos) << line;
-    for (const char* kept : {"T1", "t2 (T2 D=0.8 CR=0. - drill)", "G0X40Y10", "G1Z-1.F300", "M30"}) {
+    for (const char* kept : {"T1", "t2", "G0X40Y10", "G1Z-1.F300", "M30"}) {
         EXPECT_NE(std::find(lines.begin(), lines.end(), kept), lines.end()) << kept;
     }
     // After each change: spindle, coolant, units and coordinate system as at the line (the first
@@ -332,7 +332,7 @@ TEST_F(ToolChange, IgnoreSendsTheLinesWithoutM6AndNamesEachChange) {
     ASSERT_FALSE(halted());
     const std::vector<std::string> lines = machine->lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "M5"), 0);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "t2 (T2 D=0.8 CR=0. - drill)"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "t2"), lines.end());
     EXPECT_TRUE(machine->logged("<< Tool change T1 · 2: M6 left out (strategy: Ignore)."));
     EXPECT_TRUE(machine->logged("<< Tool change T3 · 15: M6 left out (strategy: Ignore)."));
 }

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "support/wait_until.h"
+
 namespace testsupport {
 
 class PtyPair {
@@ -50,7 +52,7 @@ public:
     std::string receiveUntil(const std::string& until,
                              std::chrono::milliseconds timeout = std::chrono::seconds(2)) {
         std::string text;
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        const auto deadline = std::chrono::steady_clock::now() + timeout * testsupport::kDeadlineStretch;
         while (text.find(until) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
             pollfd poller{master_, POLLIN, 0};
             if (poll(&poller, 1, 10) <= 0) continue;

@@ -13,6 +13,7 @@
 #include "app/theme_gui.h"
 #include "machine/key_chord.h"
 #include "app/ui_globals.h"
+#include "support/wait_until.h"
 #include "ui/click_pulse.h"
 
 namespace uitest {
@@ -122,7 +123,8 @@ void UiBench::frames(int count) {
 }
 
 bool UiBench::framesUntil(const std::function<bool()>& condition, double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds * testsupport::kDeadlineStretch);
     while (std::chrono::steady_clock::now() < deadline) {
         step();
         if (condition()) return true;

@@ -62,6 +62,7 @@ VirtualGrbl::VirtualGrbl(Options options)
     controller_.setProbeWorld(options_.plateShape, options_.plateHole, options_.box, options_.toolDiameter);
     controller_.setToolLengths(options_.toolLengths);
     controller_.takeOutput();  // the power-up greeting goes nowhere: no client yet
+    settingsMemoryBlank_ = options_.blankSettingsMemory;
     wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (wakeFd_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
     thread_ = std::thread(&VirtualGrbl::run, this);
@@ -160,6 +161,10 @@ void VirtualGrbl::step(Clock::time_point now, double realSeconds, bool client) {
     if (booting_) {
         if (now < bootUntil_) return;  // in reset: no time passes, nothing is said
         booting_ = false;
+        if (settingsMemoryBlank_) {
+            settingsMemoryBlank_ = false;
+            outbound_.push_back({now, "error:7\r\n" + controller_.settings().dump()});
+        }
         controller_.powerUp();
     }
 
@@ -310,6 +315,14 @@ void VirtualGrbl::sendNoise(std::size_t bytes) {
         std::string noise(bytes, '\0');
         scramble(noise);
         if (clientOpen_) outbound_.push_back({Clock::now(), std::move(noise)});
+    }
+    wake();
+}
+
+void VirtualGrbl::say(const std::string& text) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (clientOpen_) outbound_.push_back({Clock::now(), text});
     }
     wake();
 }

@@ -64,6 +64,9 @@ struct Options {
     std::optional<RoundHole> plateHole;
     std::optional<WorkBox> box;
     double toolDiameter = 0;
+    // The settings memory is blank (a fresh board): the first boot answers "error:7", restores the
+    // defaults and lists them before the greeting, as GRBL 1.1h does.
+    bool blankSettingsMemory = false;
 };
 
 class VirtualGrbl {
@@ -101,6 +104,9 @@ public:
     void dropLineByte(long k, long position = Controller::kLineFeed);
     void raiseAlarm(int code);             // ALARM:N now; 1 and 2 need a reset, like limit alarms
     void sendNoise(std::size_t bytes);     // garbage, as a line at the wrong baud rate produces
+    // Writes `text` as it is, between whatever else the controller says: a message of a firmware that
+    // talks more, or a hostile peer's lines.
+    void say(const std::string& text);
     void setUnresponsive(bool on);         // hang: read nothing, answer nothing, move nothing
     // A hung main loop whose serial interrupt still answers "?": reports repeat the state, position and
     // feed of the moment, no line is read or answered, nothing moves; the lines wait until it is off.
@@ -154,6 +160,7 @@ private:
     Clock::time_point nextSplitWrite_;
     std::chrono::milliseconds answerDelay_{0};
     unsigned noiseSeed_ = 0x2545F491u;
+    bool settingsMemoryBlank_ = false;
 
     std::thread thread_;
 };
