@@ -30,9 +30,11 @@ OpeningSize openingWindowSize(float contentScale, int workWidth, int workHeight)
     OpeningSize size;
     size.width = static_cast<int>(std::lround(kDesignWidth * content));
     size.height = static_cast<int>(std::lround(kDesignHeight * content));
-    if (workWidth > 0 && workHeight > 0 && (size.width > workWidth || size.height > workHeight)) {
-        size.width = std::min(size.width, workWidth);
-        size.height = std::min(size.height, workHeight);
+    // A work area of another size than the design's, larger or smaller, is filled: the window opens
+    // maximised, at the work area's size where no window manager maximises it.
+    if (workWidth > 0 && workHeight > 0 && (size.width != workWidth || size.height != workHeight)) {
+        size.width = workWidth;
+        size.height = workHeight;
         size.maximise = true;
     }
     size.width = std::max(size.width, kMinimumWindowWidth);

@@ -31,9 +31,10 @@ InterfaceScale interfaceScale(int windowWidth, int windowHeight, float contentSc
 // The zoom setting kept within 80 to 200 percent.
 int clampZoom(int zoomPercent);
 
-// The size to open the window at: the design's size times the monitor's content scale, kept within the
-// monitor's work area (a work area of 0 is not known) but never below the minimum window size.
-// `maximise` when the design did not fit, so a window manager can still fit the frame around it.
+// The size to open the window at: the design's size times the monitor's content scale where that is the
+// monitor's work area (or the work area is not known: 0), else the work area, maximised, so a larger
+// screen is used whole and a window manager can fit the frame around it on a smaller one; never below
+// the minimum window size.
 struct OpeningSize {
     int width = 0, height = 0;
     bool maximise = false;

@@ -60,12 +60,15 @@ TEST(InterfaceScale, TheWindowOpensWithinTheScreen) {
     };
     const Case cases[] = {
         {1.0f, 1920, 1050, 1920, 1050, true},   // a panel takes some of a full HD screen
-        {1.0f, 2560, 1400, 1920, 1080, false},
+        {1.0f, 1920, 1080, 1920, 1080, false},  // the design's size exactly: nothing to fill
+        {1.0f, 2560, 1400, 2560, 1400, true},   // more room than the design: all of it
+        {1.0f, 3840, 2160, 3840, 2160, true},   // a 4K screen at scale 1, not a quarter of it
         {1.0f, 1366, 768, 1366, 768, true},     // a small laptop screen
         {1.0f, 1024, 600, 1280, 720, true},     // below the minimum: the minimum
         {2.0f, 3840, 2100, 3840, 2100, true},   // a doubled 4K desktop
+        {2.0f, 3840, 2160, 3840, 2160, false},
         {2.0f, 0, 0, 3840, 2160, false},        // no work area known
-        {1.25f, 3000, 2000, 2400, 1350, false},
+        {1.25f, 3000, 2000, 3000, 2000, true},
     };
     for (const Case& c : cases) {
         const OpeningSize size = openingWindowSize(c.contentScale, c.workWidth, c.workHeight);

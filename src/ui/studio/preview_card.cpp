@@ -91,7 +91,11 @@ float drawOverlay(const ViewRect& rect, const preview::ToolpathScene* scene) {
     }
 
     char rxText[96], verticesText[96], fpsText[32];
-    std::snprintf(rxText, sizeof rxText, tr("label.rx_buffer"), controller.getRxBytesInFlight());
+    // The controller's own receive buffer: the size its "[OPT:" line reported (grblHAL 1024, FluidNC 256),
+    // else GRBL's 128 bytes.
+    const FirmwareInfo firmware = controller.getFirmwareInfo();
+    const int receiveBuffer = firmware.receiveBufferBytes > 0 ? firmware.receiveBufferBytes : RX_BUFFER_SIZE;
+    std::snprintf(rxText, sizeof rxText, tr("label.rx_buffer"), controller.getRxBytesInFlight(), receiveBuffer);
     std::snprintf(verticesText, sizeof verticesText, "%s: %d", tr("toolpath.vertices"),
                   scene ? scene->view.vertexCount : 0);
     std::snprintf(fpsText, sizeof fpsText, "FPS: %d", frameRate.value());
@@ -107,6 +111,7 @@ float drawOverlay(const ViewRect& rect, const preview::ToolpathScene* scene) {
         drawList->AddText(ImVec2(rect.max.x - margin - width, bottom - float(4 - i) * lineStep), black, right[i]);
     }
     recordItem("StudioPreviewClock", ItemKind::Other, clock.c_str());
+    recordItem("StudioPreviewRxBuffer", ItemKind::Other, rxText);
 
     const StatusReport status = controller.statusSnapshot();
     const std::string state = stateLabelOf(status.stateText);

@@ -46,3 +46,18 @@ void drawShortcutHelp() {
         state.helpShown = false;
     ImGui::End();
 }
+
+void drawShortcutListButton() {
+    HandsOnState& state = handsOnState();
+    const ImVec2 back = ImGui::GetCursorPos();
+    const std::string text = withShortcutKey(tr("shortcut.list_button"), ShortcutAction::ShowHelp);
+    const std::string label = text + "###studio_shortcut_list";
+    // On the card's title line, at its right end, no taller than the title.
+    const ImVec2 size(ImGui::CalcTextSize(text.c_str()).x + S(16.0f), ImGui::GetTextLineHeight() + S(4.0f));
+    ImGui::SetCursorPos(ImVec2(ImGui::GetWindowContentRegionMax().x - size.x, ImGui::GetWindowContentRegionMin().y - S(2.0f)));
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(S(8.0f), 0.0f));
+    if (feedbackButton(label.c_str(), size, FocusBlue)) state.helpShown = !state.helpShown;
+    ImGui::PopStyleVar();
+    if (lastItemHovered()) showTooltip(tr("shortcut.help_title"));
+    ImGui::SetCursorPos(back);
+}

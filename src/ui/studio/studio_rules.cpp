@@ -32,13 +32,19 @@ std::string stateLabelOf(const std::string& stateText) {
     return stateText;
 }
 
-float progressFraction(int sent, int total) {
-    return total > 0 ? static_cast<float>(sent) / static_cast<float>(total) : 0.0f;
+float progressFraction(int confirmed, int total) {
+    return total > 0 ? static_cast<float>(confirmed) / static_cast<float>(total) : 0.0f;
 }
 
-std::string progressOverlay(int sent, int total) {
+std::string progressOverlay(int confirmed, int total) {
     char text[64];
-    std::snprintf(text, sizeof text, "%.1f%% (%d / %d)", 100.0 * progressFraction(sent, total), sent, total);
+    std::snprintf(text, sizeof text, "%.1f%% (%d / %d)", 100.0 * progressFraction(confirmed, total), confirmed, total);
+    return text;
+}
+
+std::string progressDetail(int confirmed, int sent, int total) {
+    std::string text = formatMessage("progress.confirmed", std::to_string(confirmed) + " / " + std::to_string(total));
+    if (sent > confirmed) text += "\n" + formatMessage("progress.sent", std::to_string(sent));
     return text;
 }
 

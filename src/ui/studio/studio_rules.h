@@ -12,9 +12,12 @@ StateColour stateColourOf(const std::string& stateText, bool connected);
 // The translated state word ("Idle" -> tr("minimal.status_idle_value")); unknown states whole.
 std::string stateLabelOf(const std::string& stateText);
 
-// "12.5% (25 / 200)"; 0.0% (0 / 0) without a program.
-std::string progressOverlay(int sent, int total);
-float progressFraction(int sent, int total);
+// The job's progress counts the lines the controller has confirmed: "12.5% (25 / 200)"; 0.0% (0 / 0)
+// without a program.
+std::string progressOverlay(int confirmed, int total);
+float progressFraction(int confirmed, int total);
+// The progress bar's tooltip: the lines confirmed and, when more went out, the lines sent.
+std::string progressDetail(int confirmed, int sent, int total);
 // "%02lld:%02lld:%02lld" of the whole seconds; negative values as 0.
 std::string durationText(double seconds);
 // The text after the last "/" or "\" of a path.

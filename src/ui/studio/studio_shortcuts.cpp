@@ -125,6 +125,15 @@ void runAction(ShortcutAction action, HandsOnState& state) {
     case ShortcutAction::FeedOverridePlus: controller.sendOverride(OverrideCommand::FeedPlus10); break;
     case ShortcutAction::FeedOverrideReset: controller.sendOverride(OverrideCommand::FeedReset); break;
     case ShortcutAction::ShowHelp: state.helpShown = !state.helpShown; break;
+    case ShortcutAction::StopJob:
+        if (controller.isMotionActive()) controller.stopJob();
+        break;
+    case ShortcutAction::Home:
+        if (controller.isReadyForHomeOrUnlock()) controller.home();
+        break;
+    case ShortcutAction::Unlock:
+        if (controller.isReadyForHomeOrUnlock()) controller.unlock();
+        break;
     default: break;  // the jog keys are held, not pressed: see runKeyboardJog
     }
 }
@@ -173,6 +182,11 @@ void cancelKeyboardJogOnRelease(int key) {
     const bool isJogKey = std::any_of(std::begin(jogKeys), std::end(jogKeys),
                                       [&](ShortcutAction action) { return state.shortcuts[action].key == key; });
     if (isJogKey && state.keyboardJog.cancelBeforeFrame()) controller.cancelJog();
+}
+
+std::string withShortcutKey(const char* text, ShortcutAction action) {
+    const KeyChord& chord = handsOnState().shortcuts[action];
+    return chord.bound() ? std::string(text) + " (" + keyChordText(chord) + ")" : std::string(text);
 }
 
 void drawGamepadLabel() {
