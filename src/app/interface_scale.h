@@ -19,6 +19,7 @@ enum class LayoutMode {
 struct InterfaceScale {
     float scale = 1.0f;
     LayoutMode mode = LayoutMode::Full;
+    float wanted = 1.0f;  // the content scale times the zoom: above `scale` when the window holds less
 };
 
 // From the window's size in pixels, the monitor's content scale (1 on a plain desktop, 2 on one that
@@ -27,6 +28,9 @@ struct InterfaceScale {
 // pixels keeps its fonts, but never below the scale that draws the smallest font at 12 px; a window too
 // small for the design at that scale is drawn in the compact layout.
 InterfaceScale interfaceScale(int windowWidth, int windowHeight, float contentScale, int zoomPercent);
+
+// True when the scale in use is below the one asked for by more than rounding: the window holds less.
+bool zoomHeldBack(float scale, float wanted);
 
 // The zoom setting kept within 80 to 200 percent.
 int clampZoom(int zoomPercent);

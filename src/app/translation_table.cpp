@@ -881,10 +881,12 @@ const TranslationRow kTranslationTable[] = {
     // ---- interface size (the header's language menu) ----
     {"app.zoom_label", {"界面大小", "Interface size", "Oberflächengröße", "画面の大きさ", "Tamaño de la interfaz"}},
     {"app.zoom_now", {"当前：%s", "Now: %s", "Jetzt: %s", "現在: %s", "Ahora: %s"}},
+    {"app.zoom_held_back", {"%s 超出此窗口的容纳范围：在更大的窗口中才会生效。", "%s does not fit this window: it takes effect in a larger one.", "%s passt nicht in dieses Fenster: Es wirkt erst in einem größeren.", "%s はこのウィンドウに収まりません。より大きなウィンドウで有効になります。", "%s no cabe en esta ventana: se aplica en una más grande."}},
     // ---- end of interface size ----
     // ---- window and screen: progress, shortcuts, sizes ----
     {"progress.confirmed", {"控制器已确认：%s 行", "Confirmed by the controller: %s lines", "Von der Steuerung bestätigt: %s Zeilen", "コントローラーが確認済み: %s 行", "Confirmadas por el controlador: %s líneas"}},
     {"progress.sent", {"已发送：%s 行", "Sent: %s lines", "Gesendet: %s Zeilen", "送信済み: %s 行", "Enviadas: %s líneas"}},
+    {"height_map.applied_other_offset", {"高度图：工件偏置已更改", "Height map: work offset changed", "Höhenkarte: Nullpunkt geändert", "高さマップ: ワークオフセット変更", "Mapa de alturas: origen cambiado"}},
     {"shortcut.stop_job", {"停止任务", "Stop the job", "Auftrag stoppen", "ジョブを停止", "Detener el trabajo"}},
     {"shortcut.home", {"回零", "Home", "Referenzfahrt", "原点復帰", "Buscar origen"}},
     {"shortcut.unlock", {"解锁", "Unlock", "Entsperren", "ロック解除", "Desbloquear"}},

@@ -49,12 +49,13 @@ bool WindowCopy::present(const std::vector<PaintRect>& rects, int width, int hei
     Display* display = glfwGetX11Display();
     int windowWidth = 0, windowHeight = 0;
     serverWindowSize(display, glfwGetX11Window(window_), windowWidth, windowHeight);
-    const bool steady = windowWidth == width && windowHeight == height && copiedWidth_ == width && copiedHeight_ == height;
-    // Whatever happens now, the next copy is made only at this size.
-    copiedWidth_ = width;
-    copiedHeight_ = height;
+    const bool windowAsPainted = windowWidth == width && windowHeight == height;
+    const bool steady = windowAsPainted && copiedWidth_ == width && copiedHeight_ == height;
     if (!steady) {
-        copiedWidth_ = copiedHeight_ = 0;  // the caller swaps: the driver then takes the window's size
+        // The caller swaps; the driver's buffer then takes the window's size, and the next frame painted at
+        // that size may copy its parts. While the window is still changing, not even that.
+        copiedWidth_ = windowAsPainted ? width : 0;
+        copiedHeight_ = windowAsPainted ? height : 0;
         return false;
     }
     const GLXWindow drawable = glfwGetGLXWindow(window_);

@@ -27,6 +27,6 @@ private:
     using CopySubBuffer = void (*)(void* display, unsigned long drawable, int x, int y, int width, int height);
     GLFWwindow* window_;
     CopySubBuffer copySubBuffer_ = nullptr;
-    int copiedWidth_ = 0;  // the size the last copy was made at (0 after a swap)
-    int copiedHeight_ = 0;
+    int copiedWidth_ = 0;  // the size copies may be made at: the size of the last frame, swapped or copied
+    int copiedHeight_ = 0;  // while the window had it (0 while it was changing)
 };

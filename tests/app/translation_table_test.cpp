@@ -74,7 +74,8 @@ TEST(TranslationTable, HasEveryGroupInOrderWithItsRowCount) {
         {"grbl_error", 37}, {"update", 1}, {"diag", 1}, {"log", 4}, {"device", 1}, {"network", 2},
         {"button", 1}, {"network", 3}, {"diag", 23}, {"shortcut", 26}, {"macro", 22}, {"gamepad", 1},
         {"log", 6}, {"table", 1}, {"resume", 2}, {"interrupt", 16}, {"tool_change", 48},
-        {"toolpath", 1}, {"log", 7}, {"height_map", 41}, {"file", 2}, {"tooltip", 1}, {"app", 2},
+        {"toolpath", 1}, {"log", 7}, {"height_map", 41}, {"file", 2}, {"tooltip", 1}, {"app", 3},
+        {"progress", 2}, {"height_map", 1}, {"shortcut", 4},
         {"corner_probe", 3}, {"centre_probe", 4}, {"probing", 33},
     };
     std::vector<std::pair<std::string, std::size_t>> runs;
@@ -89,7 +90,7 @@ TEST(TranslationTable, HasEveryGroupInOrderWithItsRowCount) {
         EXPECT_EQ(runs[g].first, groups[g].first) << "group " << g;
         EXPECT_EQ(runs[g].second, groups[g].second) << groups[g].first;
     }
-    EXPECT_EQ(kTranslationRowCount, 696u);
+    EXPECT_EQ(kTranslationRowCount, 704u);
     EXPECT_STREQ(kTranslationTable[0].key, "job.completed_title");
     EXPECT_STREQ(kTranslationTable[kTranslationRowCount - 1].key, "probing.start");
 }
@@ -104,7 +105,7 @@ TEST(TranslationTable, KeysAreUniqueDottedLowerCase) {
             << key;
         EXPECT_EQ(key.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_."), std::string::npos) << key;
     }
-    EXPECT_EQ(seen.size(), 696u);
+    EXPECT_EQ(seen.size(), 704u);
 }
 
 TEST(TranslationTable, EveryCellIsNonEmptyValidUtf8) {

@@ -89,6 +89,9 @@ float drawOverlay(const ViewRect& rect, const preview::ToolpathScene* scene) {
     for (int i = 0; i < 4; ++i) {
         drawList->AddText(ImVec2(rect.min.x + margin, bottom - float(4 - i) * lineStep), black, left[i]->c_str());
     }
+    const ImVec2 extentsAt(rect.min.x + margin, bottom - 4.0f * lineStep);
+    recordText("StudioPreviewExtents", left[0]->c_str(), extentsAt,
+               ImVec2(extentsAt.x + ImGui::CalcTextSize(left[0]->c_str()).x, bottom));
 
     char rxText[96], verticesText[96], fpsText[32];
     // The controller's own receive buffer: the size its "[OPT:" line reported (grblHAL 1024, FluidNC 256),
@@ -158,6 +161,9 @@ void legendRow(int tool, std::size_t slot) {
 // The colour-by-tool switch and, while it is on, the legend of the tools drawn, as many rows as the view has
 // room for above its bottom lines.
 void drawToolColours(const ViewRect& rect, preview::ToolpathScene& scene) {
+    // In a short view the switch would cover the extents lines at the bottom: it waits for more room.
+    const float extentsTop = rect.max.y - S(8.0f) - 4.0f * ImGui::GetFontSize();
+    if (ImGui::GetCursorScreenPos().y + ImGui::GetFrameHeight() > extentsTop) return;
     bool on = uiPreferences().colourByTool;
     if (feedbackCheckbox("toolpath.colour_by_tool", "studio_colour_by_tool", &on)) {
         uiPreferences().colourByTool = on;

@@ -63,27 +63,40 @@ std::string fileNameOf(const std::string& path) {
 void markZeroed(WorkflowMarks& marks, const std::string& axes) {
     if (axes == "X" || axes == "XY" || axes == "ALL") marks.xZeroed = true;
     if (axes == "Y" || axes == "XY" || axes == "ALL") marks.yZeroed = true;
-    if (axes == "Z" || axes == "ALL") marks.zZeroed = true;
+    if (axes == "Z" || axes == "ALL") {
+        marks.zZeroed = true;
+        marks.zProbed = false;
+    }
 }
 
-PreparationChecks preparationChecks(const WorkflowMarks& marks, bool probeNotice, int frameState) {
+void markProbed(WorkflowMarks& marks, const std::string& axes) {
+    markZeroed(marks, axes == "XYZ" ? "ALL" : axes);
+    if (axes == "Z" || axes == "XYZ" || axes == "ALL") marks.zProbed = true;
+}
+
+namespace {
+bool zProbed(const WorkflowMarks& marks, const ZProbeEvidence& z) { return z.probeNotice || z.heightMapHere || marks.zProbed; }
+}  // namespace
+
+PreparationChecks preparationChecks(const WorkflowMarks& marks, const ZProbeEvidence& z, int frameState) {
     PreparationChecks checks;
     checks.xyOrigin = marks.xZeroed && marks.yZeroed ? CheckStatus::Complete : CheckStatus::Pending;
-    checks.zProbe = probeNotice ? CheckStatus::Complete : CheckStatus::Pending;
+    checks.zProbe = zProbed(marks, z) ? CheckStatus::Complete : CheckStatus::Pending;
     switch (frameState) {
         case 1: checks.frame = CheckStatus::Running; break;
         case 2: checks.frame = CheckStatus::Complete; break;
         case 3: checks.frame = CheckStatus::Failed; break;
         default: checks.frame = CheckStatus::Pending; break;
     }
-    checks.done = (checks.xyOrigin == CheckStatus::Complete ? 1 : 0) + (probeNotice ? 1 : 0) + (frameState == 2 ? 1 : 0);
+    checks.done = (checks.xyOrigin == CheckStatus::Complete ? 1 : 0) + (checks.zProbe == CheckStatus::Complete ? 1 : 0) +
+                  (frameState == 2 ? 1 : 0);
     return checks;
 }
 
-std::vector<const char*> missingPreflightItems(const WorkflowMarks& marks, bool probeNotice, int frameState) {
+std::vector<const char*> missingPreflightItems(const WorkflowMarks& marks, const ZProbeEvidence& z, int frameState) {
     std::vector<const char*> missing;
     if (!marks.xZeroed || !marks.yZeroed) missing.push_back("preflight.xy_origin_missing");
-    if (!probeNotice) missing.push_back("preflight.z_probe_missing");
+    if (!zProbed(marks, z)) missing.push_back("preflight.z_probe_missing");
     if (frameState != 2) missing.push_back("preflight.frame_missing");
     return missing;
 }
