@@ -91,7 +91,8 @@ TEST_F(StudioHeightMap, ASteepMapWarnsAndAnotherWorkOffsetIsNamed) {
     ASSERT_TRUE(bench.framesUntil([&] { return bench.has("HeightMapOffsetProblem"); }));
     EXPECT_EQ(label("HeightMapOffsetProblem"), tr("height_map.other_offset"));
     // The button over the view says it where it said "on", and the map no longer counts as Z probing.
-    EXPECT_EQ(label("studio_height_map"), tr("height_map.applied_other_offset"));
+    EXPECT_TRUE(bench.framesUntil([&] { return label("studio_height_map") == tr("height_map.applied_other_offset"); }))
+        << label("studio_height_map");
     EXPECT_EQ(label("StudioPreparationZ"), tr("preparation.incomplete"));
 
     // A map with a step of 1 mm between two points, loaded from a file.

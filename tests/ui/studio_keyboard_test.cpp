@@ -144,7 +144,7 @@ TEST_F(StudioKeyboard, KeysTypedIntoTheMdiFieldMoveNothing) {
         bench.frame();
     }
     bench.frames(10);
-    EXPECT_TRUE(receivedLines().empty());
+    EXPECT_TRUE(receivedLines().empty()) << ::testing::PrintToString(receivedLines());
     EXPECT_EQ(cancels(), 0);
 }
 

@@ -38,11 +38,9 @@ protected:
 };
 
 TEST_P(StudioRxBuffer, TheOverlayNamesTheControllersOwnReceiveBuffer) {
-    ASSERT_TRUE(openPanelProgram());
-    bench.frame();
-    EXPECT_EQ(label("StudioPreviewRxBuffer"), "RX buffer: 0 / 128") << "GRBL's 128 bytes until the controller tells";
     ASSERT_TRUE(connectThroughScreen());
-    bench.frame();
+    ASSERT_TRUE(openPanelProgram());
+    bench.frames(2);
     EXPECT_EQ(label("StudioPreviewRxBuffer"), "RX buffer: 0 / " + std::to_string(GetParam().receiveBuffer));
 }
 

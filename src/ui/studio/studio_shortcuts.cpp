@@ -150,7 +150,11 @@ void handleStudioShortcuts() {
     ImGuiIO& io = ImGui::GetIO();
     const bool mapUnchanged = state.generationSeen == state.shortcutsGeneration;
     state.generationSeen = state.shortcutsGeneration;
-    const bool allowed = state.windowFocused && !textFieldActive(io) && !popupOpen() && mapUnchanged;
+    const bool typing = textFieldActive(io);
+    // Page Up and Page Down would move the keyboard navigation out of a one-line field being typed into,
+    // and the keys typed next would then reach the machine: the field keeps them.
+    if (typing) ImGui::GetCurrentContext()->ActiveIdUsingKeyInputMask |= (ImU64(1) << ImGuiKey_PageUp) | (ImU64(1) << ImGuiKey_PageDown);
+    const bool allowed = state.windowFocused && !typing && !popupOpen() && mapUnchanged;
     state.keysAllowed = allowed;
     // On the Studio screen the arrow keys and Space belong to the machine; the interface's own keyboard
     // navigation stays for dialogs and text fields.
