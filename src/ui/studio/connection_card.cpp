@@ -110,10 +110,7 @@ void drawConnectionCard() {
         ImGui::TableNextColumn();
         portCombo();
         ImGui::EndTable();
-    } else if (!network && ImGui::BeginTable("StudioSerialSettings", 2, ImGuiTableFlags_SizingStretchProp)) {
-        // The port's path is the longer text.
-        ImGui::TableSetupColumn("Port", ImGuiTableColumnFlags_WidthStretch, 3.0f);
-        ImGui::TableSetupColumn("Baud", ImGuiTableColumnFlags_WidthStretch, 2.0f);
+    } else if (!network && ImGui::BeginTable("StudioSerialSettings", 2, ImGuiTableFlags_SizingStretchSame)) {
         ImGui::TableNextColumn();
         ImGui::TextDisabled("%s", tr("label.port"));
         ImGui::TableNextColumn();

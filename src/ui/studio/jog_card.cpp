@@ -120,7 +120,7 @@ void zColumn(const JogPadMetrics& m, const JogFrame& frame) {
 void drawJogCard(float height) {
     StudioState& state = studioState();
     beginCard("StudioJog", tr("panel.jog"), ImVec2(0.0f, height));
-    drawShortcutListButton();
+    drawShortcutListButton(ImGui::CalcTextSize(tr("panel.jog")).x);
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(ImGui::GetStyle().CellPadding.x, 0.0f));
     const ImVec2 avail = ImGui::GetContentRegionAvail();
     const JogPadMetrics m = jogPadMetrics(avail.x, avail.y, ImGui::GetStyle().CellPadding.x, uiScale);

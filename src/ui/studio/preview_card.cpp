@@ -114,7 +114,8 @@ float drawOverlay(const ViewRect& rect, const preview::ToolpathScene* scene) {
         drawList->AddText(ImVec2(rect.max.x - margin - width, bottom - float(4 - i) * lineStep), black, right[i]);
     }
     recordItem("StudioPreviewClock", ItemKind::Other, clock.c_str());
-    recordItem("StudioPreviewRxBuffer", ItemKind::Other, rxText);
+    const ImVec2 rxAt(rect.max.x - margin - ImGui::CalcTextSize(rxText).x, bottom - 3.0f * lineStep);
+    recordText("StudioPreviewRxBuffer", rxText, rxAt, ImVec2(rect.max.x - margin, bottom - 2.0f * lineStep));
 
     const StatusReport status = controller.statusSnapshot();
     const std::string state = stateLabelOf(status.stateText);

@@ -23,5 +23,6 @@ void drawMacroEditorDialog();
 void drawGamepadLabel();
 // The text followed by the action's key in brackets ("Home (H)"), or the text alone while it has no key.
 std::string withShortcutKey(const char* text, ShortcutAction action);
-// The small button that shows and hides the list of shortcuts, at the right end of the line just drawn.
-void drawShortcutListButton();
+// The small button that shows and hides the list of shortcuts, at the right end of a card's title line
+// whose title is titleWidth wide.
+void drawShortcutListButton(float titleWidth);
