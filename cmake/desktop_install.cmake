@@ -7,7 +7,7 @@ set(assets ${CMAKE_SOURCE_DIR}/assets)
 set(generated ${CMAKE_BINARY_DIR}/generated/desktop)
 set(PROJECT_VERSION ${PROJECT_VERSION})
 set(RELEASE_DATE ${BROVANE_RELEASE_DATE})
-configure_file(${assets}/brovane-control.metainfo.xml ${generated}/brovane-control.metainfo.xml @ONLY)
+configure_file(${assets}/com.brovane.control.metainfo.xml ${generated}/com.brovane.control.metainfo.xml @ONLY)
 
 set(manual_pages "")
 foreach(page brovane-control brovane-virtual-grbl)
@@ -25,7 +25,7 @@ foreach(size 16 24 32 48 128)
   install(FILES ${assets}/icons/${size}x${size}/brovane-control.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
-install(FILES ${generated}/brovane-control.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${generated}/com.brovane.control.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${assets}/brovane-control-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
         RENAME brovane-control.xml)
 install(FILES ${assets}/70-brovane-control.rules DESTINATION lib/udev/rules.d)

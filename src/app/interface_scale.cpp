@@ -5,6 +5,8 @@
 
 int clampZoom(int zoomPercent) { return std::clamp(zoomPercent, kZoomMinimum, kZoomMaximum); }
 
+bool zoomHeldBack(float scale, float wanted) { return scale + 0.005f < wanted; }
+
 namespace {
 float knownContentScale(float contentScale) {
     return contentScale > 0.0f && std::isfinite(contentScale) ? contentScale : 1.0f;
@@ -20,9 +22,9 @@ InterfaceScale interfaceScale(int windowWidth, int windowHeight, float contentSc
     // (1920 x 1080 is exactly 1, not 0.99).
     const float scale = std::floor(std::min(wanted, fit) * 100.0f + 1e-3f) / 100.0f;
     const float legible = kSmallestTextPixels / kSmallestFontPixels;
-    if (scale >= legible) return InterfaceScale{scale, LayoutMode::Full};
+    if (scale >= legible) return InterfaceScale{scale, LayoutMode::Full, wanted};
     // Held up for legible text: a window too small for the design at that scale gets the compact layout.
-    return InterfaceScale{legible, fit < legible ? LayoutMode::Compact : LayoutMode::Full};
+    return InterfaceScale{legible, fit < legible ? LayoutMode::Compact : LayoutMode::Full, wanted};
 }
 
 OpeningSize openingWindowSize(float contentScale, int workWidth, int workHeight) {
@@ -30,9 +32,11 @@ OpeningSize openingWindowSize(float contentScale, int workWidth, int workHeight)
     OpeningSize size;
     size.width = static_cast<int>(std::lround(kDesignWidth * content));
     size.height = static_cast<int>(std::lround(kDesignHeight * content));
-    if (workWidth > 0 && workHeight > 0 && (size.width > workWidth || size.height > workHeight)) {
-        size.width = std::min(size.width, workWidth);
-        size.height = std::min(size.height, workHeight);
+    // A work area of another size than the design's, larger or smaller, is filled: the window opens
+    // maximised, at the work area's size where no window manager maximises it.
+    if (workWidth > 0 && workHeight > 0 && (size.width != workWidth || size.height != workHeight)) {
+        size.width = workWidth;
+        size.height = workHeight;
         size.maximise = true;
     }
     size.width = std::max(size.width, kMinimumWindowWidth);

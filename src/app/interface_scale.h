@@ -19,6 +19,7 @@ enum class LayoutMode {
 struct InterfaceScale {
     float scale = 1.0f;
     LayoutMode mode = LayoutMode::Full;
+    float wanted = 1.0f;  // the content scale times the zoom: above `scale` when the window holds less
 };
 
 // From the window's size in pixels, the monitor's content scale (1 on a plain desktop, 2 on one that
@@ -28,12 +29,16 @@ struct InterfaceScale {
 // small for the design at that scale is drawn in the compact layout.
 InterfaceScale interfaceScale(int windowWidth, int windowHeight, float contentScale, int zoomPercent);
 
+// True when the scale in use is below the one asked for by more than rounding: the window holds less.
+bool zoomHeldBack(float scale, float wanted);
+
 // The zoom setting kept within 80 to 200 percent.
 int clampZoom(int zoomPercent);
 
-// The size to open the window at: the design's size times the monitor's content scale, kept within the
-// monitor's work area (a work area of 0 is not known) but never below the minimum window size.
-// `maximise` when the design did not fit, so a window manager can still fit the frame around it.
+// The size to open the window at: the design's size times the monitor's content scale where that is the
+// monitor's work area (or the work area is not known: 0), else the work area, maximised, so a larger
+// screen is used whole and a window manager can fit the frame around it on a smaller one; never below
+// the minimum window size.
 struct OpeningSize {
     int width = 0, height = 0;
     bool maximise = false;

@@ -29,6 +29,7 @@ InterfaceScale windowScale(GLFWwindow* window) {
 void setScale(const InterfaceScale& scale) {
     uiScale = scale.scale;
     compactLayout = scale.mode == LayoutMode::Compact;
+    uiScaleWanted = scale.wanted;
     applyInterfaceStyle(uiScale);
 }
 
@@ -72,6 +73,7 @@ void followInterfaceScale(GLFWwindow* window, bool softwareMode) {
     // A minimised window keeps the scale it had.
     if (width <= 0 || height <= 0 || glfwGetWindowAttrib(window, GLFW_ICONIFIED)) return;
     const InterfaceScale scale = windowScale(window);
+    uiScaleWanted = scale.wanted;
     if (scale.scale != uiScale || (scale.mode == LayoutMode::Compact) != compactLayout) {
         setScale(scale);
         scaleChangedAt = glfwGetTime();

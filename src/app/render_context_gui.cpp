@@ -101,9 +101,12 @@ void renderFrame(RenderContext& context) {
         context.partialPaint.intoWindow = copyParts;
         if (paintChanged(context.partialPaint, ImGui::GetDrawData(), c, everything, viewPicture,
                          copyParts && context.windowHoldsLastPaint)) {
-            if (copyParts) context.windowCopy->present(context.partialPaint.copiedToWindow, height);
-            else glfwSwapBuffers(context.window);
-            context.windowHoldsLastPaint = copyParts;
+            // Parts are copied at the size they were painted at; while the window changes size the whole
+            // buffer is swapped instead, and the frame after it is painted whole.
+            const bool copied = copyParts && context.windowCopy->present(context.partialPaint.copiedToWindow,
+                                                                         context.partialPaint.width, context.partialPaint.height);
+            if (!copied) glfwSwapBuffers(context.window);
+            context.windowHoldsLastPaint = copied;
         } else {
             glViewport(0, 0, width, height);
             glClearColor(c[0] * c[3], c[1] * c[3], c[2] * c[3], c[3]);

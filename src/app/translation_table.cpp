@@ -228,7 +228,7 @@ const TranslationRow kTranslationTable[] = {
     {"label.spindle_override", {"主轴倍率", "Spindle override", "Spindel-Override", "主軸オーバーライド", "Ajuste de husillo"}},
     {"label.controller", {"控制器", "Controller", "Steuerung", "コントローラー", "Controlador"}},
     {"label.status", {"状态：", "Status:", "Status:", "状態:", "Estado:"}},
-    {"label.rx_buffer", {"接收缓冲区：%d / 127", "RX buffer: %d / 127", "RX-Puffer: %d / 127", "受信バッファー: %d / 127", "Búfer RX: %d / 127"}},
+    {"label.rx_buffer", {"接收缓冲区：%d / %d", "RX buffer: %d / %d", "RX-Puffer: %d / %d", "受信バッファー: %d / %d", "Búfer RX: %d / %d"}},
 
     // Workflow rail steps
     {"workflow.connection", {"连接设备", "Connect device", "Gerät verbinden", "デバイスを接続", "Conectar equipo"}},
@@ -298,7 +298,7 @@ const TranslationRow kTranslationTable[] = {
     {"button.soft_reset", {"软复位", "Soft Reset", "Soft-Reset", "ソフトリセット", "Reinicio suave"}},
 
     // Buttons: machine operations and configuration
-    {"button.home", {"回零 (H)", "Home (H)", "Referenz (H)", "原点復帰 (H)", "Origen (H)"}},
+    {"button.home", {"回零", "Home", "Referenz", "原点復帰", "Origen"}},
     {"button.feed_hold", {"进给保持", "Feed Hold", "Vorschub-Halt", "フィードホールド", "Retener avance"}},
     {"button.connect_now", {"立即连接", "Connect Now", "Jetzt verbinden", "今すぐ接続", "Conectar ahora"}},
     {"button.retry_diagnose", {"重试", "Retry", "Wiederholen", "再試行", "Reintentar"}},
@@ -307,7 +307,7 @@ const TranslationRow kTranslationTable[] = {
     {"button.zero_z", {"Z 清零", "Zero Z", "Z nullen", "Z ゼロ", "Cero Z"}},
     {"button.z_probe", {"Z 轴对刀", "Z-Probe", "Z-Antasten", "Z プローブ", "Palpado Z"}},
     {"button.send", {"发送", "Send", "Senden", "送信", "Enviar"}},
-    {"button.unlock", {"解锁 (X)", "Unlock (X)", "Entsperren (X)", "ロック解除 (X)", "Desbloquear (X)"}},
+    {"button.unlock", {"解锁", "Unlock", "Entsperren", "ロック解除", "Desbloquear"}},
     {"button.laser_on", {"激光开", "Laser On", "Laser ein", "レーザー ON", "Encender láser"}},
     {"button.laser_off", {"激光关", "Laser Off", "Laser aus", "レーザー OFF", "Apagar láser"}},
     {"button.export_machine_config", {"机床配置", "Config", "Konfig.", "機械設定", "Config."}},
@@ -896,7 +896,17 @@ const TranslationRow kTranslationTable[] = {
     // ---- interface size (the header's language menu) ----
     {"app.zoom_label", {"界面大小", "Interface size", "Oberflächengröße", "画面の大きさ", "Tamaño de la interfaz"}},
     {"app.zoom_now", {"当前：%s", "Now: %s", "Jetzt: %s", "現在: %s", "Ahora: %s"}},
+    {"app.zoom_held_back", {"%s 超出此窗口的容纳范围：在更大的窗口中才会生效。", "%s does not fit this window: it takes effect in a larger one.", "%s passt nicht in dieses Fenster: Es wirkt erst in einem größeren.", "%s はこのウィンドウに収まりません。より大きなウィンドウで有効になります。", "%s no cabe en esta ventana: se aplica en una más grande."}},
     // ---- end of interface size ----
+    // ---- window and screen: progress, shortcuts, sizes ----
+    {"progress.confirmed", {"控制器已确认：%s 行", "Confirmed by the controller: %s lines", "Von der Steuerung bestätigt: %s Zeilen", "コントローラーが確認済み: %s 行", "Confirmadas por el controlador: %s líneas"}},
+    {"progress.sent", {"已发送：%s 行", "Sent: %s lines", "Gesendet: %s Zeilen", "送信済み: %s 行", "Enviadas: %s líneas"}},
+    {"height_map.applied_other_offset", {"高度图：工件偏置已更改", "Height map: work offset changed", "Höhenkarte: Nullpunkt geändert", "高さマップ: ワークオフセット変更", "Mapa de alturas: origen cambiado"}},
+    {"shortcut.stop_job", {"停止任务", "Stop the job", "Auftrag stoppen", "ジョブを停止", "Detener el trabajo"}},
+    {"shortcut.home", {"回零", "Home", "Referenzfahrt", "原点復帰", "Buscar origen"}},
+    {"shortcut.unlock", {"解锁", "Unlock", "Entsperren", "ロック解除", "Desbloquear"}},
+    {"shortcut.list_button", {"快捷键", "Keys", "Tasten", "キー", "Teclas"}},
+    // ---- end of window and screen ----
     // ---- corner and centre probing ----
     {"corner_probe.bad_settings", {"角点探测设置无效：深度、抬升和搜索距离须大于 0，外移距离须大于刀具半径加回退距离且不超过搜索距离。", "Corner probe settings are not usable: depth, lift and search must be above 0, the travel out above the tool's radius plus the retract and within the search.", "Eckantastung: Einstellungen unbrauchbar: Tiefe, Anheben und Suchweg müssen über 0 liegen, der Weg nach außen über Werkzeugradius plus Rückzug und innerhalb des Suchwegs.", "コーナープローブの設定が使えません: 深さ・上昇・探索距離は 0 より大きく、外側移動は工具半径と後退量の和より大きく探索距離以下である必要があります。", "Los ajustes del palpado de esquina no son válidos: profundidad, elevación y búsqueda deben ser mayores que 0, y el desplazamiento hacia fuera mayor que el radio de la herramienta más el retroceso y dentro de la búsqueda."}},
     {"corner_probe.no_contact", {"角点探测：%s 方向未接触；刀具已退回并抬起，未设置任何零点。", "Corner probe: no contact in %s; the tool was taken back and lifted, nothing was set.", "Eckantastung: kein Kontakt in %s; das Werkzeug wurde zurückgefahren und angehoben, nichts wurde gesetzt.", "コーナープローブ: %s で接触なし。工具を戻して上昇させました。何も設定していません。", "Palpado de esquina: sin contacto en %s; la herramienta volvió y se elevó, no se fijó nada."}},

@@ -3,4 +3,5 @@
 float bottomInset = 8.0f;
 float uiScale = 1.0f;
 bool compactLayout = false;
+float uiScaleWanted = 1.0f;
 bool quitRequested = false;

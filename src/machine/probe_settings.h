@@ -7,7 +7,7 @@
 class CncController;
 
 constexpr float kDefaultPlateThickness = 10.0f;
-constexpr float kMinPlateThickness = 0.01f;
+constexpr float kMinPlateThickness = 0.0f;  // 0: the tool touches the work itself (a conductive top)
 constexpr float kMaxPlateThickness = 50.0f;
 constexpr float kProbeMaxTravel = 100.0f;
 constexpr float kProbeFastFeed = 100.0f;  // mm/min, the first touch
@@ -27,7 +27,7 @@ struct ProbeSettings {
     float toolDiameter = 0;  // of the tool or pin touching the walls
 };
 
-// Plate thickness 10 when not finite, else kept within 0.01..50; travel back to 100; the corner plate
+// Plate thickness 10 when not finite, else kept within 0..50; travel back to 100; the corner plate
 // and tool 0 when not finite, else within 0..50 (wall offsets -50..50).
 void sanitizeProbeSettings(ProbeSettings& settings);
 

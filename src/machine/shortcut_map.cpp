@@ -27,6 +27,9 @@ const ActionInfo kActions[kShortcutActionCount] = {
     {"feed_override_plus", "shortcut.feed_override_plus", {keycode::Equal, 0}},
     {"feed_override_reset", "shortcut.feed_override_reset", {keycode::Digit0, 0}},
     {"show_help", "shortcut.show_help", {keycode::F1, 0}},
+    {"stop_job", "shortcut.stop_job", {keycode::End, 0}},
+    {"home", "shortcut.home", {keycode::A + ('H' - 'A'), 0}},
+    {"unlock", "shortcut.unlock", {keycode::A + ('X' - 'A'), 0}},
 };
 
 const ActionInfo& info(ShortcutAction action) { return kActions[static_cast<int>(action)]; }

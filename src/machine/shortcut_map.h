@@ -24,6 +24,9 @@ enum class ShortcutAction {
     FeedOverridePlus,
     FeedOverrideReset,
     ShowHelp,
+    StopJob,
+    Home,
+    Unlock,
     Count
 };
 
@@ -39,7 +42,8 @@ struct ShortcutMap {
 };
 
 // Arrows jog X and Y, Page Up / Page Down jog Z, [ ] step, , . speed, Space feed hold and resume,
-// - = 0 feed override, F1 the list of shortcuts.
+// - = 0 feed override, F1 the list of shortcuts, End stops the job, H homes and X unlocks (as the Home
+// and Unlock buttons say).
 ShortcutMap defaultShortcutMap();
 
 // The name of the action in the file ("jog_x_minus") and its translation key ("shortcut.jog_x_minus").

@@ -35,6 +35,19 @@ std::vector<std::string> enumeratePortNames() {
     return names;
 }
 
+int likelyControllerPort(const std::vector<std::string>& names) {
+    // The computer's own serial ports (a motherboard's COM port, a board's console UART) are almost
+    // never a controller; an adapter, a virtual controller or a network host is.
+    const auto builtIn = [](const std::string& name) {
+        for (const char* prefix : {"/dev/ttyS", "/dev/ttyAMA", "/dev/rfcomm"}) {
+            if (name.rfind(prefix, 0) == 0) return true;
+        }
+        return false;
+    };
+    const auto found = std::find_if(names.begin(), names.end(), [&](const std::string& name) { return !builtIn(name); });
+    return names.empty() ? -1 : found != names.end() ? static_cast<int>(found - names.begin()) : 0;
+}
+
 int reselectPort(const std::vector<std::string>& oldNames, int oldIndex,
                  const std::vector<std::string>& newNames, bool keepSelection, const std::string& preferred) {
     if (newNames.empty()) return -1;
@@ -52,8 +65,8 @@ int reselectPort(const std::vector<std::string>& oldNames, int oldIndex,
         if (same != newNames.end()) return static_cast<int>(same - newNames.begin());
     }
     if (!preferred.empty() && preferredIn(newNames) < newCount) return static_cast<int>(preferredIn(newNames));
-    if (!keepSelection) return 0;
-    return oldIndex >= 0 && oldIndex < newCount ? oldIndex : 0;
+    if (!keepSelection || oldNames.empty()) return likelyControllerPort(newNames);
+    return oldIndex >= 0 && oldIndex < newCount ? oldIndex : likelyControllerPort(newNames);
 }
 
 void refreshPortList(bool keepSelection) {

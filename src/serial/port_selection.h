@@ -18,9 +18,14 @@ inline constexpr std::array<const char*, 3> baudRates = {"115200", "9600", "5760
 // The `port` of every entry of listPorts, same order.
 std::vector<std::string> enumeratePortNames();
 
+// The first port that is not one of the computer's own (/dev/ttyS*, /dev/ttyAMA*, /dev/rfcomm*): an
+// adapter, a virtual controller or a network host; 0 when all are; -1 for an empty list.
+int likelyControllerPort(const std::vector<std::string>& names);
+
 // The selection after the list changed from `oldNames` to `newNames`: `preferred` when it has just
 // appeared; else with `keepSelection` the same name if it is still there; else `preferred` if listed;
-// else with `keepSelection` the old index if still inside, else 0; -1 for an empty list.
+// else with `keepSelection` and an earlier list the old index if still inside, else the likely
+// controller port; -1 for an empty list.
 int reselectPort(const std::vector<std::string>& oldNames, int oldIndex,
                  const std::vector<std::string>& newNames, bool keepSelection, const std::string& preferred = "");
 

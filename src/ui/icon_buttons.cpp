@@ -50,8 +50,13 @@ ImVec2 resolvedSize(const ImVec2& size) { return ImGui::CalcItemSize(size, 0.0f,
 }  // namespace
 
 bool tileButton(const char* key, const char* id, IconId icon, const ImVec2& size, const ImVec4& pulseColour) {
+    return tileButton(key, id, icon, size, pulseColour, tr(key));
+}
+
+bool tileButton(const char* key, const char* id, IconId icon, const ImVec2& size, const ImVec4& pulseColour,
+                const char* tooltip) {
     const std::string label = makeLabel(key, id);
-    const IconItem item = iconItem(label.c_str(), resolvedSize(size), ItemKind::Tile, tr(key));
+    const IconItem item = iconItem(label.c_str(), resolvedSize(size), ItemKind::Tile, tooltip);
     if (item.clicked) registerPulse(item.id, pulseColour);
 
     const ImGuiStyle& style = ImGui::GetStyle();
@@ -65,7 +70,7 @@ bool tileButton(const char* key, const char* id, IconId icon, const ImVec2& size
     }
     const float iconSize = iconSizeFor(ImVec2(item.max.x - item.min.x, item.max.y - item.min.y));
     drawIcon(drawList, icon, centreOf(item), iconSize, iconStyleFor(iconSize, item.hovered, item.active, item.disabled));
-    if (item.hovered) showTooltip(tr(key));
+    if (item.hovered) showTooltip(tooltip);
     drawItemFeedback(item.id, pulseColour);
     return item.clicked;
 }

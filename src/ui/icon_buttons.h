@@ -8,6 +8,9 @@
 // A tile labelled makeLabel(key, id) whose icon stands for the text; tr(key) is its tooltip. The caller
 // chooses its colours by pushing Button, ButtonHovered and ButtonActive.
 bool tileButton(const char* key, const char* id, IconId icon, const ImVec2& size, const ImVec4& pulseColour);
+// The same with a tooltip of its own (the text with its key, for example), also its recorded label.
+bool tileButton(const char* key, const char* id, IconId icon, const ImVec2& size, const ImVec4& pulseColour,
+                const char* tooltip);
 // A key of the jog pad (id such as "##StudioJogZPlus"); tooltip may be null.
 bool padButton(const char* id, IconId icon, const ImVec2& size, const char* tooltip);
 // A S(42, 34) icon button of the Studio header.

@@ -10,7 +10,8 @@ source "$(dirname "$0")/start_check_session.sh"
 virtual_grbl="$(realpath "$4")"
 vgrbl_pid=""
 trap 'cleanup; [ -n "$vgrbl_pid" ] && kill "$vgrbl_pid" 2>/dev/null' EXIT
-start_xvfb
+# A full HD screen: the window opens at the design's size, 1920 x 1080.
+XVFB_SCREEN=1920x1080x24 start_xvfb
 export XDG_RUNTIME_DIR="$work/run"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 

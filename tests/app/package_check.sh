@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Checks a built Debian package: lintian finds no error, the package holds the program, the virtual
-# controller and the desktop files, and the programs unpacked into a temporary root answer --version
+# Checks a built Debian package: lintian finds no error, appstreamcli passes the AppStream metadata, the
+# package holds the program, the virtual controller and the desktop files under the MIT licence, and the programs unpacked into a temporary root answer --version
 # (with the CMake project version) and --help without a display. Where udev has `udevadm verify`, the
 # packaged rule passes it (udev 252 of Debian 12 has none; a unit test reads the rule's syntax there).
 # Usage: package_check.sh PACKAGE.deb
@@ -26,7 +26,7 @@ for file in \
   ./usr/share/icons/hicolor/48x48/apps/brovane-control.png \
   ./usr/share/icons/hicolor/64x64/apps/brovane-control.png \
   ./usr/share/icons/hicolor/128x128/apps/brovane-control.png \
-  ./usr/share/metainfo/brovane-control.metainfo.xml \
+  ./usr/share/metainfo/com.brovane.control.metainfo.xml \
   ./usr/share/mime/packages/brovane-control.xml \
   ./usr/lib/udev/rules.d/70-brovane-control.rules \
   ./usr/share/man/man1/brovane-control.1.gz \
@@ -51,6 +51,11 @@ env -u DISPLAY "$root/usr/bin/brovane-control" --no-such-option >/dev/null 2>"$r
 "$root/usr/bin/brovane-virtual-grbl" --help >/dev/null || fail "the packaged virtual controller does not start"
 
 desktop-file-validate "$root/usr/share/applications/brovane-control.desktop" || fail "the desktop entry is not valid"
+# The AppStream metadata passes even the pedantic checks, offline, and names the project's licence.
+metainfo="$root/usr/share/metainfo/com.brovane.control.metainfo.xml"
+appstreamcli validate --no-net --pedantic "$metainfo" || fail "appstreamcli rejects the AppStream metadata"
+grep -q "<project_license>MIT</project_license>" "$metainfo" || fail "the AppStream metadata does not name the MIT licence"
+grep -q "^License: Expat$" "$root/usr/share/doc/brovane-control/copyright" || fail "the copyright file does not grant the MIT (Expat) licence"
 if udevadm verify --help >/dev/null 2>&1; then
   udevadm verify "$root/usr/lib/udev/rules.d/70-brovane-control.rules" || fail "udevadm verify rejects the rule"
 fi

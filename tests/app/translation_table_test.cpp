@@ -171,7 +171,7 @@ TEST(TranslationTable, EnglishTextsAreTheDocumentedWording) {
          "Use the software only lawfully and in accordance with the machine manufacturer's instructions."},
         {"label.size_compact", "Size: "},
         {"label.feed", "Feed (F): %d"},
-        {"label.rx_buffer", "RX buffer: %d / 127"},
+        {"label.rx_buffer", "RX buffer: %d / %d"},
         {"override.spindle_pwm_unsupported", "Variable spindle/PWM is not enabled, so spindle override is unavailable."},
         {"button.zero_all_short", "All 0"},
         {"button.config_reading", "Reading..."},

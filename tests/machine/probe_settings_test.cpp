@@ -21,7 +21,7 @@ std::string readAll(const std::string& path) {
 TEST(ProbeSettings, SanitisingKeepsThePlateInRangeAndResetsTheTravel) {
     struct Case {
         float in, out;
-    } cases[] = {{10, 10},   {0, 0.01f},  {-5, 0.01f}, {0.005f, 0.01f}, {80, 50}, {50, 50}, {2.5f, 2.5f},
+    } cases[] = {{10, 10},   {0, 0},  {-5, 0}, {0.005f, 0.005f}, {80, 50}, {50, 50}, {2.5f, 2.5f},
                  {std::numeric_limits<float>::quiet_NaN(), 10}, {std::numeric_limits<float>::infinity(), 10},
                  {-std::numeric_limits<float>::infinity(), 10}};
     for (const Case& c : cases) {
@@ -41,7 +41,8 @@ TEST(ProbeSettings, FileValuesAreReadAndSanitised) {
         float plate;
     } cases[] = {
         {"plate_thickness=2.5\n", 2.5f},
-        {"plate_thickness=0\n", 0.01f},
+        {"plate_thickness=0\n", 0},  // touching the work itself
+        {"plate_thickness=-2\n", 0},
         {"plate_thickness=80\n", 50},
         {"plate_thickness=\n", 10},
         {"plate_thickness=thick\n", 10},
@@ -86,10 +87,10 @@ TEST(ProbeSettings, SavingSanitisesAndWritesTheFile) {
     testsupport::TempDir dir;
     const std::string path = dir.file("nested/folder/probe.ini");
     ProbeSettings settings;
-    settings.plateThickness = 0;
+    settings.plateThickness = -1;
     writeProbeSettingsFile(path, settings);
-    EXPECT_EQ(settings.plateThickness, 0.01f);
-    EXPECT_EQ(readAll(path), "plate_thickness=0.01\n" + kCornerDefaults);
+    EXPECT_EQ(settings.plateThickness, 0.0f);
+    EXPECT_EQ(readAll(path), "plate_thickness=0\n" + kCornerDefaults);
 
     settings.plateThickness = 2.5f;
     writeProbeSettingsFile(path, settings);
@@ -108,11 +109,11 @@ TEST(ProbeSettings, RunSettingsAreReadOnceAndSavedToTheDataFolder) {
     const std::string path = (dir.path() / "Talvik" / "probe_settings.ini").string();
     probeSettings().plateThickness = 0;
     saveProbeSettings();
-    EXPECT_EQ(probeSettings().plateThickness, 0.01f);
-    EXPECT_EQ(readAll(path), "plate_thickness=0.01\n" + kCornerDefaults);
+    EXPECT_EQ(probeSettings().plateThickness, 0.0f) << "a plate of 0 is kept";
+    EXPECT_EQ(readAll(path), "plate_thickness=0\n" + kCornerDefaults);
 
     loadProbeSettings();
-    EXPECT_EQ(probeSettings().plateThickness, 0.01f);
+    EXPECT_EQ(probeSettings().plateThickness, 0.0f);
     std::ofstream(path) << "plate_thickness=3\n";
     probeSettings().plateThickness = 70;
     loadProbeSettings();  // not read again, only sanitised

@@ -79,6 +79,12 @@ TEST(ReselectPort, FollowsTheNameThenTheIndexThenTheFirstEntry) {
         {"without keeping: first entry", {"A", "B"}, 1, {"A", "B"}, false, 0},
         {"empty list, keeping", {"A"}, 0, {}, true, -1},
         {"empty list, not keeping", {"A"}, 0, {}, false, -1},
+        {"at start: an adapter, not the built-in ports before it", {}, 0, {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyUSB0"}, true, 2},
+        {"at start: the virtual controller", {}, 0, {"/dev/ttyAMA0", "/dev/pts/3"}, true, 1},
+        {"at start: a network host", {}, 0, {"/dev/ttyS0", "192.168.1.20:23"}, true, 1},
+        {"only built-in ports: the first", {}, 0, {"/dev/ttyS0", "/dev/ttyS1"}, true, 0},
+        {"without keeping: the adapter", {"/dev/ttyS0", "/dev/ttyACM0"}, 0, {"/dev/ttyS0", "/dev/ttyACM0"}, false, 1},
+        {"the selection vanished: the adapter", {"/dev/ttyS0", "/dev/ttyUSB0"}, 1, {"/dev/ttyS0", "/dev/ttyACM0"}, true, 1},
     };
     for (const ReselectCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -154,8 +160,11 @@ TEST_F(SelectionStateTest, RefreshKeepsTheSelectedPortWhenTheListChanges) {
     EXPECT_EQ(portNames[selectedPort], y);
     EXPECT_LT(indexOf(portNames, y), indexOf(portNames, x));
 
+    // Not keeping: a virtual controller, not one of the machine's own ports listed before it.
     refreshPortList(false);
-    EXPECT_EQ(selectedPort, 0);
+    ASSERT_GE(selectedPort, 0);
+    EXPECT_EQ(portNames[static_cast<std::size_t>(selectedPort)].rfind("/dev/ttyS", 0), std::string::npos);
+    EXPECT_EQ(selectedPort, likelyControllerPort(portNames));
 }
 
 // A port named on the command line: selected where the list shows it, else added so the connect

@@ -32,7 +32,7 @@ protected:
         const fs::path& t = temp.path();
         for (const char* folder : {"parts", "parts/inner", ".cache"}) fs::create_directory(t / folder);
         for (const char* file :
-             {"a.nc", "b.gcode", "c.tap", "notes.txt", ".hidden.nc", "parts/inner/deep.nc"}) {
+             {"a.nc", "b.gcode", "c.tap", "d.ngc", "e.gc", "notes.txt", ".hidden.nc", "parts/inner/deep.nc"}) {
             std::ofstream(t / file) << "G0 X1\n";
         }
         bench.frames(2);
@@ -98,13 +98,13 @@ TEST_F(FileBrowser, WithoutASessionBusItOpensAtHomeWithFoldersFirstAndTheFirstFi
     open(programFileRequest());
     EXPECT_TRUE(fileDialogBusy());
     EXPECT_FALSE(requestFile(configImportRequest())) << "one dialog at a time";
-    EXPECT_EQ(listed(), (std::vector<std::string>{"parts", "a.nc", "b.gcode", "c.tap"}));
-    EXPECT_EQ(bench.find("##FileBrowserFilter")->label, "G-Code Files (*.gcode;*.nc;*.tap)");
+    EXPECT_EQ(listed(), (std::vector<std::string>{"parts", "a.nc", "b.gcode", "c.tap", "d.ngc", "e.gc"}));
+    EXPECT_EQ(bench.find("##FileBrowserFilter")->label, "G-Code Files (*.gcode;*.nc;*.ngc;*.gc;*.tap)");
     EXPECT_EQ(bench.find("file_browser_accept")->label, "Open");
     EXPECT_FALSE(bench.has("##FileBrowserName")) << "no name field when opening";
 
     bench.pickCombo("##FileBrowserFilter", "All Files (*.*)");
-    EXPECT_EQ(listed(), (std::vector<std::string>{"parts", "a.nc", "b.gcode", "c.tap", "notes.txt"}))
+    EXPECT_EQ(listed(), (std::vector<std::string>{"parts", "a.nc", "b.gcode", "c.tap", "d.ngc", "e.gc", "notes.txt"}))
         << "hidden entries stay out under every filter";
     bench.click("file_browser_cancel");
     EXPECT_EQ(answer(FilePurpose::OpenProgram), std::optional<std::string>(""));
@@ -120,7 +120,7 @@ TEST_F(FileBrowser, FoldersAreEnteredByDoubleClickAndLeftByUp) {
     EXPECT_EQ(listed(), (std::vector<std::string>{"deep.nc"}));
     bench.click("file_browser_up");
     bench.click("file_browser_up");
-    EXPECT_EQ(listed(), (std::vector<std::string>{"parts", "a.nc", "b.gcode", "c.tap"}));
+    EXPECT_EQ(listed(), (std::vector<std::string>{"parts", "a.nc", "b.gcode", "c.tap", "d.ngc", "e.gc"}));
     doubleClick("entry:a.nc");
     EXPECT_EQ(answer(FilePurpose::OpenProgram), at("a.nc"));
 }

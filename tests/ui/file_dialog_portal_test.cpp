@@ -82,8 +82,8 @@ TEST_F(PortalDialog, OpenFileSendsTheFilterRowsAndReturnsTheDecodedPath) {
     EXPECT_EQ(calls[0].title, "Open");
     EXPECT_FALSE(calls[0].handleToken.empty());
     ASSERT_EQ(calls[0].filters.size(), 2u);
-    EXPECT_EQ(calls[0].filters[0].name, "G-Code Files (*.gcode;*.nc;*.tap)");
-    EXPECT_EQ(calls[0].filters[0].patterns, (std::vector<std::string>{"*.gcode", "*.nc", "*.tap"}));
+    EXPECT_EQ(calls[0].filters[0].name, "G-Code Files (*.gcode;*.nc;*.ngc;*.gc;*.tap)");
+    EXPECT_EQ(calls[0].filters[0].patterns, (std::vector<std::string>{"*.gcode", "*.nc", "*.ngc", "*.gc", "*.tap"}));
     EXPECT_EQ(calls[0].filters[1].name, "All Files (*.*)");
     EXPECT_EQ(calls[0].filters[1].patterns, (std::vector<std::string>{"*"}))
         << "a glob for names without a dot too";

@@ -6,6 +6,7 @@
 #include "gl_screen.h"
 #include "preview/toolpath_scene.h"
 #include "studio_fixture.h"
+#include "ui/studio/studio_state.h"
 
 namespace {
 
@@ -85,6 +86,26 @@ TEST_F(GlPreviewCard, DrawsTheProgramAndFollowsTheToolbarMouseAndJob) {
     for (const ToolpathSegment& s : scene->toolpath.segments) passed += (s.flags & preview::kSegmentPassed) ? 1 : 0;
     EXPECT_EQ(passed, scene->toolpath.segments.size() - 1);
     save("preview_card_job_done");
+}
+
+// The colour-by-tool switch never covers the extents lines at the view's bottom: in a short view on the
+// smallest screen it waits for room, in a tall one it shows.
+TEST_F(GlPreviewCard, TheColourByToolSwitchLeavesTheExtentsLinesClear) {
+    ASSERT_TRUE(openProgramFile(controller, writeProgram("card.nc", kProgram), recentFiles()));
+    bench.setDisplay(1280, 720);
+    for (const float ratio : {0.0f, 0.56f, 0.9f}) {
+        studioState().centreSplitRatio = ratio;
+        bench.frames(3);
+        const RecordedItem* extents = bench.find("StudioPreviewExtents");
+        ASSERT_NE(extents, nullptr) << ratio;
+        if (const RecordedItem* colours = bench.find("studio_colour_by_tool")) {
+            EXPECT_LE(colours->max.y, extents->min.y) << "the switch overlaps the extents at ratio " << ratio;
+        } else {
+            EXPECT_LT(ratio, 0.5f) << "only a short view leaves the switch out";
+        }
+        if (ratio == 0.0f) save("preview_card_short_1280x720");
+    }
+    EXPECT_TRUE(bench.has("studio_colour_by_tool")) << "a tall view shows it";
 }
 
 }  // namespace

@@ -46,6 +46,9 @@ protected:
 };
 
 TEST_F(NetworkPorts, ATypedAddressIsListedSelectedAndRemembered) {
+    const auto portWidth = [&] { return bench.find("##StudioPort")->max.x - bench.find("##StudioPort")->min.x; };
+    ASSERT_TRUE(bench.has("##StudioBaud")) << "a serial port has a baud rate";
+    const float serialWidth = portWidth();
     addTyped("192.168.1.20");
     ASSERT_TRUE(bench.has("studio_network_problem"));
     EXPECT_EQ(bench.find("studio_network_problem")->label, tr("network.needs_port"));
@@ -56,6 +59,11 @@ TEST_F(NetworkPorts, ATypedAddressIsListedSelectedAndRemembered) {
     addTyped("tcp://[::1]:2323");
     EXPECT_FALSE(bench.has("##StudioNetworkAddress")) << "the list closes after adding";
     EXPECT_EQ(selected(), "[::1]:2323");
+    bench.frames(2);
+    EXPECT_FALSE(bench.has("##StudioBaud")) << "a network controller has none";
+    EXPECT_GT(portWidth(), serialWidth * 1.5f) << "the host takes the baud rate's room";
+    EXPECT_GE(portWidth(), bench.find("studio_connect")->max.x - bench.find("studio_connect")->min.x)
+        << "as wide as the card's row";
     const std::optional<ConnectArguments> arguments = selectedConnectArguments();
     ASSERT_TRUE(arguments.has_value());
     EXPECT_EQ(arguments->port, "[::1]:2323");

@@ -78,6 +78,7 @@ TEST_F(StudioHeightMap, ProbedInTheDialogAppliedShownOverTheViewSavedAndLoaded) 
     bench.click("height_map_close");
     bench.frames(2);
     EXPECT_EQ(label("studio_height_map"), tr("height_map.applied"));
+    EXPECT_EQ(label("StudioPreparationZ"), tr("preparation.complete")) << "the map probed Z under this work offset";
     uitest::expectLayoutFitsInEachLanguage(bench, "height map applied");
 }
 
@@ -89,6 +90,10 @@ TEST_F(StudioHeightMap, ASteepMapWarnsAndAnotherWorkOffsetIsNamed) {
     controller.sendMdi("G10 L20 P1 Z1");
     ASSERT_TRUE(bench.framesUntil([&] { return bench.has("HeightMapOffsetProblem"); }));
     EXPECT_EQ(label("HeightMapOffsetProblem"), tr("height_map.other_offset"));
+    // The button over the view says it where it said "on", and the map no longer counts as Z probing.
+    EXPECT_TRUE(bench.framesUntil([&] { return label("studio_height_map") == tr("height_map.applied_other_offset"); }))
+        << label("studio_height_map");
+    EXPECT_EQ(label("StudioPreparationZ"), tr("preparation.incomplete"));
 
     // A map with a step of 1 mm between two points, loaded from a file.
     HeightMap steep = *heightMapStage().map();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/ui_preferences.h"
 #include "machine/key_chord.h"
 #include "studio_fixture.h"
 #include "ui/studio/hands_on_state.h"
@@ -13,6 +14,8 @@
 namespace {
 
 constexpr char kJogCancel = '\x85';
+constexpr int keyH = keycode::A + ('H' - 'A');
+constexpr int keyX = keycode::A + ('X' - 'A');
 
 class StudioKeyboard : public uitest::StudioTest {
 protected:
@@ -121,28 +124,87 @@ TEST_F(StudioKeyboard, FocusLossDialogAndKeyMapChangeEachCancelAHeldJog) {
     grbl.clearRecord();
     ASSERT_TRUE(holdUntilJogLine(keycode::Down, "$J=G91 Y-10000 F1000"));
     ShortcutMap changed = handsOnState().shortcuts;
-    changed[ShortcutAction::FeedHoldResume] = {keycode::A + 7, 0};  // H
+    changed[ShortcutAction::FeedHoldResume] = {keycode::A + 6, 0};  // G
     changeShortcutMap(changed);
     bench.frame();
     EXPECT_TRUE(cancelArrives()) << "a key map change";
     bench.releaseKey(keycode::Down);
 }
 
-TEST_F(StudioKeyboard, ArrowKeysTypedIntoTheMdiFieldMoveNothing) {
+TEST_F(StudioKeyboard, KeysTypedIntoTheMdiFieldMoveNothing) {
     ASSERT_TRUE(connectThroughScreen());
     bench.click("studio_console_tab");
     bench.frame();
     bench.click("##MDI");
     bench.type("G0 X1");
-    for (int key : {keycode::Left, keycode::Right, keycode::PageUp, keycode::Space}) {
+    for (int key : {keycode::Left, keycode::Right, keycode::PageUp, keycode::Space, keyH, keyX, keycode::End}) {
         bench.holdKey(key);
         bench.frames(40);
         bench.releaseKey(key);
         bench.frame();
     }
     bench.frames(10);
-    EXPECT_TRUE(receivedLines().empty());
+    EXPECT_TRUE(receivedLines().empty()) << ::testing::PrintToString(receivedLines());
     EXPECT_EQ(cancels(), 0);
+}
+
+// The buttons name their keys, the Keys button shows the list, and home, unlock, feed hold, resume and
+// stop each act by key.
+TEST_F(StudioKeyboard, ButtonsNameTheirKeysAndHomeUnlockHoldResumeAndStopActByKey) {
+    ASSERT_TRUE(connectThroughScreen());
+    const auto tipShown = [&](const std::string& id, const std::string& tip) {
+        bench.hover(id);
+        bench.frames(2);
+        const std::vector<std::string>& tips = bench.tooltips();
+        return std::find(tips.begin(), tips.end(), tip) != tips.end();
+    };
+    EXPECT_TRUE(tipShown("studio_home", "Home (H)"));
+    EXPECT_TRUE(tipShown("studio_unlock", "Unlock (X)"));
+    EXPECT_TRUE(tipShown("studio_stop", "Stop (End)"));
+    EXPECT_TRUE(tipShown("studio_pause_resume", "Pause (Space)"));
+
+    EXPECT_EQ(label("studio_shortcut_list"), "Keys (F1)");
+    bench.click("studio_shortcut_list");
+    bench.frames(2);
+    for (const auto& [row, key] : {std::pair<const char*, const char*>{"shortcut_help_stop_job", "End"},
+                                   {"shortcut_help_home", "H"}, {"shortcut_help_unlock", "X"},
+                                   {"shortcut_help_feed_hold_resume", "Space"}})
+        EXPECT_EQ(label(row), key) << row;
+    bench.click("studio_shortcut_list");
+    bench.frames(2);
+    EXPECT_FALSE(bench.has("shortcut_help_home")) << "the same button hides the list";
+
+    const auto tap = [&](int key) {
+        bench.holdKey(key);
+        bench.frame();
+        bench.releaseKey(key);
+        bench.frame();
+    };
+    const auto receivedLine = [&](const std::string& line) {
+        return bench.framesUntil([&] {
+            const std::vector<std::string> lines = receivedLines();
+            return std::find(lines.begin(), lines.end(), line) != lines.end();
+        });
+    };
+    tap(keyX);
+    EXPECT_TRUE(receivedLine("$X"));
+    ASSERT_TRUE(bench.framesUntil([&] { return controller.isReadyForHomeOrUnlock(); }));
+    tap(keyH);
+    EXPECT_TRUE(receivedLine("$H"));
+    ASSERT_TRUE(bench.framesUntil([&] { return controller.isReadyIdle(); }, 20.0));
+
+    ASSERT_TRUE(openPanelProgram());
+    uiPreferences().preflightWarning = false;
+    clickEnabled("StudioStart");
+    ASSERT_TRUE(bench.framesUntil([&] { return grbl.stateText() == "Run"; }));
+    tap(keycode::Space);
+    EXPECT_TRUE(bench.framesUntil([&] { return grbl.stateText().rfind("Hold", 0) == 0; })) << "Space holds";
+    ASSERT_TRUE(bench.framesUntil([&] { return controller.canResume() && grbl.stateText() == "Hold:0"; }));
+    tap(keycode::Space);
+    EXPECT_TRUE(bench.framesUntil([&] { return grbl.stateText() == "Run"; })) << "and Space resumes";
+    tap(keycode::End);
+    EXPECT_TRUE(bench.framesUntil([&] { return !controller.isRunning() && grbl.stateText() != "Run"; })) << "End stops";
+    uiPreferences().preflightWarning = true;
 }
 
 }  // namespace

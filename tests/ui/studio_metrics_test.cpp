@@ -99,6 +99,9 @@ TEST(StudioRules, StateColoursAndLabels) {
 TEST(StudioRules, ProgressDurationAndFileName) {
     EXPECT_EQ(progressOverlay(0, 0), "0.0% (0 / 0)");
     EXPECT_EQ(progressOverlay(1, 3), "33.3% (1 / 3)");
+    setLanguage(1);
+    EXPECT_EQ(progressDetail(13, 24, 30), "Confirmed by the controller: 13 / 30 lines\nSent: 24 lines");
+    EXPECT_EQ(progressDetail(30, 30, 30), "Confirmed by the controller: 30 / 30 lines") << "nothing beyond it in flight";
     EXPECT_EQ(durationText(3725.9), "01:02:05");
     EXPECT_EQ(durationText(-5.0), "00:00:00");
     EXPECT_EQ(durationText(1.0 / 0.0), "00:00:00");
@@ -117,15 +120,36 @@ TEST(StudioRules, WorkflowMarksPreparationAndPreflight) {
     markZeroed(all, "ALL");
     EXPECT_TRUE(all.xZeroed && all.yZeroed && all.zZeroed);
 
-    EXPECT_EQ(preparationChecks(marks, false, 0).done, 1) << "a Z zero by hand does not count";
-    EXPECT_EQ(preparationChecks(marks, true, 2).done, 3);
-    EXPECT_EQ(preparationChecks(WorkflowMarks{}, false, 1).frame, CheckStatus::Running);
-    EXPECT_EQ(preparationChecks(WorkflowMarks{}, false, 3).frame, CheckStatus::Failed);
-    EXPECT_EQ(missingPreflightItems(WorkflowMarks{}, false, 0).size(), 3u);
-    EXPECT_TRUE(missingPreflightItems(marks, true, 2).empty());
+    const ZProbeEvidence none, probed{true, false}, mapHere{false, true};
+    EXPECT_EQ(preparationChecks(marks, none, 0).done, 1) << "a Z zero by hand does not count";
+    EXPECT_EQ(preparationChecks(marks, probed, 2).done, 3);
+    EXPECT_EQ(preparationChecks(marks, mapHere, 0).zProbe, CheckStatus::Complete)
+        << "a height map probed under the work offset in force";
+    EXPECT_EQ(preparationChecks(WorkflowMarks{}, none, 1).frame, CheckStatus::Running);
+    EXPECT_EQ(preparationChecks(WorkflowMarks{}, none, 3).frame, CheckStatus::Failed);
+    EXPECT_EQ(missingPreflightItems(WorkflowMarks{}, none, 0).size(), 3u);
+    EXPECT_TRUE(missingPreflightItems(marks, probed, 2).empty());
+
+    // What a probing routine sets counts as set, its Z as probed; a Z set by hand afterwards replaces it.
+    struct Case {
+        const char* probed;
+        bool x, y, zProbed;
+    };
+    for (const Case& c : {Case{"XYZ", true, true, true}, Case{"XY", true, true, false}, Case{"Z", false, false, true}}) {
+        WorkflowMarks after;
+        markProbed(after, c.probed);
+        EXPECT_EQ(after.xZeroed, c.x) << c.probed;
+        EXPECT_EQ(after.yZeroed, c.y) << c.probed;
+        EXPECT_EQ(preparationChecks(after, none, 0).zProbe == CheckStatus::Complete, c.zProbed) << c.probed;
+        EXPECT_EQ(missingPreflightItems(after, none, 2).size(), (c.x ? 0u : 1u) + (c.zProbed ? 0u : 1u)) << c.probed;
+    }
+    WorkflowMarks corner;
+    markProbed(corner, "XYZ");
+    markZeroed(corner, "Z");
+    EXPECT_EQ(preparationChecks(corner, none, 0).zProbe, CheckStatus::Pending) << "a Z by hand replaces the probed one";
     WorkflowMarks onlyX;
     markZeroed(onlyX, "X");
-    const std::vector<const char*> missing = missingPreflightItems(onlyX, true, 2);
+    const std::vector<const char*> missing = missingPreflightItems(onlyX, probed, 2);
     ASSERT_EQ(missing.size(), 1u);
     EXPECT_STREQ(missing[0], "preflight.xy_origin_missing");
 }

@@ -73,6 +73,9 @@ TEST_F(StudioProbing, ACornerIsFoundShownAndSetOnlyWhenConfirmed) {
         return std::abs(offset[0] + 90) < 0.01 && std::abs(offset[1] + 100) < 0.01 && std::abs(offset[2] + 10) < 0.01;
     }));
     EXPECT_EQ(label("ProbingNote"), tr("probing.zero_set"));
+    bench.frame();
+    EXPECT_EQ(label("StudioPreparationXY"), tr("preparation.complete")) << "the corner set X and Y";
+    EXPECT_EQ(label("StudioPreparationZ"), tr("preparation.complete")) << "and Z from the plate's top";
 }
 
 TEST_F(StudioProbing, ABossCentreIsFoundAndDiscardedAndAMissIsNamed) {

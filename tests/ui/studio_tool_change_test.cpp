@@ -68,6 +68,24 @@ TEST_F(StudioToolChange, TheWindowNamesEachToolLetsTheMachineBeUsedAndContinues)
     EXPECT_FALSE(bench.has("tool_change_continue"));
 }
 
+TEST_F(StudioToolChange, ARezeroOnThePlateCountsAsZProbing) {
+    ToolChangeSettings settings;
+    settings.strategy = ToolChangeStrategy::ManualRezero;
+    settings.platePosition = MachineXY{-20, -20};
+    toolChangeStage().setSettings(settings);
+    ASSERT_TRUE(connectThroughScreen());
+    ASSERT_TRUE(open("tools.nc", kTwoTools));
+    bench.click("StudioStart");
+    ASSERT_TRUE(bench.framesUntil([&] { return bench.has("tool_change_continue") && enabled("tool_change_continue"); }));
+    EXPECT_EQ(label("StudioPreparationZ"), tr("preparation.incomplete"));
+    bench.click("tool_change_continue");
+    // The second change's window comes once the first tool's re-zero was answered and its line confirmed.
+    ASSERT_TRUE(bench.framesUntil([&] { return label("ToolChangeTool") == "Put in tool T2"; }, 20.0));
+    EXPECT_EQ(label("StudioPreparationZ"), tr("preparation.complete"));
+    clickEnabled("tool_change_stop");
+    toolChangeStage().setSettings(ToolChangeSettings{});
+}
+
 TEST_F(StudioToolChange, AnUnknownToolNeedsTheOperatorsWordBeforeTheJobGoesOn) {
     ASSERT_TRUE(connectThroughScreen());
     ASSERT_TRUE(open("unknown.nc", "G90\nM6\nG0 X5\nM30\n"));

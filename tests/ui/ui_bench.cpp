@@ -110,6 +110,7 @@ void UiBench::step() {
     for (int code : heldKeys_) io.KeysDown[code] = true;
     ImGui::NewFrame();
     uiScale = scale_;
+    uiScaleWanted = scale.wanted;
     compactLayout = compact_;
     if (draw_) draw_();
     ImGui::Render();

@@ -12,7 +12,7 @@ FileRequest programFileRequest() {
     FileRequest request;
     request.purpose = FilePurpose::OpenProgram;
     request.title = tr("file_dialog.open_title");
-    request.filters = {{"G-Code Files (*.gcode;*.nc;*.tap)", {"*.gcode", "*.nc", "*.tap"}}, kAllFiles};
+    request.filters = {{"G-Code Files (*.gcode;*.nc;*.ngc;*.gc;*.tap)", {"*.gcode", "*.nc", "*.ngc", "*.gc", "*.tap"}}, kAllFiles};
     request.defaultExtension = "gcode";
     return request;
 }

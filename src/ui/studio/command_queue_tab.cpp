@@ -12,6 +12,7 @@
 #include "gcode/program_line.h"
 #include "grbl/program_document.h"
 #include "ui/studio/studio_parts.h"
+#include "ui/studio/studio_shortcuts.h"
 #include "ui/studio/studio_state.h"
 #include "ui/widget_kit.h"
 
@@ -63,11 +64,14 @@ void taskButtons(float startWidth, float pauseWidth, float stopWidth) {
     } else if (labelledButton("button.pause", "studio_pause_resume", size, AccentAmber)) {
         controller.pauseJob();
     }
+    if (lastItemHovered())
+        showTooltip(withShortcutKey(tr(canResume ? "button.resume" : "button.pause"), ShortcutAction::FeedHoldResume).c_str());
     ImGui::EndDisabled();
 
     ImGui::TableNextColumn();
     ImGui::BeginDisabled(!controller.isMotionActive());
     if (labelledButton("button.stop", "studio_stop", size, AccentRed)) controller.stopJob();
+    if (lastItemHovered()) showTooltip(withShortcutKey(tr("button.stop"), ShortcutAction::StopJob).c_str());
     ImGui::EndDisabled();
     ImGui::EndTable();
 }

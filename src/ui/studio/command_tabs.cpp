@@ -40,7 +40,10 @@ void drawCommandTabs(float height) {
             ImGui::EndTabItem();
         }
         const std::string consoleLabel = makeLabel("panel.console", "studio_console_tab");
-        const bool consoleOpen = ImGui::BeginTabItem(consoleLabel.c_str());
+        StudioState& state = studioState();
+        const bool consoleOpen = ImGui::BeginTabItem(consoleLabel.c_str(), nullptr,
+                                                     state.consoleTabRequested ? ImGuiTabItemFlags_SetSelected : 0);
+        state.consoleTabRequested = false;
         recordItem(consoleLabel.c_str(), ItemKind::Tab);
         if (consoleOpen) {
             drawConsoleTab();

@@ -2,11 +2,13 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/application_controller.h"
 #include "app/i18n.h"
+#include "serial/network_address.h"
 #include "serial/port_selection.h"
 #include "ui/dialogs/diagnosis_dialog.h"
 #include "ui/studio/studio_parts.h"
@@ -83,11 +85,13 @@ void connectButton() {
 
 }  // namespace
 
-void connectToSelectedPort() {
-    if (const std::optional<ConnectArguments> arguments = selectedConnectArguments()) {
-        noteConnectedPort(arguments->port);
-        if (controller.connect(arguments->port, arguments->baud)) rememberConnectedPort(arguments->port);
-    }
+bool connectToSelectedPort() {
+    const std::optional<ConnectArguments> arguments = selectedConnectArguments();
+    if (!arguments) return false;
+    noteConnectedPort(arguments->port);
+    if (!controller.connect(arguments->port, arguments->baud)) return false;
+    rememberConnectedPort(arguments->port);
+    return true;
 }
 
 void drawConnectionCard() {
@@ -97,7 +101,16 @@ void drawConnectionCard() {
     ImGui::Dummy(ImVec2(0.0f, S(3.0f)));
 
     ImGui::BeginDisabled(connected);
-    if (ImGui::BeginTable("StudioSerialSettings", 2, ImGuiTableFlags_SizingStretchSame)) {
+    // A network controller has no baud rate: its host takes the whole row.
+    const std::optional<ConnectArguments> selection = selectedConnectArguments();
+    const bool network = selection && serial::isNetworkAddress(selection->port);
+    if (network && ImGui::BeginTable("StudioNetworkSettings", 1, ImGuiTableFlags_SizingStretchSame)) {
+        ImGui::TableNextColumn();
+        ImGui::TextDisabled("%s", tr("label.port"));
+        ImGui::TableNextColumn();
+        portCombo();
+        ImGui::EndTable();
+    } else if (!network && ImGui::BeginTable("StudioSerialSettings", 2, ImGuiTableFlags_SizingStretchSame)) {
         ImGui::TableNextColumn();
         ImGui::TextDisabled("%s", tr("label.port"));
         ImGui::TableNextColumn();

@@ -52,7 +52,9 @@ void drawConsoleTab() {
 
     ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0.985f, 0.99f, 1.0f, 1.0f));
     ImGui::BeginChild("StudioLogScroll", ImVec2(0.0f, 0.0f), true, ImGuiWindowFlags_HorizontalScrollbar);
-    const bool atBottom = ImGui::GetScrollY() >= ImGui::GetScrollMaxY();
+    // Within a pixel: the scroll is held in whole pixels, its end need not be (a scale that makes lines a
+    // fraction of a pixel high). A console just shown (its tab chosen) starts at its newest line.
+    const bool atBottom = ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - 1.0f || ImGui::IsWindowAppearing();
     const int count = controller.consoleSize();
     ImGuiListClipper clipper;
     clipper.Begin(count);

@@ -176,6 +176,8 @@ void resultRows(ProbingDialogState& s, const TouchFinding& found) {
     ImGui::BeginDisabled(!controller.isReadyForMdi());
     if (labelledButton("probing.set_zero", "probing_set_zero", ImVec2(0.0f, S(36.0f)), AccentGreen)) {
         controller.sendMdi(workZeroLine(found, reportedMm(controller.statusSnapshot().machinePos)));
+        // A corner sets X, Y and Z from its touches, a centre X and Y.
+        markProbed(studioState().marks, found.hasZ ? "XYZ" : "XY");
         s.run.reset();
         s.note = "probing.zero_set";
     }

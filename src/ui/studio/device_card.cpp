@@ -68,9 +68,11 @@ void machineActions() {
     const bool homeOrUnlock = controller.isReadyForHomeOrUnlock();
     ImGui::TableNextColumn();
     ImGui::BeginDisabled(!homeOrUnlock);
-    if (tileButton("button.home", "studio_home", IconId::Home, size, FocusBlue)) controller.home();
+    const std::string home = withShortcutKey(tr("button.home"), ShortcutAction::Home);
+    if (tileButton("button.home", "studio_home", IconId::Home, size, FocusBlue, home.c_str())) controller.home();
     ImGui::TableNextColumn();
-    if (tileButton("button.unlock", "studio_unlock", IconId::Unlock, size, FocusBlue)) controller.unlock();
+    const std::string unlock = withShortcutKey(tr("button.unlock"), ShortcutAction::Unlock);
+    if (tileButton("button.unlock", "studio_unlock", IconId::Unlock, size, FocusBlue, unlock.c_str())) controller.unlock();
     ImGui::EndDisabled();
     ImGui::TableNextColumn();
     ImGui::BeginDisabled(!controller.isPortOpen());

@@ -254,12 +254,22 @@ void actionRow(HeightMapDialogState& s, const std::optional<HeightMapGrid>& grid
 void requestHeightMapDialog() { studioState().heightMapDialogRequested = true; }
 
 void drawHeightMapButton() {
-    const bool applied = heightMapStage().map() != nullptr;
-    if (applied) ImGui::PushStyleColor(ImGuiCol_Text, AccentGreen);
-    if (labelledButton(applied ? "height_map.applied" : "height_map.button", "studio_height_map", ImVec2(0.0f, 0.0f),
-                       FocusBlue))
-        requestHeightMapDialog();
-    if (applied) ImGui::PopStyleColor();
+    const std::shared_ptr<const HeightMap> map = heightMapStage().map();
+    const std::string problem = map ? heightMapOffsetProblem(*map, controller.statusSnapshot().workOffset) : std::string();
+    // A map under another work offset is not "on": the next start refuses it.
+    const char* key = !map ? "height_map.button" : problem.empty() ? "height_map.applied" : "height_map.applied_other_offset";
+    if (map) ImGui::PushStyleColor(ImGuiCol_Text, problem.empty() ? AccentGreen : AccentRed);
+    if (labelledButton(key, "studio_height_map", ImVec2(0.0f, 0.0f), FocusBlue)) requestHeightMapDialog();
+    if (map) ImGui::PopStyleColor();
+    if (!problem.empty() && lastItemHovered()) showTooltip(problem.c_str());
+}
+
+ZProbeEvidence zProbeEvidence() {
+    ZProbeEvidence z;
+    z.probeNotice = controller.getProbeNotice();
+    const std::shared_ptr<const HeightMap> map = heightMapStage().map();
+    z.heightMapHere = map && heightMapOffsetProblem(*map, controller.statusSnapshot().workOffset).empty();
+    return z;
 }
 
 void drawHeightMapDialog() {

@@ -2,11 +2,13 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <string>
 
 #include "app/application_controller.h"
 #include "app/i18n.h"
 #include "machine/jog_settings.h"
 #include "ui/studio/studio_parts.h"
+#include "ui/studio/studio_shortcuts.h"
 #include "ui/studio/studio_state.h"
 #include "ui/widget_kit.h"
 
@@ -66,7 +68,8 @@ void directionKey(const JogKey& key, float size, const JogFrame& frame) {
 
 void pauseKey(float size) {
     ImGui::BeginDisabled(!controller.isRunning());
-    if (padButton(kPad[1][1].id, kPad[1][1].icon, ImVec2(size, size), tr(kPad[1][1].tooltipKey))) controller.pauseJob();
+    const std::string tooltip = withShortcutKey(tr(kPad[1][1].tooltipKey), ShortcutAction::FeedHoldResume);
+    if (padButton(kPad[1][1].id, kPad[1][1].icon, ImVec2(size, size), tooltip.c_str())) controller.pauseJob();
     ImGui::EndDisabled();
 }
 
@@ -117,6 +120,7 @@ void zColumn(const JogPadMetrics& m, const JogFrame& frame) {
 void drawJogCard(float height) {
     StudioState& state = studioState();
     beginCard("StudioJog", tr("panel.jog"), ImVec2(0.0f, height));
+    drawShortcutListButton(ImGui::CalcTextSize(tr("panel.jog")).x);
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(ImGui::GetStyle().CellPadding.x, 0.0f));
     const ImVec2 avail = ImGui::GetContentRegionAvail();
     const JogPadMetrics m = jogPadMetrics(avail.x, avail.y, ImGui::GetStyle().CellPadding.x, uiScale);

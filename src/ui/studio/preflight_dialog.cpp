@@ -15,7 +15,7 @@
 namespace {
 
 std::vector<const char*> missingItems() {
-    return missingPreflightItems(studioState().marks, controller.getProbeNotice(), controller.getFrameState());
+    return missingPreflightItems(studioState().marks, zProbeEvidence(), controller.getFrameState());
 }
 
 }  // namespace

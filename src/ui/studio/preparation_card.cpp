@@ -97,7 +97,7 @@ void statusRow(const char* labelKey, CheckStatus status, const char* rowId) {
 void drawPreparationCard(float height) {
     loadUiPreferences();
     const StudioState& state = studioState();
-    const PreparationChecks checks = preparationChecks(state.marks, controller.getProbeNotice(), controller.getFrameState());
+    const PreparationChecks checks = preparationChecks(state.marks, zProbeEvidence(), controller.getFrameState());
 
     beginCard("StudioMachiningPreparation", "", ImVec2(0.0f, height));
     const float top = ImGui::GetCursorPosY();

@@ -91,9 +91,16 @@ float drawOverlay(const ViewRect& rect, const preview::ToolpathScene* scene) {
     for (int i = 0; i < 4; ++i) {
         drawList->AddText(ImVec2(rect.min.x + margin, bottom - float(4 - i) * lineStep), black, left[i]->c_str());
     }
+    const ImVec2 extentsAt(rect.min.x + margin, bottom - 4.0f * lineStep);
+    recordText("StudioPreviewExtents", left[0]->c_str(), extentsAt,
+               ImVec2(extentsAt.x + ImGui::CalcTextSize(left[0]->c_str()).x, bottom));
 
     char rxText[96], verticesText[96], fpsText[32];
-    std::snprintf(rxText, sizeof rxText, tr("label.rx_buffer"), controller.getRxBytesInFlight());
+    // The controller's own receive buffer: the size its "[OPT:" line reported (grblHAL 1024, FluidNC 256),
+    // else GRBL's 128 bytes.
+    const FirmwareInfo firmware = controller.getFirmwareInfo();
+    const int receiveBuffer = firmware.receiveBufferBytes > 0 ? firmware.receiveBufferBytes : RX_BUFFER_SIZE;
+    std::snprintf(rxText, sizeof rxText, tr("label.rx_buffer"), controller.getRxBytesInFlight(), receiveBuffer);
     std::snprintf(verticesText, sizeof verticesText, "%s: %d", tr("toolpath.vertices"),
                   scene ? scene->view.vertexCount : 0);
     std::snprintf(fpsText, sizeof fpsText, "FPS: %d", frameRate.value());
@@ -109,6 +116,8 @@ float drawOverlay(const ViewRect& rect, const preview::ToolpathScene* scene) {
         drawList->AddText(ImVec2(rect.max.x - margin - width, bottom - float(4 - i) * lineStep), black, right[i]);
     }
     recordItem("StudioPreviewClock", ItemKind::Other, clock.c_str());
+    const ImVec2 rxAt(rect.max.x - margin - ImGui::CalcTextSize(rxText).x, bottom - 3.0f * lineStep);
+    recordText("StudioPreviewRxBuffer", rxText, rxAt, ImVec2(rect.max.x - margin, bottom - 2.0f * lineStep));
 
     // A controller that does not respond: since when, and its last state and feed greyed.
     const StatusReport status = controller.statusSnapshot();
@@ -164,6 +173,9 @@ void legendRow(int tool, std::size_t slot) {
 // The colour-by-tool switch and, while it is on, the legend of the tools drawn, as many rows as the view has
 // room for above its bottom lines.
 void drawToolColours(const ViewRect& rect, preview::ToolpathScene& scene) {
+    // In a short view the switch would cover the extents lines at the bottom: it waits for more room.
+    const float extentsTop = rect.max.y - S(8.0f) - 4.0f * ImGui::GetFontSize();
+    if (ImGui::GetCursorScreenPos().y + ImGui::GetFrameHeight() > extentsTop) return;
     bool on = uiPreferences().colourByTool;
     if (feedbackCheckbox("toolpath.colour_by_tool", "studio_colour_by_tool", &on)) {
         uiPreferences().colourByTool = on;

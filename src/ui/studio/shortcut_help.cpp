@@ -46,3 +46,22 @@ void drawShortcutHelp() {
         state.helpShown = false;
     ImGui::End();
 }
+
+void drawShortcutListButton(float titleWidth) {
+    HandsOnState& state = handsOnState();
+    const ImVec2 back = ImGui::GetCursorPos();
+    std::string text = withShortcutKey(tr("shortcut.list_button"), ShortcutAction::ShowHelp);
+    // Where the title leaves too little room (a long title, a small screen), the key alone.
+    const float room = ImGui::GetWindowContentRegionMax().x - ImGui::GetWindowContentRegionMin().x - titleWidth - S(8.0f);
+    const KeyChord& key = state.shortcuts[ShortcutAction::ShowHelp];
+    if (ImGui::CalcTextSize(text.c_str()).x + S(16.0f) > room && key.bound()) text = keyChordText(key);
+    const std::string label = text + "###studio_shortcut_list";
+    // On the card's title line, at its right end, no taller than the title.
+    const ImVec2 size(ImGui::CalcTextSize(text.c_str()).x + S(16.0f), ImGui::GetTextLineHeight() + S(4.0f));
+    ImGui::SetCursorPos(ImVec2(ImGui::GetWindowContentRegionMax().x - size.x, ImGui::GetWindowContentRegionMin().y - S(2.0f)));
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(S(8.0f), 0.0f));
+    if (feedbackButton(label.c_str(), size, FocusBlue)) state.helpShown = !state.helpShown;
+    ImGui::PopStyleVar();
+    if (lastItemHovered()) showTooltip(tr("shortcut.help_title"));
+    ImGui::SetCursorPos(back);
+}

@@ -1,6 +1,7 @@
 #include "ui/studio/start_request.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "app/application_controller.h"
 #include "app/instance_channel.h"
@@ -8,6 +9,7 @@
 #include "preview/toolpath_scene.h"
 #include "serial/port_selection.h"
 #include "ui/studio/studio_parts.h"
+#include "ui/studio/studio_state.h"
 
 namespace {
 
@@ -38,8 +40,14 @@ void carryOutStartRequests() {
         if (request.file) openFile(*request.file);
         if (request.port) {
             selectPortByName(*request.port);
-            connectToSelectedPort();
-            if (!controller.isConnected()) std::fprintf(stderr, "brovane-control: could not connect to %s\n", request.port->c_str());
+            // The window says why as a failed Connect does, in the console, brought forward; it stays open.
+            if (!connectToSelectedPort()) {
+                const int lines = controller.consoleSize();
+                const std::vector<ConsoleEntry> reason = controller.copyConsoleEntries(lines > 0 ? lines - 1 : 0, 1);
+                std::fprintf(stderr, "brovane-control: could not connect to %s: %s\n", request.port->c_str(),
+                             reason.empty() ? "" : reason.front().text.c_str());
+                studioState().consoleTabRequested = true;
+            }
         }
     }
     if (instanceChannel == nullptr) return;

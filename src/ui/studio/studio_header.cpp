@@ -63,10 +63,12 @@ void languageCell() {
     ImGui::EndPopup();
 }
 
-void progressCell(int sent, int total) {
-    const std::string overlay = progressOverlay(sent, total);
-    ImGui::ProgressBar(progressFraction(sent, total), ImVec2(-FLT_MIN, 0.0f), overlay.c_str());
+// What the controller confirmed; what was sent beyond it only in the tooltip.
+void progressCell(int confirmed, int sent, int total) {
+    const std::string overlay = progressOverlay(confirmed, total);
+    ImGui::ProgressBar(progressFraction(confirmed, total), ImVec2(-FLT_MIN, 0.0f), overlay.c_str());
     recordItem("##StudioProgress", ItemKind::Other, overlay.c_str());
+    if (lastItemHovered()) showTooltip(progressDetail(confirmed, sent, total).c_str());
 }
 
 // One piece of the status line: a text in a colour, with the space that follows it.
@@ -137,6 +139,7 @@ void drawStudioHeader(float height) {
     const bool connected = controller.isConnected();
     const StatusReport status = controller.statusSnapshot();
     const int sent = controller.getLinesSent();
+    const int confirmed = controller.getLinesAcked();
     const int total = controller.programLineCount();
 
     ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(1.0f, 1.0f, 1.0f, 1.0f));
@@ -162,7 +165,7 @@ void drawStudioHeader(float height) {
         ImGui::TableSetColumnIndex(2);
         if (headerIconButton("##studio_update", IconId::Reset, tr("update.check_button"))) openUpdateDialog();
         ImGui::TableSetColumnIndex(4);
-        progressCell(sent, total);
+        progressCell(confirmed, sent, total);
         ImGui::EndTable();
         return ImGui::GetCursorPos();
     }();

@@ -1,6 +1,8 @@
 // The parts the Studio layout is made of, one file each.
 #pragma once
 
+#include "ui/studio/studio_rules.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -45,7 +47,7 @@ void followConnectedPort(const std::string& shownBefore);
 
 // Workflow pieces.
 // What the Connect button does: connects to the selected port at the selected baud rate.
-void connectToSelectedPort();
+bool connectToSelectedPort();  // false when the port could not be opened (the console says why)
 void stepHeader(int number, const char* title, bool done);
 void zeroAction(const char* axes);
 // The probe panel of step 4; true when its Z-zero button was clicked in this frame.
@@ -66,8 +68,11 @@ void drawToolChangeSettingsDialog();
 void requestToolChangeSettingsDialog();
 void drawHeightMapDialog();
 void requestHeightMapDialog();
-// The 3D view's height map button: opens the dialog, and says when jobs follow a map.
+// The 3D view's height map button: opens the dialog, and says when jobs follow a map, or that the map
+// was probed under another work offset than the one in force.
 void drawHeightMapButton();
+// What counts as Z probing on the preparation card and in the start reminder.
+ZProbeEvidence zProbeEvidence();
 // The corner and hole/boss centre probing dialog, and its button beside the height map's.
 void drawProbingDialog();
 void drawProbingButton();

@@ -40,13 +40,19 @@ std::string notRespondingLabel(std::time_t since) {
     return formatMessage("halt.not_responding_since", clock);
 }
 
-float progressFraction(int sent, int total) {
-    return total > 0 ? static_cast<float>(sent) / static_cast<float>(total) : 0.0f;
+float progressFraction(int confirmed, int total) {
+    return total > 0 ? static_cast<float>(confirmed) / static_cast<float>(total) : 0.0f;
 }
 
-std::string progressOverlay(int sent, int total) {
+std::string progressOverlay(int confirmed, int total) {
     char text[64];
-    std::snprintf(text, sizeof text, "%.1f%% (%d / %d)", 100.0 * progressFraction(sent, total), sent, total);
+    std::snprintf(text, sizeof text, "%.1f%% (%d / %d)", 100.0 * progressFraction(confirmed, total), confirmed, total);
+    return text;
+}
+
+std::string progressDetail(int confirmed, int sent, int total) {
+    std::string text = formatMessage("progress.confirmed", std::to_string(confirmed) + " / " + std::to_string(total));
+    if (sent > confirmed) text += "\n" + formatMessage("progress.sent", std::to_string(sent));
     return text;
 }
 
@@ -65,27 +71,40 @@ std::string fileNameOf(const std::string& path) {
 void markZeroed(WorkflowMarks& marks, const std::string& axes) {
     if (axes == "X" || axes == "XY" || axes == "ALL") marks.xZeroed = true;
     if (axes == "Y" || axes == "XY" || axes == "ALL") marks.yZeroed = true;
-    if (axes == "Z" || axes == "ALL") marks.zZeroed = true;
+    if (axes == "Z" || axes == "ALL") {
+        marks.zZeroed = true;
+        marks.zProbed = false;
+    }
 }
 
-PreparationChecks preparationChecks(const WorkflowMarks& marks, bool probeNotice, int frameState) {
+void markProbed(WorkflowMarks& marks, const std::string& axes) {
+    markZeroed(marks, axes == "XYZ" ? "ALL" : axes);
+    if (axes == "Z" || axes == "XYZ" || axes == "ALL") marks.zProbed = true;
+}
+
+namespace {
+bool zProbed(const WorkflowMarks& marks, const ZProbeEvidence& z) { return z.probeNotice || z.heightMapHere || marks.zProbed; }
+}  // namespace
+
+PreparationChecks preparationChecks(const WorkflowMarks& marks, const ZProbeEvidence& z, int frameState) {
     PreparationChecks checks;
     checks.xyOrigin = marks.xZeroed && marks.yZeroed ? CheckStatus::Complete : CheckStatus::Pending;
-    checks.zProbe = probeNotice ? CheckStatus::Complete : CheckStatus::Pending;
+    checks.zProbe = zProbed(marks, z) ? CheckStatus::Complete : CheckStatus::Pending;
     switch (frameState) {
         case 1: checks.frame = CheckStatus::Running; break;
         case 2: checks.frame = CheckStatus::Complete; break;
         case 3: checks.frame = CheckStatus::Failed; break;
         default: checks.frame = CheckStatus::Pending; break;
     }
-    checks.done = (checks.xyOrigin == CheckStatus::Complete ? 1 : 0) + (probeNotice ? 1 : 0) + (frameState == 2 ? 1 : 0);
+    checks.done = (checks.xyOrigin == CheckStatus::Complete ? 1 : 0) + (checks.zProbe == CheckStatus::Complete ? 1 : 0) +
+                  (frameState == 2 ? 1 : 0);
     return checks;
 }
 
-std::vector<const char*> missingPreflightItems(const WorkflowMarks& marks, bool probeNotice, int frameState) {
+std::vector<const char*> missingPreflightItems(const WorkflowMarks& marks, const ZProbeEvidence& z, int frameState) {
     std::vector<const char*> missing;
     if (!marks.xZeroed || !marks.yZeroed) missing.push_back("preflight.xy_origin_missing");
-    if (!probeNotice) missing.push_back("preflight.z_probe_missing");
+    if (!zProbed(marks, z)) missing.push_back("preflight.z_probe_missing");
     if (frameState != 2) missing.push_back("preflight.frame_missing");
     return missing;
 }

@@ -16,9 +16,12 @@ std::string stateLabelOf(const std::string& stateText);
 // "Not responding since 14:03:27" in the current language, the time local.
 std::string notRespondingLabel(std::time_t since);
 
-// "12.5% (25 / 200)"; 0.0% (0 / 0) without a program.
-std::string progressOverlay(int sent, int total);
-float progressFraction(int sent, int total);
+// The job's progress counts the lines the controller has confirmed: "12.5% (25 / 200)"; 0.0% (0 / 0)
+// without a program.
+std::string progressOverlay(int confirmed, int total);
+float progressFraction(int confirmed, int total);
+// The progress bar's tooltip: the lines confirmed and, when more went out, the lines sent.
+std::string progressDetail(int confirmed, int sent, int total);
 // "%02lld:%02lld:%02lld" of the whole seconds; negative values as 0.
 std::string durationText(double seconds);
 // The text after the last "/" or "\" of a path.
@@ -29,9 +32,13 @@ struct WorkflowMarks {
     bool xZeroed = false;
     bool yZeroed = false;
     bool zZeroed = false;
+    bool zProbed = false;  // the Z zero in force came from a probe (a corner probe, a tool change's re-zero)
 };
-// Marks X for "X", Y for "Y", Z for "Z", X and Y for "XY", all three for "ALL".
+// A zero set by hand: marks X for "X", Y for "Y", Z for "Z", X and Y for "XY", all three for "ALL"; a Z
+// set by hand replaces a probed one.
 void markZeroed(WorkflowMarks& marks, const std::string& axes);
+// A zero a probing routine set: the same axes, and a Z among them counts as probed.
+void markProbed(WorkflowMarks& marks, const std::string& axes);
 
 enum class CheckStatus { Pending, Running, Complete, Failed };
 struct PreparationChecks {
@@ -40,8 +47,13 @@ struct PreparationChecks {
     CheckStatus frame = CheckStatus::Pending;
     int done = 0;  // of 3
 };
-// A Z zero set by hand does not count: only the probe does.
-PreparationChecks preparationChecks(const WorkflowMarks& marks, bool probeNotice, int frameState);
+// What stands for Z probing: the Z probe's notice, a Z zero a probing routine set, or a height map probed
+// under the work offset in force. A Z zero set by hand does not count.
+struct ZProbeEvidence {
+    bool probeNotice = false;
+    bool heightMapHere = false;
+};
+PreparationChecks preparationChecks(const WorkflowMarks& marks, const ZProbeEvidence& z, int frameState);
 
 // The translation keys of the preparation items the start reminder lists as missing.
-std::vector<const char*> missingPreflightItems(const WorkflowMarks& marks, bool probeNotice, int frameState);
+std::vector<const char*> missingPreflightItems(const WorkflowMarks& marks, const ZProbeEvidence& z, int frameState);

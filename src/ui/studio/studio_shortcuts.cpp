@@ -125,6 +125,15 @@ void runAction(ShortcutAction action, HandsOnState& state) {
     case ShortcutAction::FeedOverridePlus: controller.sendOverride(OverrideCommand::FeedPlus10); break;
     case ShortcutAction::FeedOverrideReset: controller.sendOverride(OverrideCommand::FeedReset); break;
     case ShortcutAction::ShowHelp: state.helpShown = !state.helpShown; break;
+    case ShortcutAction::StopJob:
+        if (controller.isMotionActive()) controller.stopJob();
+        break;
+    case ShortcutAction::Home:
+        if (controller.isReadyForHomeOrUnlock()) controller.home();
+        break;
+    case ShortcutAction::Unlock:
+        if (controller.isReadyForHomeOrUnlock()) controller.unlock();
+        break;
     default: break;  // the jog keys are held, not pressed: see runKeyboardJog
     }
 }
@@ -141,7 +150,11 @@ void handleStudioShortcuts() {
     ImGuiIO& io = ImGui::GetIO();
     const bool mapUnchanged = state.generationSeen == state.shortcutsGeneration;
     state.generationSeen = state.shortcutsGeneration;
-    const bool allowed = state.windowFocused && !textFieldActive(io) && !popupOpen() && mapUnchanged;
+    const bool typing = textFieldActive(io);
+    // Page Up and Page Down would move the keyboard navigation out of a one-line field being typed into,
+    // and the keys typed next would then reach the machine: the field keeps them.
+    if (typing) ImGui::GetCurrentContext()->ActiveIdUsingKeyInputMask |= (ImU64(1) << ImGuiKey_PageUp) | (ImU64(1) << ImGuiKey_PageDown);
+    const bool allowed = state.windowFocused && !typing && !popupOpen() && mapUnchanged;
     state.keysAllowed = allowed;
     // On the Studio screen the arrow keys and Space belong to the machine; the interface's own keyboard
     // navigation stays for dialogs and text fields.
@@ -173,6 +186,11 @@ void cancelKeyboardJogOnRelease(int key) {
     const bool isJogKey = std::any_of(std::begin(jogKeys), std::end(jogKeys),
                                       [&](ShortcutAction action) { return state.shortcuts[action].key == key; });
     if (isJogKey && state.keyboardJog.cancelBeforeFrame()) controller.cancelJog();
+}
+
+std::string withShortcutKey(const char* text, ShortcutAction action) {
+    const KeyChord& chord = handsOnState().shortcuts[action];
+    return chord.bound() ? std::string(text) + " (" + keyChordText(chord) + ")" : std::string(text);
 }
 
 void drawGamepadLabel() {

@@ -25,6 +25,8 @@ struct StudioState {
     bool toolChangeSettingsRequested = false;
     bool heightMapDialogRequested = false;
     bool probingDialogRequested = false;  // corner and centre probing
+    bool consoleTabRequested = false;  // the console tab is brought forward in the next frame (a failed --connect)
+    int rezeroLine = -1;  // a tool change before this line (0-based) re-zeroes Z on the plate, after the operator
     int queueJumpLine = -1;             // the queue scrolls to this line (0-based) in the next frame
     std::array<char, 160> networkAddress{};  // the host:port typed in the port list
     const char* networkProblem = "";         // translation key of why it was refused, "" when none

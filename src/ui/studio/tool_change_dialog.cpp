@@ -10,6 +10,7 @@
 #include "machine/probe_settings.h"
 #include "machine/send_stages_setup.h"
 #include "ui/studio/studio_parts.h"
+#include "ui/studio/studio_state.h"
 #include "ui/widget_kit.h"
 
 namespace {
@@ -41,6 +42,17 @@ const char* instructionKey(const ToolChangeSettings& settings) {
 
 void drawToolChangeDialog() {
     toolChangeStage().setPlateThickness(probeSettings().plateThickness);
+    StudioState& studio = studioState();
+    // The job's line goes out only after the tool change, its new Z zero answered: once the controller has
+    // confirmed the line, Z was probed. A missed touch ends the job before the line.
+    if (studio.rezeroLine >= 0) {
+        if (controller.getLinesAcked() > studio.rezeroLine) {
+            markProbed(studio.marks, "Z");
+            studio.rezeroLine = -1;
+        } else if (!controller.interludeActive() && !controller.isRunning() && !controller.canResume()) {
+            studio.rezeroLine = -1;
+        }
+    }
     const std::optional<OperatorPrompt> prompt = controller.operatorPrompt();
     if (!prompt) return;
     ToolChangeDialogState& d = dialogState();
@@ -82,7 +94,7 @@ void drawToolChangeDialog() {
     ImGui::Spacing();
     ImGui::BeginDisabled(!controller.isReadyIdle() || (unknown && !d.unknownConfirmed));
     if (labelledButton("tool_change.continue", "tool_change_continue", S(180.0f, 36.0f), AccentGreen)) {
-        controller.continueInterlude();
+        if (controller.continueInterlude() && prompt->rezeroAfter) studio.rezeroLine = prompt->lineIndex;
     }
     ImGui::EndDisabled();
     ImGui::SameLine();

@@ -42,4 +42,13 @@ void drawZoomChoice() {
     const std::string text = formatMessage("app.zoom_now", now);
     ImGui::TextDisabled("%s", text.c_str());
     recordItem("##studio_zoom_now", ItemKind::Other, text.c_str());
+    // A size the window cannot hold says so, instead of seeming to do nothing.
+    if (zoomHeldBack(uiScale, uiScaleWanted)) {
+        const std::string wanted = std::to_string(static_cast<int>(std::lround(uiScaleWanted * 100.0f))) + " %";
+        const std::string held = formatMessage("app.zoom_held_back", wanted);
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + S(240.0f));
+        ImGui::TextColored(ImVec4(0.72f, 0.40f, 0.02f, 1.0f), "%s", held.c_str());  // amber dark enough to read
+        ImGui::PopTextWrapPos();
+        recordItem("##studio_zoom_held_back", ItemKind::Other, held.c_str());
+    }
 }
