@@ -1,6 +1,7 @@
 // The lines a program keeps from its text, and the quick XY extent scan that follows them.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -14,13 +15,16 @@ inline std::string_view withoutByteOrderMark(std::string_view text) {
     return text;
 }
 
-// Calls keep(begin, end) for each line the program keeps: split on "\n", one trailing CR and the
-// leading blanks and tabs removed, blank and comment lines skipped when asked.
+// Calls keep(begin, end, fileLine) for each line the program keeps: split on "\n", one trailing CR and
+// the leading blanks and tabs removed, blank and comment lines skipped when asked. `fileLine` counts
+// every line of the text from `firstFileLine`.
 template <class Keep>
-void forEachKeptLine(std::string_view text, bool skipBlank, bool skipComments, Keep&& keep) {
+void forEachNumberedLine(std::string_view text, bool skipBlank, bool skipComments, int32_t firstFileLine, Keep&& keep) {
     const char* p = text.data();
     const char* const end = p + text.size();
+    int32_t fileLine = firstFileLine - 1;
     while (p < end) {
+        ++fileLine;
         const void* newline = std::memchr(p, '\n', size_t(end - p));
         const char* lineEnd = newline ? static_cast<const char*>(newline) : end;
         const char* next = newline ? lineEnd + 1 : end;
@@ -28,9 +32,16 @@ void forEachKeptLine(std::string_view text, bool skipBlank, bool skipComments, K
         while (p < lineEnd && (*p == ' ' || *p == '\t')) ++p;
         const bool skip = (skipBlank && p == lineEnd) ||
                           (skipComments && p < lineEnd && (*p == '%' || *p == '(' || *p == ';'));
-        if (!skip) keep(p, lineEnd);
+        if (!skip) keep(p, lineEnd, fileLine);
         p = next;
     }
+}
+
+// The same without the file's line numbers: keep(begin, end).
+template <class Keep>
+void forEachKeptLine(std::string_view text, bool skipBlank, bool skipComments, Keep&& keep) {
+    forEachNumberedLine(text, skipBlank, skipComments, 1,
+                        [&](const char* begin, const char* end, int32_t) { keep(begin, end); });
 }
 
 // Follows the distance mode and the first X and Y of each kept line, as the operator's size display needs.

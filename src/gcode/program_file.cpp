@@ -63,7 +63,7 @@ bool readWholeFile(const std::string& path, std::unique_ptr<char[]>& data, size_
 }  // namespace
 
 LoadedProgram loadProgramFile(const std::string& path, const MotionSettings& settings,
-                              const ProgramLoadWork& alongside, LoadControl* control) {
+                              const ProgramLoadWork& alongside, LoadControl* control, const ControllerDialect& dialect) {
     LoadedProgram program;
     LoadedProgram cancelled;
     cancelled.cancelled = true;
@@ -77,6 +77,8 @@ LoadedProgram loadProgramFile(const std::string& path, const MotionSettings& set
         const auto afterSplit = [&] {
             program.toolDescriptions = toolDescriptionsIn(text);
             data.reset();
+            const auto stop = [](void* context) { return static_cast<LoadControl*>(context)->cancelled(); };
+            program.compatibility = checkCompatibility(program.lines, dialect, control ? +stop : nullptr, control);
             if (alongside) alongside(program.lines);
         };
         const SplitAndEstimate split =

@@ -15,7 +15,7 @@ enum class ProgramLineState : uint8_t { Pending, Sent, Processed, Error, Unconfi
 const char* programLineStateText(ProgramLineState state);
 
 struct ProgramLine {
-    int32_t number = 0;  // 1-based among the kept lines
+    int32_t number = 0;  // the file's own 1-based line number (blank and comment lines counted)
     ProgramLineState state = ProgramLineState::Pending;
     std::string text;      // as sent: one trailing CR and the leading blanks and tabs removed
     std::string response;  // the controller's answer

@@ -22,7 +22,7 @@ ToolChangeInterlude::ToolChangeInterlude(ToolChangeSettings settings, double pla
 InterludeStep ToolChangeInterlude::fail(const char* key) const {
     InterludeStep step;
     step.kind = InterludeStep::Kind::Fail;
-    step.failure = formatMessage(key, std::to_string(point_.lineIndex + 1));
+    step.failure = formatMessage(key, std::to_string(point_.fileLine));
     return step;
 }
 
@@ -56,6 +56,7 @@ InterludeStep ToolChangeInterlude::next(const InterludeFeedback& feedback) {
         InterludeStep step;
         step.kind = InterludeStep::Kind::AwaitOperator;
         step.prompt.lineIndex = point_.lineIndex;
+        step.prompt.fileLine = point_.fileLine;
         step.prompt.lineText = point_.lineText;
         step.prompt.tool = point_.tool;
         step.prompt.toolComment = point_.toolComment;

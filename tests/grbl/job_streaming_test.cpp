@@ -105,7 +105,7 @@ TEST_F(JobStreaming, ProgramLineErrorHaltsTheJobUntilStop) {
     load(zigzag(200));
     machine.failLine(42, 20);
     client.startJob();
-    const std::string stopped = "<< Stream stopped on GRBL error at queued line 42: error:20";
+    const std::string stopped = "<< Stream stopped on GRBL error at file line 42: error:20";
     ASSERT_TRUE(waitUntil([&] { return consoleHas(client, stopped); }));
     EXPECT_TRUE(waitUntil([&] { return machine.receivedRealtime().find('!') != std::string::npos; }));
     locked([](CncController& c) {
@@ -300,7 +300,7 @@ TEST_F(JobStreaming, AnOverlongLineIsSentAloneAndAnswered) {
     const std::string overlong = "G1 X3 Y" + std::string(140, '1');
     load({"G1 X1 F1000", commented, "G1 X2.5", overlong, "G1 X4"});
     client.startJob();
-    const std::string stopped = "<< Stream stopped on GRBL error at queued line 4: error:11";
+    const std::string stopped = "<< Stream stopped on GRBL error at file line 4: error:11";
     ASSERT_TRUE(waitUntil([&] { return consoleHas(client, stopped); }));
     EXPECT_EQ(machine.counters().rxOverflows, 0);
     const std::vector<ProgramLine> lines = client.copyProgramLines();

@@ -16,7 +16,7 @@ namespace {
 
 // The dialog's choices and the plan made from them (made again only when they change).
 struct ResumeDialogState {
-    int lineNumber = 1;  // 1-based, as the queue shows it
+    int lineNumber = 1;  // the file's line number, as the queue shows it
     bool useSafeHeight = false;
     float safeHeight = 5.0f;
     int plannedNumber = 0;
@@ -42,7 +42,7 @@ void replanIfChanged(ResumeDialogState& d) {
         d.plannedHeight == d.safeHeight) {
         return;
     }
-    d.plan = controller.planResumeFrom(d.lineNumber - 1, optionsOf(d));
+    d.plan = controller.planResumeFrom(controller.programIndexOfFileLine(d.lineNumber), optionsOf(d));
     d.mayRunTwice.clear();
     if (!d.plan.mayRunTwice.empty()) {
         const int first = d.plan.mayRunTwice.front();
@@ -78,7 +78,8 @@ void mayRunTwiceList(const ResumeDialogState& d) {
 void requestResumeDialog(int lineIndex) {
     ResumeDialogState& d = dialogState();
     d = ResumeDialogState{};
-    d.lineNumber = std::max(lineIndex, 0) + 1;
+    const std::vector<ProgramLine> lines = controller.copyProgramLines(std::max(lineIndex, 0), 1);
+    d.lineNumber = lines.empty() ? std::max(lineIndex, 0) + 1 : lines.front().number;
     studioState().resumeDialogRequested = true;
 }
 
@@ -103,6 +104,7 @@ void drawResumeDialog() {
     if (!ImGui::BeginPopupModal(title.c_str(), nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
     ResumeDialogState& d = dialogState();
     const int count = controller.programLineCount();
+    const std::vector<ProgramLine> last = controller.copyProgramLines(std::max(count - 1, 0), 1);
 
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(tr("resume.line"));
@@ -110,7 +112,7 @@ void drawResumeDialog() {
     ImGui::SetNextItemWidth(S(140.0f));
     ImGui::InputInt("##ResumeLine", &d.lineNumber);
     recordItem("##ResumeLine", ItemKind::Input);
-    d.lineNumber = std::clamp(d.lineNumber, 1, std::max(count, 1));
+    d.lineNumber = std::clamp(d.lineNumber, 1, std::max(last.empty() ? count : last.front().number, 1));
     feedbackCheckbox("resume.use_safe_height", "resume_use_safe_height", &d.useSafeHeight);
     if (d.useSafeHeight) {
         ImGui::SameLine();
@@ -146,7 +148,7 @@ void drawResumeDialog() {
     ImGui::SameLine();
     ImGui::BeginDisabled(!d.plan.valid || !controller.canResumeFromLine());
     if (labelledButton("resume.confirm", "resume_confirm", S(180.0f, 36.0f), AccentGreen)) {
-        controller.resumeFromLine(d.lineNumber - 1, optionsOf(d));
+        controller.resumeFromLine(controller.programIndexOfFileLine(d.lineNumber), optionsOf(d));
         ImGui::CloseCurrentPopup();
     }
     ImGui::EndDisabled();
