@@ -63,7 +63,8 @@ bool readWholeFile(const std::string& path, std::unique_ptr<char[]>& data, size_
 }  // namespace
 
 LoadedProgram loadProgramFile(const std::string& path, const MotionSettings& settings,
-                              const ProgramLoadWork& alongside, LoadControl* control, const ControllerDialect& dialect) {
+                              const ProgramLoadWork& alongside, LoadControl* control,
+                              const std::optional<ControllerDialect>& dialect) {
     LoadedProgram program;
     LoadedProgram cancelled;
     cancelled.cancelled = true;
@@ -78,7 +79,7 @@ LoadedProgram loadProgramFile(const std::string& path, const MotionSettings& set
             program.toolDescriptions = toolDescriptionsIn(text);
             data.reset();
             const auto stop = [](void* context) { return static_cast<LoadControl*>(context)->cancelled(); };
-            program.compatibility = checkCompatibility(program.lines, dialect, control ? +stop : nullptr, control);
+            if (dialect) program.compatibility = checkCompatibility(program.lines, *dialect, control ? +stop : nullptr, control);
             if (alongside) alongside(program.lines);
         };
         const SplitAndEstimate split =

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,10 +54,10 @@ private:
 // runs on the calling thread during the estimate, which then runs on a thread of its own. With a
 // `control`, the load reports its progress there and stops soon after it is cancelled (the result then
 // has `cancelled` set and nothing else). The lines are checked against `dialect` on the calling thread
-// while the estimate runs.
+// while the estimate runs (not at all without one).
 LoadedProgram loadProgramFile(const std::string& path, const MotionSettings& settings = MotionSettings(),
                               const ProgramLoadWork& alongside = nullptr, LoadControl* control = nullptr,
-                              const ControllerDialect& dialect = grbl11Dialect());
+                              const std::optional<ControllerDialect>& dialect = grbl11Dialect());
 
 // The file's size as "%.2f MB" (bytes / 1048576); false when the system cannot report the size.
 bool formatFileSize(const std::string& path, std::string& text);

@@ -17,7 +17,7 @@ std::shared_ptr<const CompatibilityReport> CncController::getCompatibility() {
 std::shared_ptr<const CompatibilityReport> CncController::refreshCompatibilityUnlocked() {
     if (!programCompatibility || programLines.empty()) return programCompatibility;
     const ControllerDialect dialect = connected ? dialectOf(firmwareInfo) : grbl11Dialect();
-    if (programCompatibility->checked && programCompatibility->dialect != dialect) {
+    if (!programCompatibility->checked || programCompatibility->dialect != dialect) {
         programCompatibility = std::make_shared<const CompatibilityReport>(checkCompatibility(programLines, dialect));
         for (const auto& stage : sendStages) stage->noteCompatibility(*programCompatibility);
     }

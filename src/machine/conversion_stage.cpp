@@ -69,6 +69,13 @@ private:
 
 std::string findingText(Finding finding) { return tr(kFindingKeys[int(finding)]); }
 
+std::string refusedLinesText(const CompatibilityReport& report, const ConversionOptions& options) {
+    const FindingEntry* first = report.firstRefused(options);
+    if (!first) return {};
+    return fillIn("compat.preflight_refused", {std::to_string(report.refusedLineCount(options)),
+                                               std::to_string(first->fileLine), first->detail});
+}
+
 void ConversionStage::setOptions(const ConversionOptions& options) {
     std::lock_guard<std::mutex> lock(mutex_);
     options_ = options;

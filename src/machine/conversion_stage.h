@@ -21,8 +21,12 @@ public:
     ConversionOptions options() const;
     // Where G43 Hn finds a tool's measured length offset (called with the client's lock held).
     void setToolOffsets(ToolOffsetLookup offsets);
-    // The next start goes ahead although lines would be refused; the job halts before the first.
-    void startAnyway() { startAnyway_ = true; }
+    // The next start goes ahead although lines would be refused; the job halts before the first. A
+    // start takes the choice; switching it off undoes one not taken (a start refused for another reason).
+    void startAnyway(bool on) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        startAnyway_ = on;
+    }
 
     // The program's check, made for the controller in use: jobs convert for that controller.
     void noteCompatibility(const CompatibilityReport& report) override;
@@ -49,5 +53,7 @@ private:
     int checkNext_ = 0;
 };
 
-// "G81 (file line 24)": one finding as the console and the start check name it.
+// What a kind of finding is and what is done with it, translated.
 std::string findingText(Finding finding);
+// "3 lines will be refused; the job cannot run past file line 12 (G41).", or empty when none will be.
+std::string refusedLinesText(const CompatibilityReport& report, const ConversionOptions& options);

@@ -140,7 +140,7 @@ TEST_F(Conversions, LinesThatCannotBeConvertedRefuseTheStartWithTheirFileLine) {
 }
 
 TEST_F(Conversions, StartedAnywayTheJobHaltsBeforeTheFirstRefusedLineWithTheSpindleOff) {
-    stage->startAnyway();
+    stage->startAnyway(true);
     EXPECT_FALSE(run("G21 G90\nG0 Z5\nM3 S9000\nG0 X1 Y1\nG41 D1\nG1 X5 F100\nM5\n"));
     EXPECT_TRUE(halted());
     const Lines lines = machine->lines();
