@@ -105,7 +105,8 @@ const std::string* CncController::stagedProgramLine() {
     }
     if (interlude) {
         runInterlude();
-        if (interlude) return nullptr;
+        // A failed interlude has halted the job: the line it stood before is not sent.
+        if (interlude || !jobRunning || jobHalted) return nullptr;
     }
     return &stagedText;
 }

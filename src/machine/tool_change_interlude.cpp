@@ -106,5 +106,10 @@ InterludeStep ToolChangeInterlude::restore(const InterludeFeedback& feedback) {
     options.safeZ = settings_.safeZ - feedback.workOffset[2];
     options.toolLengthOffset = offset_;
     if (point_.tool >= 0) options.tool = point_.tool;
-    return InterludeStep::send(planResume(*feedback.lines, point_.lineIndex, options).preamble);
+    ResumePlan plan = planResume(*feedback.lines, point_.lineIndex, options);
+    // Down to the program's height at its plunge feed: the feed in force may be a slow cut's.
+    if (const std::optional<double> plunge = programPlungeFeed(*feedback.lines, point_.lineIndex)) {
+        usePlungeFeed(plan.preamble, *plunge, plan.scan.state.inches);
+    }
+    return InterludeStep::send(plan.preamble);
 }

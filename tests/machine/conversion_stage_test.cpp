@@ -74,8 +74,8 @@ TEST_F(Conversions, Pcb2gcodeDrillingReachesTheDepthAndReturnsToTheStartHeight) 
 // FreeCAD peck drilling: lowercase, G99 to the R plane, Q steps, and a G82 dwell in a second job.
 TEST_F(Conversions, PeckStepsAndDwellReachTheController) {
     ASSERT_TRUE(run("G90 G21\ng0 z5.000\ng99\ng83 x1 y1 z-3 r1 q1.5 f100.0\ng80\nG0 Z5\nM2\n"));
-    EXPECT_EQ(receivedFrom("f100.0", 10),
-              (Lines{"f100.0", "G0 X1 Y1", "G0 Z1", "G1 Z-0.5", "G0 Z1", "G0 Z-0.246", "G1 Z-2", "G0 Z1",
+    EXPECT_EQ(receivedFrom("F100.0", 10),
+              (Lines{"F100.0", "G0 X1 Y1", "G0 Z1", "G1 Z-0.5", "G0 Z1", "G0 Z-0.246", "G1 Z-2", "G0 Z1",
                      "G0 Z-1.746", "G1 Z-3"}));
     EXPECT_TRUE(machine->received("g80"));
 
@@ -95,8 +95,8 @@ TEST_F(Conversions, PathControlCirclesAndOutputsAreSentAsGrblTakesThem) {
     for (const std::string& line : lines) {
         for (const char* word : {"G64", "M62", "M63", "M7", "M101"}) EXPECT_EQ(line.find(word), std::string::npos) << line;
     }
-    EXPECT_TRUE(machine->logged("File line 2 (G64): " + findingText(Finding::PathControl) + "."));
-    EXPECT_TRUE(machine->logged("File line 5 (M62): " + findingText(Finding::OutputMCode) + "."));
+    EXPECT_TRUE(machine->logged("<< File line 2 (G64): " + findingText(Finding::PathControl) + "."));
+    EXPECT_TRUE(machine->logged("<< File line 5 (M62): " + findingText(Finding::OutputMCode) + "."));
     EXPECT_EQ(machine->grbl.stateText(), "Idle");
 }
 
@@ -110,7 +110,7 @@ TEST_F(Conversions, ToolTableLengthWithoutAMeasureIsLeftOutAndMistCanBeFlood) {
     EXPECT_TRUE(machine->received("Z15."));
     EXPECT_TRUE(machine->received("M8"));
     EXPECT_FALSE(machine->received("M7"));
-    EXPECT_TRUE(machine->logged("File line 3 (G43): " + findingText(Finding::ToolLengthTable) + "."));
+    EXPECT_TRUE(machine->logged("<< File line 3 (G43): " + findingText(Finding::ToolLengthTable) + "."));
 }
 
 TEST_F(Conversions, LinesThatCannotBeConvertedRefuseTheStartWithTheirFileLine) {
@@ -148,7 +148,7 @@ TEST_F(Conversions, StartedAnywayTheJobHaltsBeforeTheFirstRefusedLineWithTheSpin
     EXPECT_NE(machine->grbl.modes().find(" M5 "), std::string::npos);
     const std::vector<std::string> halt = testsupport::consoleMessages(machine->client);
     EXPECT_TRUE(std::any_of(halt.begin(), halt.end(), [](const std::string& message) {
-        return message.rfind("File line 5 was not sent: the controller would refuse it (G41). Spindle and coolant "
+        return message.rfind("<< File line 5 was not sent: the controller would refuse it (G41). Spindle and coolant "
                              "were switched off. The job is halted before line 5;", 0) == 0;
     }));
     // The choice counts for one start only.
