@@ -104,7 +104,7 @@ TEST(TranslationTable, KeysAreUniqueDottedLowerCase) {
             << key;
         EXPECT_EQ(key.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_."), std::string::npos) << key;
     }
-    EXPECT_EQ(seen.size(), 696u);
+    EXPECT_EQ(seen.size(), 727u);
 }
 
 TEST(TranslationTable, EveryCellIsNonEmptyValidUtf8) {
