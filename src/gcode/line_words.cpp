@@ -6,7 +6,7 @@
 
 int LineWord::tenths() const { return int(std::lround(value * 10)); }
 
-void LineWords::read(std::string_view line) {
+void GcodeLineWords::read(std::string_view line) {
     text.clear();
     count = 0;
     parameter = expression = unreadable = false;
@@ -50,13 +50,13 @@ void LineWords::read(std::string_view line) {
     }
 }
 
-const LineWord* LineWords::find(char letter) const {
+const LineWord* GcodeLineWords::find(char letter) const {
     for (int i = 0; i < count; ++i) {
         if (words[i].letter == letter) return &words[i];
     }
     return nullptr;
 }
 
-std::string LineWords::wordText(const LineWord& word) const {
+std::string GcodeLineWords::wordText(const LineWord& word) const {
     return word.letter + text.substr(word.begin, word.end - word.begin);
 }

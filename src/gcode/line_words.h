@@ -10,11 +10,11 @@
 struct LineWord {
     char letter = 0;
     double value = 0;
-    uint16_t begin = 0, end = 0;  // the number's text in LineWords::text
+    uint16_t begin = 0, end = 0;  // the number's text in GcodeLineWords::text
     int tenths() const;           // the value times ten, rounded: G61.1 -> 611
 };
 
-struct LineWords {
+struct GcodeLineWords {
     static constexpr int kMaxWords = 40;
     std::string text;  // the line as GRBL's line buffer holds it
     std::array<LineWord, kMaxWords> words;

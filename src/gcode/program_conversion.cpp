@@ -30,6 +30,20 @@ std::string gText(int tenths) {
 
 }  // namespace
 
+bool mayHoldDrillingCycle(std::string_view line) {
+    for (std::size_t i = 0; i + 2 < line.size(); ++i) {
+        if (line[i] != 'G' && line[i] != 'g') continue;
+        std::size_t at = i + 1;
+        while (at < line.size() && (line[at] == ' ' || line[at] == '0')) ++at;
+        if (at + 1 >= line.size()) continue;
+        const char tens = line[at], ones = line[at + 1];
+        const bool cycle = (tens == '7' && ones == '3') || (tens == '8' && ones >= '1' && ones <= '3');
+        const bool more = at + 2 < line.size() && ((line[at + 2] >= '0' && line[at + 2] <= '9') || line[at + 2] == '.');
+        if (cycle && !more) return true;
+    }
+    return false;
+}
+
 bool ConversionOptions::converts(Finding finding) const {
     switch (finding) {
     case Finding::CannedCycle: return cannedCycles;

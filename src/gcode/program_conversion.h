@@ -63,6 +63,10 @@ struct LineVerdict {
     std::string detail;      // the word or reason behind the first finding ("G81", "M62", "Q missing")
 };
 
+// A quick look for a G73, G81, G82 or G83 word (comments not told apart): lines without one need no
+// converter to be drawn.
+bool mayHoldDrillingCycle(std::string_view line);
+
 // Length offsets measured for tools in this session (mm), by tool number.
 using ToolOffsetLookup = std::function<std::optional<double>(int tool)>;
 
@@ -97,7 +101,7 @@ private:
     void follow(bool cycleRan);
     std::string number(double value) const;
 
-    LineWords words_;
+    GcodeLineWords words_;
     ControllerDialect dialect_;
     ConversionOptions options_;
     ToolOffsetLookup offsets_;
