@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "gcode/decimal_number.h"
+
 namespace {
 
 // G-codes (times ten) a GRBL 1.1 build takes.
@@ -65,8 +67,52 @@ bool ConversionOptions::operator==(const ConversionOptions& other) const {
 ProgramConverter::ProgramConverter(const ControllerDialect& dialect, const ConversionOptions& options)
     : dialect_(dialect), options_(options) {}
 
+// Most lines of a program are moves every GRBL takes: G0 to G3 (or none) with X, Y, Z, I, J, K, R, F
+// and S words, arcs with an end point.
+// They are followed here without being read into words; false for any other line.
+bool ProgramConverter::followPlainLine(std::string_view line) {
+    if (motion_ != 0 && motion_ != 1 && motion_ != 2 && motion_ != 3) return false;
+    double motion = motion_;
+    double axes[3];
+    bool given[3] = {false, false, false};
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    while (p < end) {
+        const char c = *p++;
+        if (c == ' ' || c == '\t' || c == '\r') continue;
+        const char letter = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+        if (letter != 'G' && letter != 'X' && letter != 'Y' && letter != 'Z' && letter != 'F' && letter != 'S' &&
+            letter != 'I' && letter != 'J' && letter != 'K' && letter != 'R')
+            return false;
+        const DecimalNumber number = readWordNumber(p, end);
+        if (!number.read || !std::isfinite(number.value)) return false;
+        p = number.end;
+        if (letter == 'G') {
+            if (number.value != 0 && number.value != 1 && number.value != 2 && number.value != 3) return false;
+            motion = number.value;
+        } else if (letter >= 'X') {
+            axes[letter - 'X'] = number.value;
+            given[letter - 'X'] = true;
+        }
+    }
+    // An arc without an end point word in its plane is a full circle GRBL refuses: not a plain line.
+    if (motion == 2 || motion == 3) {
+        const int first = plane_ == 17 ? 0 : plane_ == 18 ? 2 : 1;
+        const int second = plane_ == 17 ? 1 : plane_ == 18 ? 0 : 2;
+        if (!given[first] && !given[second]) return false;
+    }
+    motion_ = motion;
+    for (int axis = 0; axis < 3; ++axis) {
+        if (!given[axis]) continue;
+        if (absolute_) position_[axis] = Axis{axes[axis], true};
+        else if (position_[axis].known) position_[axis].value += axes[axis];
+    }
+    return true;
+}
+
 LineVerdict ProgramConverter::next(std::string_view line) {
     LineVerdict verdict;
+    if (followPlainLine(line)) return verdict;
     words_.read(line);
     if (!words_.unreadable) applyModes();
     classify(verdict);
@@ -98,13 +144,16 @@ void ProgramConverter::classify(LineVerdict& verdict) {
         }
         return;
     }
+    std::string retractWord;
     for (int i = 0; i < words_.count; ++i) {
         const LineWord& word = words_.words[i];
         if (word.letter == 'O') found(Finding::Subroutine, words_.wordText(word));
         if (word.letter == 'G') {
             const int g = word.tenths();
             if (grblTakes(g)) continue;
-            if (isCycleCode(g) || g == 980 || g == 990) {
+            if (g == 980 || g == 990) {
+                retractWord = gText(g);  // named by the cycle on the line, if there is one
+            } else if (isCycleCode(g)) {
                 if (!dialect_.cannedCycles) found(Finding::CannedCycle, gText(g));
             } else if (g >= 840 && g <= 890) {
                 if (!dialect_.cannedCycles) found(Finding::CycleNotConvertible, gText(g));
@@ -140,6 +189,7 @@ void ProgramConverter::classify(LineVerdict& verdict) {
         }
     }
     if (!dialect_.cannedCycles && runsCycle()) found(Finding::CannedCycle, "G" + std::to_string(int(motion_)));
+    if (!dialect_.cannedCycles && !retractWord.empty()) found(Finding::CannedCycle, retractWord);
     if (fullCircle()) found(Finding::FullCircleArc, "G" + std::to_string(int(motion_)));
 }
 

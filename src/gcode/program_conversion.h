@@ -90,6 +90,7 @@ private:
         bool initialKnown = false;
     };
 
+    bool followPlainLine(std::string_view line);
     void applyModes();
     void classify(LineVerdict& verdict);
     bool runsCycle() const;
