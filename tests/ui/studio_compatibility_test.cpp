@@ -79,7 +79,7 @@ TEST_F(StudioCompatibility, RefusedLinesBlockStartUntilStartedAnywayAndTheJobHal
     bench.click("StudioStart");
     ASSERT_TRUE(bench.framesUntil([&] { return bench.has("preflight_start_anyway"); }));
     EXPECT_EQ(label("PreflightRefused"), "Lines the controller would refuse: 1. The job cannot run past file line 14 (G41).");
-    EXPECT_FALSE(bench.has("PreflightConversion0")) << "conversions are named with the reminder switched on";
+    EXPECT_TRUE(bench.has("PreflightConversion0")) << "the conversions in force are named too";
     EXPECT_FALSE(enabled("preflight_continue"));
     EXPECT_TRUE(receivedLines().empty()) << "nothing is sent before the operator decides";
     bench.click("preflight_review");

@@ -117,15 +117,8 @@ void drawFileCard(float height) {
     } else {
         fileCommandRow(loaded);
     }
-    if (programHasCompatibilityFindings() && ImGui::BeginTable("StudioFileToolRow", 2, ImGuiTableFlags_SizingStretchSame)) {
-        ImGui::TableNextColumn();
-        drawToolRow();
-        ImGui::TableNextColumn();
-        drawCompatibilityButton();
-        ImGui::EndTable();
-    } else {
-        drawToolRow();
-    }
+    drawToolRow();
+    if (programHasCompatibilityFindings()) drawCompatibilityButton();
     endCard();
 
     // A new connection starts with the origin steps open again.
