@@ -1,6 +1,7 @@
-// Program load (read, split, extent scan, time estimate) and toolpath build on generated jobs of a
-// million lines: a laser raster, a 3D carving, an arc job (half of its lines arcs of 2 to 20 mm) and an
-// arc-heavy job (five lines in six arcs).
+// Program load (read, split, extent scan, compatibility check, time estimate; and without the check),
+// the check alone, and toolpath build on generated jobs of a million lines: a laser raster, a 3D
+// carving, an arc job (half of its lines arcs of 2 to 20 mm) and an arc-heavy job (five lines in six
+// arcs).
 //   bench_gcode_load                 runs the timings
 //   bench_gcode_load --peak CASE [LINES]  loads one job (raster, carving, arcs, arc-heavy; 1,000,000 lines unless
 //                                    LINES says otherwise) and prints the load time and the peak memory
@@ -170,7 +171,33 @@ void BM_BuildToolpath(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations() * bytes));
 }
 
+// The same loads without the compatibility check the program makes at every load (GRBL 1.1).
+void BM_LoadProgramUnchecked(benchmark::State& state) {
+    const std::string& path = jobFiles().path(Job(state.range(0)));
+    size_t lines = 0;
+    for (auto _ : state) {
+        LoadedProgram program = loadProgramFile(path, MotionSettings(), nullptr, nullptr, std::nullopt);
+        lines = program.lines.size();
+        benchmark::DoNotOptimize(program.estimatedTotalSeconds);
+    }
+    state.SetLabel(kJobNames[state.range(0)]);
+    state.SetItemsProcessed(int64_t(state.iterations() * lines));
+}
+
+// The check alone, on one thread.
+void BM_CompatibilityCheck(benchmark::State& state) {
+    const LoadedProgram program = loadProgramFile(jobFiles().path(Job(state.range(0))));
+    for (auto _ : state) {
+        CompatibilityReport report = checkCompatibility(program.lines, grbl11Dialect());
+        benchmark::DoNotOptimize(report.checked);
+    }
+    state.SetLabel(kJobNames[state.range(0)]);
+    state.SetItemsProcessed(int64_t(state.iterations() * program.lines.size()));
+}
+
 BENCHMARK(BM_LoadProgram)->DenseRange(Raster, ArcHeavy)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_LoadProgramUnchecked)->DenseRange(Raster, ArcHeavy)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_CompatibilityCheck)->DenseRange(Raster, ArcHeavy)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_BuildToolpath)->DenseRange(Raster, Arcs)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 // Processor seconds of every thread of this process so far (a busy machine stretches the wall time,

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-#include <type_traits>
 
 #include "gcode/program_line.h"
 
@@ -16,17 +15,16 @@ inline std::string_view withoutByteOrderMark(std::string_view text) {
     return text;
 }
 
-// Calls keep(begin, end) for each line the program keeps: split on "\n", one trailing CR and the
-// leading blanks and tabs removed, blank and comment lines skipped when asked. A `keep` that takes a
-// third argument gets the line's number in `text` (1 for its first line). Returns the number of lines
-// of `text`, kept or not.
+// Calls keep(begin, end, fileLine) for each line the program keeps: split on "\n", one trailing CR and
+// the leading blanks and tabs removed, blank and comment lines skipped when asked. `fileLine` counts
+// every line of the text from `firstFileLine`.
 template <class Keep>
-int64_t forEachKeptLine(std::string_view text, bool skipBlank, bool skipComments, Keep&& keep) {
+void forEachNumberedLine(std::string_view text, bool skipBlank, bool skipComments, int32_t firstFileLine, Keep&& keep) {
     const char* p = text.data();
     const char* const end = p + text.size();
-    int64_t lineNumber = 0;
+    int64_t fileLine = int64_t(firstFileLine) - 1;
     while (p < end) {
-        ++lineNumber;
+        ++fileLine;
         const void* newline = std::memchr(p, '\n', size_t(end - p));
         const char* lineEnd = newline ? static_cast<const char*>(newline) : end;
         const char* next = newline ? lineEnd + 1 : end;
@@ -34,13 +32,9 @@ int64_t forEachKeptLine(std::string_view text, bool skipBlank, bool skipComments
         while (p < lineEnd && (*p == ' ' || *p == '\t')) ++p;
         const bool skip = (skipBlank && p == lineEnd) ||
                           (skipComments && p < lineEnd && (*p == '%' || *p == '(' || *p == ';'));
-        if (!skip) {
-            if constexpr (std::is_invocable_v<Keep, const char*, const char*, int64_t>) keep(p, lineEnd, lineNumber);
-            else keep(p, lineEnd);
-        }
+        if (!skip) keep(p, lineEnd, int32_t(fileLine < INT32_MAX ? fileLine : INT32_MAX));
         p = next;
     }
-    return lineNumber;
 }
 
 // Keeps a program line's text, cut at kMaxProgramLineBytes; false when it had to be cut.
@@ -49,6 +43,13 @@ inline bool assignProgramLineText(ProgramLine& line, const char* begin, const ch
     line.text.assign(begin, length < kMaxProgramLineBytes ? length : kMaxProgramLineBytes);
     line.cutAtLoad = length > kMaxProgramLineBytes;
     return !line.cutAtLoad;
+}
+
+// The same without the file's line numbers: keep(begin, end).
+template <class Keep>
+void forEachKeptLine(std::string_view text, bool skipBlank, bool skipComments, Keep&& keep) {
+    forEachNumberedLine(text, skipBlank, skipComments, 1,
+                        [&](const char* begin, const char* end, int32_t) { keep(begin, end); });
 }
 
 // Follows the distance mode and the first X and Y of each kept line, as the operator's size display needs.

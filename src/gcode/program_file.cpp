@@ -63,7 +63,8 @@ bool readWholeFile(const std::string& path, std::unique_ptr<char[]>& data, size_
 }  // namespace
 
 LoadedProgram loadProgramFile(const std::string& path, const MotionSettings& settings,
-                              const ProgramLoadWork& alongside, LoadControl* control) {
+                              const ProgramLoadWork& alongside, LoadControl* control,
+                              const std::optional<ControllerDialect>& dialect) {
     LoadedProgram program;
     LoadedProgram cancelled;
     cancelled.cancelled = true;
@@ -77,6 +78,8 @@ LoadedProgram loadProgramFile(const std::string& path, const MotionSettings& set
         const auto afterSplit = [&] {
             program.toolDescriptions = toolDescriptionsIn(text);
             data.reset();
+            const auto stop = [](void* context) { return static_cast<LoadControl*>(context)->cancelled(); };
+            if (dialect) program.compatibility = checkCompatibility(program.lines, *dialect, control ? +stop : nullptr, control);
             if (alongside) alongside(program.lines);
         };
         const SplitAndEstimate split =

@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "gcode/compatibility_report.h"
+#include "gcode/controller_dialect.h"
 #include "gcode/motion_settings.h"
 #include "gcode/program_line.h"
 
@@ -21,6 +24,7 @@ struct LoadedProgram {
     double estimatedTotalSeconds = 0;
     std::map<int, std::string> toolDescriptions;  // from the program's comment lines
     MotionSettings settings;  // the estimate's
+    CompatibilityReport compatibility;  // what the controller family the load was for would refuse
     bool sizeKnown = false;
     std::string sizeText;  // "%.2f MB", as formatFileSize gives it
 };
@@ -49,9 +53,11 @@ private:
 // extent and estimates its time on a controller with these motion settings; `alongside`, when given,
 // runs on the calling thread during the estimate, which then runs on a thread of its own. With a
 // `control`, the load reports its progress there and stops soon after it is cancelled (the result then
-// has `cancelled` set and nothing else).
+// has `cancelled` set and nothing else). The lines are checked against `dialect` on the calling thread
+// while the estimate runs (not at all without one).
 LoadedProgram loadProgramFile(const std::string& path, const MotionSettings& settings = MotionSettings(),
-                              const ProgramLoadWork& alongside = nullptr, LoadControl* control = nullptr);
+                              const ProgramLoadWork& alongside = nullptr, LoadControl* control = nullptr,
+                              const std::optional<ControllerDialect>& dialect = grbl11Dialect());
 
 // The file's size as "%.2f MB" (bytes / 1048576); false when the system cannot report the size.
 bool formatFileSize(const std::string& path, std::string& text);

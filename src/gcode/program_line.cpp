@@ -116,14 +116,14 @@ ParsedProgram parseProgramLines(std::string_view text, bool skipBlank, bool skip
             // no thread to be had: scanned after the records
         }
     }
-    int32_t number = 1;
+    int32_t number = 0;
     bool stopped = false;
     try {
-        forEachKeptLine(text, skipBlank, skipComments, [&](const char* begin, const char* end, int64_t fileLine) {
+        forEachNumberedLine(text, skipBlank, skipComments, 1, [&](const char* begin, const char* end, int32_t fileLine) {
             if (stopped) return;
             ProgramLine& line = program.lines.emplace_back();
-            line.number = number++;
-            line.fileLine = int32_t(std::min<int64_t>(fileLine, INT32_MAX));
+            line.number = fileLine;
+            ++number;
             assignProgramLineText(line, begin, end);
             if (progress && (number & 0xFFFF) == 0 && !progress(progressContext, size_t(end - text.data()))) {
                 stopped = true;

@@ -19,10 +19,9 @@ const char* programLineStateText(ProgramLineState state);
 constexpr size_t kMaxProgramLineBytes = 4096;
 
 struct ProgramLine {
-    int32_t number = 0;  // 1-based among the kept lines
+    int32_t number = 0;  // the file's own 1-based line number (blank and comment lines counted)
     ProgramLineState state = ProgramLineState::Pending;
     bool cutAtLoad = false;  // the file's line was longer than kMaxProgramLineBytes: `text` is its start
-    int32_t fileLine = 0;    // 1-based line of the file it came from (0: not from a file)
     std::string text;      // as sent: one trailing CR and the leading blanks and tabs removed
     std::string response;  // the controller's answer
     double cumulativeSeconds = 0;  // estimated time from the job start until the controller answers this line

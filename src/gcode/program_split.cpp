@@ -24,21 +24,22 @@ struct Piece {
     std::string_view text;
     size_t firstLine = 0;
     size_t lineCount = 0;
-    int64_t linesBefore = 0;  // lines of the file before the piece's first
+    int32_t firstFileLine = 1;  // the file's number of the piece's first line
 };
 
 std::vector<Piece> piecesOf(std::string_view text) {
     std::vector<Piece> pieces;
     size_t lines = 0;
-    int64_t fileLines = 0;
+    int64_t fileLines = 1;
     for (size_t begin = 0; begin < text.size();) {
         size_t end = std::min(text.size(), begin + kPieceBytes);
         if (end < text.size()) {
             const size_t newline = text.find('\n', end - 1);
             end = newline == std::string_view::npos ? text.size() : newline + 1;
         }
-        Piece piece{text.substr(begin, end - begin), lines, 0, fileLines};
-        fileLines += forEachKeptLine(piece.text, true, true, [&](const char*, const char*) { ++piece.lineCount; });
+        Piece piece{text.substr(begin, end - begin), lines, 0, int32_t(std::min<int64_t>(fileLines, INT32_MAX))};
+        forEachKeptLine(piece.text, true, true, [&](const char*, const char*) { ++piece.lineCount; });
+        fileLines += int64_t(std::count(piece.text.begin(), piece.text.end(), '\n'));
         lines += piece.lineCount;
         pieces.push_back(piece);
         begin = end;
@@ -73,10 +74,10 @@ public:
             try {
                 const Piece& piece = pieces_[index];
                 size_t line = piece.firstLine;
-                forEachKeptLine(piece.text, true, true, [&](const char* begin, const char* end, int64_t fileLine) {
+                forEachNumberedLine(piece.text, true, true, piece.firstFileLine,
+                                    [&](const char* begin, const char* end, int32_t fileLine) {
                     ProgramLine& programLine = lines_[line++];
-                    programLine.number = int32_t(line);
-                    programLine.fileLine = int32_t(std::min<int64_t>(piece.linesBefore + fileLine, INT32_MAX));
+                    programLine.number = fileLine;
                     assignProgramLineText(programLine, begin, end);
                 });
             } catch (...) {

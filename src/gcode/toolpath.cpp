@@ -1,5 +1,9 @@
 #include "gcode/toolpath.h"
 
+#include <optional>
+
+#include "gcode/program_conversion.h"
+
 #include "gcode/decimal_number.h"
 #include "gcode/program_line.h"
 
@@ -677,7 +681,24 @@ ToolpathCount Toolpath::buildLines(const Lines& lines, const ToolpathDetail& det
     Builder builder(*this, detail, segmentLimit, sink, cutMoves);
     lineCommandCount.resize(lines.size());
     const bool limited = segmentLimit != kNoLimit && !sink;
+    // Drilling cycles are drawn as the moves a job sends for them to GRBL.
+    std::optional<ProgramConverter> cycles;
+    for (size_t i = 0; i < lines.size() && !cycles; ++i) {
+        if (mayHoldDrillingCycle(lineText(lines[i]))) cycles.emplace(grbl11Dialect(), ConversionOptions());
+    }
     for (size_t i = 0; i < lines.size(); ++i) {
+        if (cycles) {
+            const LineVerdict verdict = cycles->next(lineText(lines[i]));
+            if (!verdict.refused && (verdict.findings & findingBit(Finding::CannedCycle))) {
+                std::string_view moves = verdict.text;
+                for (size_t end = moves.find('\n'); !moves.empty(); end = moves.find('\n')) {
+                    builder.parseLine(moves.substr(0, end), int32_t(i));
+                    moves = end == std::string_view::npos ? std::string_view() : moves.substr(end + 1);
+                }
+                lineCommandCount[i] = commandCount;
+                continue;
+            }
+        }
         builder.parseLine(lineText(lines[i]), int32_t(i));
         lineCommandCount[i] = commandCount;
         if (limited && (i & kLimitCheckLines) == kLimitCheckLines) builder.stopKeepingIfFarPastLimit(i + 1, lines.size());

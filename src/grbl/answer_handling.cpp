@@ -7,7 +7,7 @@
 #include <ctime>
 #include <stdexcept>
 
-// The stream-error text with the 1-based line number and the answer put in place of "%d" and "%s".
+// The stream-error text with the file's line number and the answer put in place of "%d" and "%s".
 static std::string streamErrorMessage(int lineNumber, const std::string& answer) {
     std::string text = tr("log.stream_error_line");
     const std::size_t number = text.find("%d");
@@ -123,7 +123,7 @@ void CncController::handleProgramAnswer(const PendingCommand& entry, const std::
         return;
     }
     line.state = ProgramLineState::Error;
-    logError(streamErrorMessage(entry.programIndex + 1, answer));
+    logError(streamErrorMessage(programLines[entry.programIndex].number, answer));
     haltJobOnError();
 }
 
@@ -132,7 +132,7 @@ void CncController::handlePieceAnswer(const PendingCommand& entry, const std::st
     ProgramLine& line = programLines[entry.programIndex];
     line.response = text;
     line.state = ProgramLineState::Error;
-    logError(streamErrorMessage(entry.programIndex + 1, answer));
+    logError(streamErrorMessage(programLines[entry.programIndex].number, answer));
     haltJobOnError();
 }
 

@@ -9,7 +9,7 @@ BackgroundProgramLoad::~BackgroundProgramLoad() {
 }
 
 bool BackgroundProgramLoad::start(const std::string& path, const MotionSettings& settings,
-                                  std::shared_ptr<LoadSideWork> side, void (*ended)()) {
+                                  std::shared_ptr<LoadSideWork> side, void (*ended)(), const ControllerDialect& dialect) {
     if (busy()) return false;
     control_ = std::make_unique<LoadControl>();
     finished_ = false;
@@ -18,11 +18,11 @@ bool BackgroundProgramLoad::start(const std::string& path, const MotionSettings&
     result_.side = std::move(side);
     LoadControl* control = control_.get();
     LoadSideWork* sideWork = result_.side.get();
-    thread_ = std::thread([this, path, settings, control, sideWork, ended] {
+    thread_ = std::thread([this, path, settings, control, sideWork, ended, dialect] {
         ProgramLoadWork alongside;
         if (sideWork) alongside = [sideWork](const std::vector<ProgramLine>& lines) { sideWork->build(lines); };
         try {
-            result_.program = loadProgramFile(path, settings, alongside, control);
+            result_.program = loadProgramFile(path, settings, alongside, control, dialect);
         } catch (const std::exception&) {
             result_.program = LoadedProgram();  // a failure of the side work: the load counts as failed
         }

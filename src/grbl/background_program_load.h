@@ -32,8 +32,9 @@ public:
     // Starts loading `path` with a time estimate for these settings; false while a load is under way or
     // its result not yet taken. `ended`, when given, is called on the load's thread as it ends (to wake
     // a screen that sleeps between frames).
+    // The lines are checked against `dialect` (the controller the program is for).
     bool start(const std::string& path, const MotionSettings& settings, std::shared_ptr<LoadSideWork> side = nullptr,
-               void (*ended)() = nullptr);
+               void (*ended)() = nullptr, const ControllerDialect& dialect = grbl11Dialect());
     // A load was started and its result not yet taken.
     bool busy() const { return thread_.joinable(); }
     bool finished() const { return busy() && finished_; }

@@ -147,6 +147,9 @@ public:
     std::vector<ProgramLine> copyProgramLines() const;
     // Lines [first, first + count) clipped to the program, for views that show only the rows in sight.
     std::vector<ProgramLine> copyProgramLines(int first, int count) const;
+    // The program line at the file's line `fileLine`, or the first one after it (blank and comment
+    // lines are not program lines); the last line past the end; -1 without a program.
+    int programIndexOfFileLine(int fileLine) const;
     // Counts the loads that replaced the program (an empty one included), so a reader can tell a new
     // program from the one it has seen.
     std::uint64_t getProgramGeneration() const;
@@ -164,6 +167,11 @@ public:
     int getFrameState() const;
     bool isLaserOn() const;
     FirmwareInfo getFirmwareInfo() const;
+    // What the connected controller takes (its family's first guess); GRBL 1.1 when not connected.
+    ControllerDialect getControllerDialect() const;
+    // What the loaded program's compatibility check found; checked again first when the controller in
+    // use is another than the one the check was for. Null while no program is loaded.
+    std::shared_ptr<const CompatibilityReport> getCompatibility();
     MachineFeedback getMachineFeedback() const;
     ConfigOperation configSnapshot() const;
 
@@ -382,6 +390,7 @@ public:
     // Loaded program (written by program loading).
     ProgramBounds programBounds;
     std::map<int, std::string> programToolDescriptions;  // guarded by stateMutex
+    std::shared_ptr<const CompatibilityReport> programCompatibility;  // guarded by stateMutex
 
     std::unique_ptr<serial::Link> link;         // the open link, or null
     std::unique_ptr<serial::Link> pendingLink;  // a link the worker is to open (network connect)
@@ -654,6 +663,7 @@ private:
     // Program loading; lock held.
     void clearForNewProgram();
     void takeProgram(LoadedProgram&& loaded);
+    std::shared_ptr<const CompatibilityReport> refreshCompatibilityUnlocked();
 
     // Ending the multi-step operations; lock held.
     void failRunningProbe(const std::string& message);

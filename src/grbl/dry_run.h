@@ -12,7 +12,8 @@ enum class DryRunStatus {
 };
 
 struct DryRunError {
-    int lineIndex = 0;   // 0-based index into the program lines (the line number is lineIndex + 1)
+    int lineIndex = 0;   // 0-based index into the program lines
+    int fileLine = 0;    // that line's number in the file
     int code = 0;        // N of "error:N", 0 when the answer carried no number
     std::string answer;  // the answer as received, "error:20"
     std::string text;    // GRBL's description of the code, translated

@@ -138,7 +138,8 @@ void CncController::handleDryRunAnswer(const PendingCommand& entry, const std::s
         if (!entry.isPiece) dryRun.linesChecked++;
         if (isError) {
             const int code = grblErrorCode(answer);
-            dryRun.errors.push_back({entry.programIndex, code, answer, grblErrorText(code)});
+            dryRun.errors.push_back(
+                {entry.programIndex, programLines[entry.programIndex].number, code, answer, grblErrorText(code)});
         }
         return;
     case DryRunRole::LeaveCheck:

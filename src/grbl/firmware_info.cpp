@@ -42,7 +42,9 @@ static void updateFamily(const std::string& line, FirmwareInfo& info) {
 static void updateOptions(const std::string& line, std::size_t options, FirmwareInfo& info) {
     info.optionsSeen = true;
     const std::size_t lettersEnd = line.find_first_of(",]", options);
-    info.variableSpindle = line.substr(options + 5, lettersEnd - (options + 5)).find('V') != std::string::npos;
+    const std::string letters = line.substr(options + 5, lettersEnd - (options + 5));
+    info.variableSpindle = letters.find('V') != std::string::npos;
+    info.mistCoolant = letters.find('M') != std::string::npos;
     if (lettersEnd == std::string::npos || line[lettersEnd] != ',') return;
     std::size_t at = lettersEnd + 1;
     int blocks = 0;
@@ -78,4 +80,27 @@ const char* firmwareFamilyName(FirmwareFamily family) {
     case FirmwareFamily::Unknown: break;
     }
     return "";
+}
+
+ControllerDialect dialectOf(const FirmwareInfo& info) {
+    ControllerDialect dialect = grbl11Dialect();
+    dialect.mistCoolant = info.mistCoolant;
+    switch (info.family) {
+    case FirmwareFamily::GrblHal:
+        dialect.name = "grblHAL";
+        dialect.cannedCycles = dialect.toolTable = dialect.digitalOutputs = dialect.splines = true;
+        dialect.mistCoolant = true;
+        break;
+    case FirmwareFamily::FluidNC:
+        dialect.name = "FluidNC";
+        dialect.digitalOutputs = dialect.mistCoolant = true;
+        break;
+    case FirmwareFamily::Grbl:
+    case FirmwareFamily::Unknown:
+        if (info.versionMajor > 0) {
+            dialect.name = "GRBL " + std::to_string(info.versionMajor) + "." + std::to_string(info.versionMinor);
+        }
+        break;
+    }
+    return dialect;
 }

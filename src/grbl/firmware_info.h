@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "gcode/controller_dialect.h"
+
 // The firmware families that speak GRBL's protocol.
 enum class FirmwareFamily { Unknown, Grbl, GrblHal, FluidNC };
 
@@ -12,6 +14,7 @@ struct FirmwareInfo {
     int versionMinor = -1;
     bool optionsSeen = false;
     bool variableSpindle = false;  // "V" among the option letters of the "[OPT:" line
+    bool mistCoolant = false;      // "M" among them
     int plannerBlocks = 0;         // the "[OPT:" line's second field, 0 until reported
     int receiveBufferBytes = 0;    // its third field, 0 until reported (or when out of reason)
     FirmwareFamily family = FirmwareFamily::Unknown;
@@ -26,3 +29,8 @@ void updateFirmwareInfo(const std::string& line, FirmwareInfo& info);
 // "GRBL", "grblHAL", "FluidNC", or "" while unknown (a controller that gave only "[VER:" and "[OPT:"
 // lines without a family's mark is a GRBL as far as the protocol goes).
 const char* firmwareFamilyName(FirmwareFamily family);
+
+// What a controller of this family and build takes beyond GRBL 1.1, as a first guess (a dry run on it
+// is the final word): GRBL 1.1 with mist coolant when built with it; grblHAL with its canned cycles,
+// tool table, outputs and splines; FluidNC with its outputs and mist coolant.
+ControllerDialect dialectOf(const FirmwareInfo& info);

@@ -112,7 +112,7 @@ bool CncController::continueInterruptedJob() {
     jobPaused = false;
     jobRunning = true;
     stallWatch.restart(std::chrono::steady_clock::now());
-    logReceived(formatMessage("log.job_continued", std::to_string(nextLine + 1)));
+    logReceived(formatMessage("log.job_continued", std::to_string(nextLine < static_cast<int>(programLines.size()) ? programLines[nextLine].number : nextLine + 1)));
     wakeWorker();
     return true;
 }

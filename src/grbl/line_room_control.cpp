@@ -10,8 +10,8 @@ ControllerLineRoom CncController::lineRoomUnlocked() const {
 }
 
 std::string CncController::fileLineName(int index) const {
-    const bool known = index >= 0 && index < static_cast<int>(programLines.size()) && programLines[index].fileLine > 0;
-    return std::to_string(known ? programLines[index].fileLine : index + 1);
+    const bool known = index >= 0 && index < static_cast<int>(programLines.size()) && programLines[index].number > 0;
+    return std::to_string(known ? programLines[index].number : index + 1);
 }
 
 std::string CncController::forController(const std::string& text) const {

@@ -57,7 +57,8 @@ BackgroundProgramLoad& programLoad() {
 bool startProgramLoad(CncController& client, BackgroundProgramLoad& load, const std::string& path,
                       std::shared_ptr<LoadSideWork> side) {
     if (load.busy() || !client.canLoadProgram() || !readableFile(path)) return false;
-    return load.start(path, client.getMotionSettings(), std::move(side), client.changeListener.load());
+    return load.start(path, client.getMotionSettings(), std::move(side), client.changeListener.load(),
+                      client.getControllerDialect());
 }
 
 LoadOutcome finishProgramLoad(CncController& client, BackgroundProgramLoad& load, RecentFiles& recent) {

@@ -19,6 +19,7 @@ void CncController::clearForNewProgram() {
     resetFrame();
     programBounds = ProgramBounds();
     programToolDescriptions.clear();
+    programCompatibility.reset();
     estimateOverrides.clear();  // a load estimates at 100 %
 }
 
@@ -39,6 +40,8 @@ void CncController::takeProgram(LoadedProgram&& loaded) {
     programBounds = loaded.bounds;
     programToolDescriptions = std::move(loaded.toolDescriptions);
     estimatedTotalSeconds = loaded.estimatedTotalSeconds;
+    programCompatibility = std::make_shared<const CompatibilityReport>(std::move(loaded.compatibility));
+    for (const auto& stage : sendStages) stage->noteCompatibility(*programCompatibility);
     followOverridesInEstimate();
     // The load estimated the file's lines; a height map applied makes others.
     if (stagesRewriteUnlocked()) estimateRefresher.request();
@@ -55,7 +58,8 @@ bool CncController::loadProgram(const std::string& path, const ProgramLoadHandOv
     const uint64_t generation = programGeneration;
     ProgramLoadWork work;
     if (alongside) work = [&](const std::vector<ProgramLine>& lines) { alongside(lines, generation); };
-    LoadedProgram loaded = loadProgramFile(path, motionSettings, work);
+    LoadedProgram loaded =
+        loadProgramFile(path, motionSettings, work, nullptr, connected ? dialectOf(firmwareInfo) : grbl11Dialect());
     if (!loaded.opened) {
         ++programGeneration;
         logError(formatMessage("log.open_file_failed", path));

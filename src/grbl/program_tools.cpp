@@ -29,7 +29,8 @@ std::vector<ProgramTool> programTools(const std::vector<ProgramLine>& lines,
         const std::optional<int> tool = toolWordOf(text);
         if (tool) {
             if (!selected || *selected != *tool) {
-                toolWords.push_back({*tool, describe(*tool, commentOf(text), descriptions), static_cast<int>(i)});
+                toolWords.push_back({*tool, describe(*tool, commentOf(text), descriptions), static_cast<int>(i),
+                                     lines[i].number});
             }
             selected = tool;
             selectedComment = commentOf(text);
@@ -37,7 +38,7 @@ std::vector<ProgramTool> programTools(const std::vector<ProgramLine>& lines,
         if (hasToolChangeWord(text)) {
             const int number = selected ? *selected : -1;
             changes.push_back({number, describe(number, tool ? commentOf(text) : selectedComment, descriptions),
-                               static_cast<int>(i)});
+                               static_cast<int>(i), lines[i].number});
         }
     }
     return changes.empty() ? toolWords : changes;

@@ -12,6 +12,7 @@ struct ProgramTool {
     int tool = -1;         // T number; -1 when an M6 comes before any T word
     std::string comment;   // what the program says about the tool, or empty
     int firstLine = -1;    // 0-based line where the change is made
+    int fileLine = -1;     // that line's number in the file
 };
 
 // `descriptions` holds tool descriptions from the program's comment lines ("T2 D=0.8 CR=0. - drill"

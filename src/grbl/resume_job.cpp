@@ -96,7 +96,7 @@ bool CncController::resumeFromLineUnlocked(int lineIndex, const ResumeOptions& o
     for (const std::string& line : preamble) resumePreamble.push_back(line + "\n");
     preambleLineCount = static_cast<int>(preamble.size());
     preambleLinesAcked = 0;
-    logReceived(formatMessage("log.resume_started", std::to_string(lineIndex + 1)));
+    logReceived(formatMessage("log.resume_started", std::to_string(programLines[lineIndex].number)));
     return true;
 }
 

@@ -51,7 +51,7 @@ ResumePlan planResume(const std::vector<ProgramLine>& lines, int lineIndex, cons
     const ModalSnapshot& state = plan.scan.state;
     const auto& start = plan.scan.position;
     const bool inches = state.inches;
-    const std::string number = std::to_string(lineIndex + 1);
+    const std::string number = std::to_string(lines[lineIndex].number);
     std::vector<std::string>& out = plan.preamble;
 
     // The frame the line's coordinates are in, before anything moves.

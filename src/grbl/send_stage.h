@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gcode/compatibility_report.h"
 #include "gcode/program_line.h"
 #include "grbl/probe_report.h"
 #include "grbl/resume_plan.h"
@@ -17,6 +18,7 @@
 // a tool change, the tool to put in. The client only carries it to the interface.
 struct OperatorPrompt {
     int lineIndex = -1;      // 0-based program line the job stopped before
+    int fileLine = -1;       // that line's number in the file
     std::string lineText;    // that line as the program has it
     int tool = -1;           // the tool to put in; -1 when the program never named one
     std::string toolComment; // what the program says about that tool ("D=0.8 CR=0. - drill"), or empty
@@ -79,6 +81,8 @@ public:
 class SendStage {
 public:
     virtual ~SendStage() = default;
+    // A program was installed, or checked again for another controller: what its check found.
+    virtual void noteCompatibility(const CompatibilityReport& /*report*/) {}
     // Just before `prepare`: the work offset in force, as the last status report gave it.
     virtual void noteWorkOffset(const std::array<float, 3>& /*workOffset*/) {}
     // A job is about to start (or resume) at `firstLine`. Empty: it may; otherwise the text says why

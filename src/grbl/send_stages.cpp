@@ -53,6 +53,7 @@ bool CncController::continueInterlude() {
 }
 
 std::string CncController::prepareSendStages(int firstLine) {
+    refreshCompatibilityUnlocked();  // the stages convert for the controller connected now
     for (const auto& stage : sendStages) {
         stage->noteWorkOffset(workOffset);
         std::string refusal = stage->prepare(programLines, programToolDescriptions, firstLine);
@@ -103,7 +104,8 @@ const std::string* CncController::stagedProgramLine() {
     }
     if (interlude) {
         runInterlude();
-        if (interlude) return nullptr;
+        // A failed interlude has halted the job: the line it stood before is not sent.
+        if (interlude || !jobRunning || jobHalted) return nullptr;
     }
     return &stagedText;
 }
@@ -178,7 +180,8 @@ void CncController::handleInterludeAnswer(const PendingCommand& entry, const std
 
 void CncController::abandonInterlude(const std::string& reason) {
     if (!interlude) return;
-    const std::string line = std::to_string(stagedIndex + 1);
+    const bool known = stagedIndex >= 0 && stagedIndex < static_cast<int>(programLines.size());
+    const std::string line = std::to_string(known ? programLines[stagedIndex].number : stagedIndex + 1);
     logReceived(reason + " " + formatMessage("tool_change.halted_before", line));
     endInterlude();
 }

@@ -8,6 +8,11 @@
 
 namespace {
 
+std::shared_ptr<ConversionStage>& convertStage() {
+    static auto stage = std::make_shared<ConversionStage>();
+    return stage;
+}
+
 std::shared_ptr<ToolChangeStage>& toolStage() {
     static auto stage = std::make_shared<ToolChangeStage>();
     return stage;
@@ -25,6 +30,7 @@ std::shared_ptr<HeightMapStage>& mapStage() {
 
 }  // namespace
 
+ConversionStage& conversionStage() { return *convertStage(); }
 ToolChangeStage& toolChangeStage() { return *toolStage(); }
 ProgramStopStage& programStopStage() { return *stopStage(); }
 HeightMapStage& heightMapStage() { return *mapStage(); }
@@ -39,7 +45,15 @@ void installSendStages(CncController& client) {
     }
     loadProbeSettings();
     toolStage()->setPlateThickness(probeSettings().plateThickness);
-    client.setSendStages({toolStage(), stopStage(), mapStage()});
+    // G43 Hn takes the length the tool change measured for the tool.
+    convertStage()->setToolOffsets([](int tool) { return toolStage()->measuredOffset(tool); });
+    client.setSendStages({convertStage(), toolStage(), stopStage(), mapStage()});
+}
+
+void setConversionOptions(CncController& client, const ConversionOptions& options) {
+    convertStage()->setOptions(options);
+    if (const auto report = client.getCompatibility()) convertStage()->noteCompatibility(*report);
+    client.sendStagesChanged();
 }
 
 void saveToolChangeSettings(ToolChangeSettings settings) {

@@ -22,7 +22,7 @@ ToolChangeInterlude::ToolChangeInterlude(ToolChangeSettings settings, double pla
 InterludeStep ToolChangeInterlude::fail(const char* key) const {
     InterludeStep step;
     step.kind = InterludeStep::Kind::Fail;
-    step.failure = formatMessage(key, std::to_string(point_.lineIndex + 1));
+    step.failure = formatMessage(key, std::to_string(point_.fileLine));
     return step;
 }
 
@@ -56,6 +56,7 @@ InterludeStep ToolChangeInterlude::next(const InterludeFeedback& feedback) {
         InterludeStep step;
         step.kind = InterludeStep::Kind::AwaitOperator;
         step.prompt.lineIndex = point_.lineIndex;
+        step.prompt.fileLine = point_.fileLine;
         step.prompt.lineText = point_.lineText;
         step.prompt.tool = point_.tool;
         step.prompt.toolComment = point_.toolComment;
@@ -105,5 +106,10 @@ InterludeStep ToolChangeInterlude::restore(const InterludeFeedback& feedback) {
     options.safeZ = settings_.safeZ - feedback.workOffset[2];
     options.toolLengthOffset = offset_;
     if (point_.tool >= 0) options.tool = point_.tool;
-    return InterludeStep::send(planResume(*feedback.lines, point_.lineIndex, options).preamble);
+    ResumePlan plan = planResume(*feedback.lines, point_.lineIndex, options);
+    // Down to the program's height at its plunge feed: the feed in force may be a slow cut's.
+    if (const std::optional<double> plunge = programPlungeFeed(*feedback.lines, point_.lineIndex)) {
+        usePlungeFeed(plan.preamble, *plunge, plan.scan.state.inches);
+    }
+    return InterludeStep::send(plan.preamble);
 }

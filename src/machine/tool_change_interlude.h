@@ -10,6 +10,7 @@
 
 struct ToolChangePoint {
     int lineIndex = -1;
+    int fileLine = -1;  // the line's number in the file
     std::string lineText;
     int tool = -1;            // -1: the program named none before its M6
     std::string toolComment;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "grbl/gcode_words.h"
 #include "grbl/resume_plan.h"
 
 namespace {
@@ -48,4 +49,39 @@ std::vector<std::string> zeroFromContactLines(const ToolChangeSettings& settings
 
 std::vector<std::string> lengthOffsetLines(double measuredZ, double referenceZ) {
     return {"G21", "G43.1 Z" + mm(measuredZ - referenceZ)};
+}
+
+std::optional<double> programPlungeFeed(const std::vector<ProgramLine>& lines, int lineIndex) {
+    std::optional<double> before, after;
+    std::vector<GcodeWord> words;
+    bool inches = false, relative = false;
+    double motion = 0, feed = 0, z = 0;
+    for (int i = 0; i < static_cast<int>(lines.size()) && !after; ++i) {
+        if (!readGcodeWords(lines[i].text, words)) continue;
+        bool xy = false, hasZ = false;
+        double newZ = z;
+        for (const GcodeWord& word : words) {
+            if (word.letter == 'G' && (word.value == 20 || word.value == 21)) inches = word.value == 20;
+            if (word.letter == 'G' && (word.value == 90 || word.value == 91)) relative = word.value == 91;
+            if (word.letter == 'G' && (word.value == 0 || word.value == 1 || word.value == 2 || word.value == 3)) motion = word.value;
+            if (word.letter == 'F') feed = word.value * (inches ? 25.4 : 1.0);
+            if (word.letter == 'X' || word.letter == 'Y') xy = true;
+            if (word.letter == 'Z') {
+                hasZ = true;
+                newZ = relative ? z + word.value : word.value;
+            }
+        }
+        if (hasZ && !xy && motion == 1 && feed > 0 && newZ < z) (i < lineIndex ? before : after) = feed;
+        if (hasZ) z = newZ;
+    }
+    return before ? before : after;
+}
+
+void usePlungeFeed(std::vector<std::string>& preamble, double plungeFeedMm, bool inches) {
+    for (std::string& line : preamble) {
+        if (line.rfind("G1 Z", 0) != 0) continue;
+        const std::size_t feed = line.find(" F");
+        if (feed == std::string::npos) continue;
+        line = line.substr(0, feed) + " F" + gcodeNumber(plungeFeedMm, inches);
+    }
 }

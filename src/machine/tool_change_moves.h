@@ -3,8 +3,11 @@
 // They say nothing about how the job pauses around them, so any way of pausing can use them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "gcode/program_line.h"
 
 #include "machine/tool_change_settings.h"
 
@@ -24,6 +27,12 @@ std::vector<std::string> plateProbeLines(const ToolChangeSettings& settings);
 // controller takes a G92 offset in force into account.
 std::vector<std::string> zeroFromContactLines(const ToolChangeSettings& settings, double contactZ, double restingZ,
                                               double plateThickness);
+// The program's plunge feed at line `lineIndex`: the feed of its last Z-only G1 down before the line,
+// else of its first after it (in mm/min, whatever the program's units); none when it never plunges so.
+std::optional<double> programPlungeFeed(const std::vector<ProgramLine>& lines, int lineIndex);
+// The way back down to the program's height after a change: the feed down of a resume's approach
+// ("G1 Z... F...") takes the plunge feed, not the feed in force at the line. `inches`: the program's units.
+void usePlungeFeed(std::vector<std::string>& preamble, double plungeFeedMm, bool inches);
 // The tool length offset that makes the measured tool cut where the reference tool did: its contact
 // on the sensor minus the reference tool's (machine Z, mm).
 std::vector<std::string> lengthOffsetLines(double measuredZ, double referenceZ);

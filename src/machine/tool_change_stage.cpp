@@ -57,6 +57,8 @@ std::string ToolChangeStage::prepare(const std::vector<ProgramLine>& lines,
     if (firstLine <= 0) *measured_ = MeasuredTools();
     selectedTool_.reset();
     selectedComment_.clear();
+    toolInSpindle_.reset();
+    if (firstLine > 0) toolInSpindle_ = scanProgramTo(lines, firstLine).toolInSpindle;
     for (int i = 0; i < firstLine && i < static_cast<int>(lines.size()); ++i) {
         if (!mayNameTool(lines[i].text)) continue;
         if (const auto tool = toolWordOf(lines[i].text)) {
@@ -81,6 +83,7 @@ StageDecision ToolChangeStage::atLine(const std::vector<ProgramLine>& lines, int
     decision.text = withoutToolChangeWord(text);
     ToolChangePoint point;
     point.lineIndex = index;
+    point.fileLine = lines[index].number;
     point.lineText = lines[index].text;
     point.tool = selectedTool_ ? *selectedTool_ : -1;
     point.toolComment = selectedComment_;
@@ -88,11 +91,17 @@ StageDecision ToolChangeStage::atLine(const std::vector<ProgramLine>& lines, int
         const auto found = jobDescriptions_.find(point.tool);
         if (found != jobDescriptions_.end()) point.toolComment = found->second;
     }
-    const std::string where = toolText(point.tool) + " · " + std::to_string(index + 1);
+    const std::string where = toolText(point.tool) + " · " + std::to_string(point.fileLine);
     if (job_.strategy == ToolChangeStrategy::Ignore) {
         decision.note = formatMessage("tool_change.log_ignored", where);
         return decision;
     }
+    // T0 (no tool) or the tool already in the spindle: nothing to change, nothing to ask.
+    if (point.tool == 0 || (toolInSpindle_ && point.tool == *toolInSpindle_)) {
+        decision.note = formatMessage("tool_change.log_no_change", where);
+        return decision;
+    }
+    toolInSpindle_ = point.tool;
     decision.note = formatMessage("tool_change.log_started", where);
     decision.interlude =
         std::make_unique<ToolChangeInterlude>(job_, jobPlateThickness_, std::move(point), measured_);

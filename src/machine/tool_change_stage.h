@@ -47,6 +47,7 @@ private:
     double jobPlateThickness_ = 10;
     std::map<int, std::string> jobDescriptions_;
     std::optional<int> selectedTool_;   // the last T word passed
+    std::optional<int> toolInSpindle_;  // the tool the last change of this job put in
     std::string selectedComment_;
     std::shared_ptr<MeasuredTools> measured_ = std::make_shared<MeasuredTools>();
 };

@@ -129,8 +129,23 @@ void GcodeDrawer::rebuild() {
         lines.push_back(makeVertex(drawnPoint(end.end), colour, type, data));
         i = last + 1;
     }
+    markHoles(first + 1);
     passedVertices_ = 0;
     extendPassed(0);
+}
+
+// A hole: a feed straight down that comes straight back up (a drilling cycle, a peck). Seen from above
+// its lines are a point, so its bottom gets a marker of a fixed size on screen, in the plunge's colour.
+void GcodeDrawer::markHoles(size_t first) {
+    constexpr float kHoleMarkerPixels = 7.0f;
+    const ToolpathSegments& segments = toolpath->segments;
+    for (size_t i = first; i + 1 < segments.size(); ++i) {
+        const ToolpathSegment& down = segments[i];
+        const ToolpathSegment& up = segments[i + 1];
+        if ((down.flags & SegmentRapid) || !(down.flags & SegmentZOnly) || !(down.end.z < down.start.z)) continue;
+        if (!(up.flags & SegmentZOnly) || !(up.end.z > up.start.z)) continue;
+        points.push_back(makeVertex(drawnPoint(down.end), colourFor(down), VertexPoint, Vec3f{kHoleMarkerPixels, 0, 0}));
+    }
 }
 
 // The palette goes to the tools in the order the drawn segments first cut with them.

@@ -61,6 +61,7 @@ private:
     void updateColours();
     size_t runEnd(size_t first) const;  // index of the last segment merged into the run starting at first
     void orderTools(size_t first);
+    void markHoles(size_t first);
     // Moves passedVertices_ back to `from` when that is before it, then on over passed vertex pairs.
     void extendPassed(size_t from);
 

@@ -74,7 +74,7 @@ TEST_F(LanguageTest, FormatMessagePutsTheArgumentAtTheFirstPlaceholder) {
     EXPECT_EQ(formatMessage("log.connection_failed", "port busy"), "Connection failed: port busy");
     // Only the first "%s" is replaced; a "%d" before it stays for the caller.
     EXPECT_EQ(formatMessage("log.stream_error_line", "error:20"),
-              "Stream stopped on GRBL error at queued line %d: error:20");
+              "Stream stopped on GRBL error at file line %d: error:20");
     // An argument that itself holds "%s" is inserted as it is.
     EXPECT_EQ(formatMessage("log.serial_lost", "%s"), "Serial connection lost: %s");
     setLanguage(2);
@@ -83,7 +83,7 @@ TEST_F(LanguageTest, FormatMessagePutsTheArgumentAtTheFirstPlaceholder) {
 
 TEST_F(LanguageTest, FormatNumberPutsTheNumberAtTheFirstNumberPlaceholder) {
     EXPECT_EQ(formatNumberMessage("diag.found_devices", 3), "Found 3 devices");
-    EXPECT_EQ(formatNumberMessage("log.stream_error_line", -12), "Stream stopped on GRBL error at queued line -12: %s");
+    EXPECT_EQ(formatNumberMessage("log.stream_error_line", -12), "Stream stopped on GRBL error at file line -12: %s");
     EXPECT_EQ(formatNumberMessage("log.jog_cancel", 7), "Jog cancel7");
     setLanguage(2);
     EXPECT_EQ(formatNumberMessage("diag.baud_waiting", 9600), "Baudrate 9600, warte auf Antwort...");

@@ -73,9 +73,10 @@ TEST(TranslationTable, HasEveryGroupInOrderWithItsRowCount) {
         {"diag", 28}, {"log", 62}, {"toolpath", 7}, {"file_dialog", 20}, {"resume", 14}, {"dry_run", 13},
         {"grbl_error", 37}, {"update", 1}, {"diag", 1}, {"log", 16}, {"device", 1}, {"network", 2},
         {"button", 1}, {"network", 3}, {"diag", 23}, {"shortcut", 26}, {"macro", 22}, {"gamepad", 1},
-        {"log", 6}, {"table", 1}, {"resume", 2}, {"interrupt", 16}, {"tool_change", 48},
-        {"toolpath", 1}, {"log", 7}, {"height_map", 41}, {"file", 2}, {"tooltip", 1}, {"app", 2},
-        {"corner_probe", 3}, {"centre_probe", 4}, {"probing", 33}, {"halt", 14},
+        {"log", 6}, {"table", 1}, {"resume", 2}, {"interrupt", 16}, {"tool_change", 49},
+        {"toolpath", 1}, {"log", 7}, {"height_map", 41}, {"file", 2}, {"tooltip", 1}, {"app", 3},
+        {"progress", 2}, {"height_map", 1}, {"shortcut", 4},
+        {"corner_probe", 3}, {"centre_probe", 4}, {"probing", 33}, {"halt", 14}, {"compat", 30},
     };
     std::vector<std::pair<std::string, std::size_t>> runs;
     for (std::size_t i = 0; i < kTranslationRowCount; ++i) {
@@ -89,9 +90,9 @@ TEST(TranslationTable, HasEveryGroupInOrderWithItsRowCount) {
         EXPECT_EQ(runs[g].first, groups[g].first) << "group " << g;
         EXPECT_EQ(runs[g].second, groups[g].second) << groups[g].first;
     }
-    EXPECT_EQ(kTranslationRowCount, 725u);
+    EXPECT_EQ(kTranslationRowCount, 764u);
     EXPECT_STREQ(kTranslationTable[0].key, "job.completed_title");
-    EXPECT_STREQ(kTranslationTable[kTranslationRowCount - 1].key, "halt.plunge_feed");
+    EXPECT_STREQ(kTranslationTable[kTranslationRowCount - 1].key, "compat.kind_arc_not");
 }
 
 TEST(TranslationTable, KeysAreUniqueDottedLowerCase) {
@@ -104,7 +105,7 @@ TEST(TranslationTable, KeysAreUniqueDottedLowerCase) {
             << key;
         EXPECT_EQ(key.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_."), std::string::npos) << key;
     }
-    EXPECT_EQ(seen.size(), 725u);
+    EXPECT_EQ(seen.size(), 764u);
 }
 
 TEST(TranslationTable, EveryCellIsNonEmptyValidUtf8) {
@@ -158,7 +159,7 @@ TEST(TranslationTable, EnglishTextsAreTheDocumentedWording) {
         {"log.start_not_idle", "Cannot start: machine is %s, not Idle."},
         {"log.resume_not_hold", "Cannot resume: machine is not in Hold/Door state."},
         {"log.rx_underflow", "Protocol warning: RX byte counter underflow, reset to 0."},
-        {"log.stream_error_line", "Stream stopped on GRBL error at queued line %d: %s"},
+        {"log.stream_error_line", "Stream stopped on GRBL error at file line %d: %s"},
         {"log.response_without_command", "Protocol warning: response without pending command: %s"},
         {"log.auto_paused_alarm", "Auto-paused: Machine is in ALARM state."},
         {"log.probe_stopped", "Z probing stopped with %s"},

@@ -30,8 +30,7 @@ TEST(ProgramFile, LoadsLinesBoundsEstimateAndSize) {
     EXPECT_EQ(program.path, path);
     ASSERT_EQ(program.lines.size(), 3u);
     EXPECT_EQ(program.lines[1].text, "G0 X10 Y5");
-    EXPECT_EQ(program.lines[2].number, 3);
-    EXPECT_EQ(program.lines[2].fileLine, 5) << "the line of the file, skipped lines counted";
+    EXPECT_EQ(program.lines[2].number, 5) << "the file's own line number";
     EXPECT_TRUE(program.bounds.valid);
     EXPECT_EQ(program.bounds.minX, -2);
     EXPECT_EQ(program.bounds.maxX, 10);
@@ -137,14 +136,23 @@ TEST(ProgramFile, ALargeProgramLoadsAsOneThreadReadsIt) {
     for (size_t i = 0; i < expected.lines.size(); ++i) {
         ASSERT_EQ(program.lines[i].text, expected.lines[i].text) << i;
         ASSERT_EQ(seenAlongside[i], expected.lines[i].text) << i;
-        ASSERT_EQ(program.lines[i].number, int32_t(i + 1));
-        ASSERT_EQ(program.lines[i].fileLine, expected.lines[i].fileLine) << i;
+        ASSERT_EQ(program.lines[i].number, expected.lines[i].number) << i;
         ASSERT_EQ(program.lines[i].cumulativeSeconds, expected.lines[i].cumulativeSeconds) << i;
     }
+    // The load's compatibility check is the check of the same lines in order (O-words, drilling
+    // cycles after them, arcs), made while the estimate ran.
+    const CompatibilityReport checked = checkCompatibility(expected.lines, grbl11Dialect());
+    ASSERT_TRUE(program.compatibility.checked);
+    EXPECT_FALSE(checked.findings[int(Finding::Subroutine)].empty());
+    for (int kind = 0; kind < kFindingCount; ++kind) {
+        EXPECT_EQ(program.compatibility.findings[kind].size(), checked.findings[kind].size()) << kind;
+    }
+    EXPECT_EQ(program.compatibility.findings[int(Finding::Subroutine)].front().fileLine,
+              checked.findings[int(Finding::Subroutine)].front().fileLine);
     EXPECT_EQ(program.lines.front().text, "G21 G90 G17");
     EXPECT_EQ(program.lines.back().text, "M30");
     // Its line of the file counts the comment, blank and "%" lines skipped in every piece before it.
-    EXPECT_EQ(program.lines.back().fileLine, std::count(text.begin(), text.end(), '\n') + (text.back() != '\n'));
+    EXPECT_EQ(program.lines.back().number, std::count(text.begin(), text.end(), '\n') + (text.back() != '\n'));
     EXPECT_EQ(program.estimatedTotalSeconds, expectedTotal);
     EXPECT_GT(expectedTotal, 0);
     EXPECT_EQ(program.bounds.minX, expected.bounds.minX);

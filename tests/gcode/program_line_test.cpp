@@ -13,13 +13,15 @@ std::vector<std::string> textsOf(const ParsedProgram& program) {
     return texts;
 }
 
+// Kept lines carry the file's own line numbers: the skipped blank and comment lines still count.
 TEST(ProgramLines, KeptLinesAreNumberedAndTrimmedAtTheFront) {
     const ParsedProgram program = parseProgramLines(
         "  G0 X10 (move)\r\n; comment\n(note) G1 X99\n%\n\n \t \r\n\tG1 Y2 ; keep  \ng1 x1", true, true);
     EXPECT_EQ(textsOf(program), (std::vector<std::string>{"G0 X10 (move)", "G1 Y2 ; keep  ", "g1 x1"}));
+    const int32_t fileLines[] = {1, 7, 8};
     for (size_t i = 0; i < program.lines.size(); ++i) {
         const ProgramLine& line = program.lines[i];
-        EXPECT_EQ(line.number, int32_t(i + 1));
+        EXPECT_EQ(line.number, fileLines[i]);
         EXPECT_EQ(line.state, ProgramLineState::Pending);
         EXPECT_STREQ(programLineStateText(line.state), "Pending");
         EXPECT_TRUE(line.response.empty());
@@ -67,7 +69,7 @@ TEST(ProgramLines, ALargeFileGivesTheSameLinesAndExtentAsItsPartsInOrder) {
     const size_t parts = text.size() / part.size();
     const ParsedProgram large = parseProgramLines(text, true, true);
     ASSERT_EQ(large.lines.size(), parts * small.lines.size());
-    EXPECT_EQ(large.lines.back().number, int32_t(large.lines.size()));
+    EXPECT_EQ(large.lines.back().number, int32_t(parts * 8)) << "the file's line of the last G90";
     EXPECT_EQ(large.lines.back().text, small.lines.back().text);
     EXPECT_TRUE(large.bounds.valid);
     EXPECT_EQ(large.bounds.minX, -3);

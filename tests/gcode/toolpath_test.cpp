@@ -564,3 +564,18 @@ TEST(ToolpathDetail, FarPastTheLimitKeepsLessAndTheCutMovesPredictEveryDetail) {
 }
 
 }  // namespace
+
+// A drilling cycle is drawn as the moves a job sends for it: across, down to R, the feed to the
+// bottom and back up to the height before, for the cycle's line and for each modal repeat.
+TEST(Toolpath, DrillingCyclesAreDrawnAsTheirMoves) {
+    const Toolpath toolpath = built({"G21 G90", "G0 Z5", "G98 G81 X10 Y5 Z-1.5 R1 F100", "x20", "G80", "G0 X0"});
+    const auto segments = segmentsOf(toolpath);
+    std::vector<int32_t> bottoms;
+    for (const auto& segment : segments) {
+        if (segment.end.z == -1.5f) bottoms.push_back(segment.lineIndex);
+    }
+    EXPECT_EQ(bottoms, (std::vector<int32_t>{2, 3}));
+    ASSERT_GE(segments.size(), 2u);
+    expectPoint(segments[segments.size() - 2].end, 20, 5, 5);  // G98: back to the height before the cycle
+    EXPECT_EQ(toolpath.lineCommandCount[3] - toolpath.lineCommandCount[2], 4) << "across, down to R, drill, up";
+}

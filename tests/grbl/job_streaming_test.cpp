@@ -107,7 +107,7 @@ TEST_F(JobStreaming, ProgramLineErrorHaltsTheJobUntilStop) {
     load(zigzag(200));
     machine.failLine(42, 20);
     client.startJob();
-    const std::string stopped = "<< Stream stopped on GRBL error at queued line 42: error:20";
+    const std::string stopped = "<< Stream stopped on GRBL error at file line 42: error:20";
     ASSERT_TRUE(waitUntil([&] { return consoleHas(client, stopped); }));
     EXPECT_TRUE(waitUntil([&] { return machine.receivedRealtime().find('!') != std::string::npos; }));
     locked([](CncController& c) {

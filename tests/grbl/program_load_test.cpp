@@ -39,7 +39,11 @@ TEST(ProgramLoad, ReplacesTheProgramWithLinesBoundsAndEstimate) {
     EXPECT_EQ(lines[0].text, "G0 X10 (move)");
     EXPECT_EQ(lines[0].number, 1);
     EXPECT_EQ(lines[1].text, "g1 x5 y5 f600");
-    EXPECT_EQ(lines[1].number, 2);
+    EXPECT_EQ(lines[1].number, 5) << "the file's own line number";
+    const auto compatibility = client.getCompatibility();
+    ASSERT_NE(compatibility, nullptr);
+    EXPECT_TRUE(compatibility->checked);
+    EXPECT_EQ(compatibility->dialect, grbl11Dialect()) << "not connected: checked for GRBL 1.1";
     const ProgramBounds bounds = client.getProgramBounds();
     EXPECT_TRUE(bounds.valid);
     EXPECT_FLOAT_EQ(bounds.minX, 0.0f);

@@ -38,6 +38,21 @@ TEST(ToolChangeWords, M6IsFoundAndTakenOutWithEverythingElseKept) {
     EXPECT_EQ(commentOf("M0;change to the V-bit"), "change to the V-bit");
 }
 
+TEST(ProgramTools, ToolDescriptionsInTheFormsCamProgramsWrite) {
+    // FreeCAD: the tool controller's own line, and "(TC: ...)" before the change it names.
+    const auto freecad = toolDescriptionsIn("(ToolController T1 D3 Spot Drill)\r\n(Begin operation: Drilling)\r\n"
+                                            "(TC: 3-16_Endmill)\r\nM6 T3\r\nG0 X1\r\n");
+    EXPECT_EQ(freecad.at(1), "T1 D3 Spot Drill");
+    EXPECT_EQ(freecad.at(3), "3-16_Endmill");
+    EXPECT_EQ(freecad.size(), 2u) << "the operation's name describes no tool";
+    // pcb2gcode: the message after its T word; a T inside a comment is not a T word.
+    const auto pcb = toolDescriptionsIn("T1\nM5 (Spindle stop. T9)\n(MSG, Change tool bit to drill size 0.32mm)\nM6\n"
+                                        "t2\n(MSG, Change tool bit to drill size 0.8mm)\nM6\n");
+    EXPECT_EQ(pcb.at(1), "Change tool bit to drill size 0.32mm");
+    EXPECT_EQ(pcb.at(2), "Change tool bit to drill size 0.8mm");
+    EXPECT_EQ(pcb.count(9), 0u);
+}
+
 TEST(ProgramTools, ListsEachChangeWithItsToolCommentAndLine) {
     const std::map<int, std::string> descriptions =
         toolDescriptionsIn("%\r\n(T1 D=3.175 CR=0. - flat end mill)\r\n  (t2 D=0.8 - drill)\nG0 X1\n(T3)\n");

@@ -1,9 +1,11 @@
 // The tool change settings file: written and read back, defaults for what is missing or unreadable,
-// and the setting a strategy still needs.
+// and the setting a strategy still needs; the way back down after a change.
 #include <gtest/gtest.h>
 
 #include <fstream>
 
+#include "grbl/client_test_support.h"
+#include "machine/tool_change_moves.h"
 #include "machine/tool_change_settings.h"
 #include "support/scoped_env.h"
 
@@ -53,3 +55,21 @@ TEST(ToolChangeSettingsFile, NamesWhatAStrategyStillNeeds) {
 }
 
 }  // namespace
+
+// The way back down after a change takes the program's plunge feed, not the feed of the cut in force.
+TEST(ToolChangeReturn, GoesDownAtTheProgramsPlungeFeed) {
+    const std::vector<ProgramLine> lines = testsupport::makeProgram(
+        {"G21 G90", "G0 Z5", "G1 Z-1 F120", "G1 X20 F50", "G0 Z25", "T2 M6", "G0 X30", "G1 Z-1 F90"});
+    EXPECT_EQ(programPlungeFeed(lines, 5), 120.0) << "the last plunge before the change";
+    EXPECT_EQ(programPlungeFeed(lines, 1), 120.0) << "before any plunge: the first after";
+    const std::vector<ProgramLine> inches = testsupport::makeProgram({"G20", "G0 Z.2", "G1 Z-.05 F10", "M6"});
+    EXPECT_NEAR(*programPlungeFeed(inches, 3), 254.0, 1e-9);
+    EXPECT_FALSE(programPlungeFeed(testsupport::makeProgram({"G1 X1 Z-1 F100", "M6"}), 1));
+
+    std::vector<std::string> preamble = {"G0 Z40", "G0 X20 Y0", "M3 S1000", "G1 Z25 F50", "G94 G1 F50"};
+    usePlungeFeed(preamble, 120, false);
+    EXPECT_EQ(preamble[3], "G1 Z25 F120");
+    EXPECT_EQ(preamble[4], "G94 G1 F50") << "the program's own feed is put back after";
+    usePlungeFeed(preamble, 254, true);
+    EXPECT_EQ(preamble[3], "G1 Z25 F10");
+}

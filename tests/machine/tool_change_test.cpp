@@ -333,8 +333,8 @@ TEST_F(ToolChange, IgnoreSendsTheLinesWithoutM6AndNamesEachChange) {
     const std::vector<std::string> lines = machine->lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "M5"), 0);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "t2"), lines.end());
-    EXPECT_TRUE(machine->logged("<< Tool change T1 · 2: M6 left out (strategy: Ignore)."));
-    EXPECT_TRUE(machine->logged("<< Tool change T3 · 15: M6 left out (strategy: Ignore)."));
+    EXPECT_TRUE(machine->logged("<< Tool change T1 · 5: M6 left out (strategy: Ignore)."));
+    EXPECT_TRUE(machine->logged("<< Tool change T3 · 18: M6 left out (strategy: Ignore)."));
 }
 
 TEST_F(ToolChange, StartIsRefusedBeforeAnythingIsSentWhenAPositionIsMissing) {
@@ -364,7 +364,7 @@ TEST_F(ToolChange, AProbeThatFindsNothingHaltsAtTheChangeAndResumingFromItWorks)
     client.startJob();
     ASSERT_TRUE(waitUntil([&] { return halted(); }, std::chrono::seconds(20)));
     ASSERT_TRUE(waitUntil([&] { return machine->logged("<< ALARM:5"); }));
-    EXPECT_TRUE(machine->logged("<< ALARM:5 The job is halted before line 2; resume from that line once the "
+    EXPECT_TRUE(machine->logged("<< ALARM:5 The job is halted before line 5; resume from that line once the "
                                 "machine is safe."));
     const std::size_t sent = machine->lines().size();
     EXPECT_EQ(machine->lines().back(), "G53 G0 Z-5");  // the probe's own lines, nothing of the program
@@ -385,7 +385,8 @@ TEST_F(ToolChange, AProbeThatFindsNothingHaltsAtTheChangeAndResumingFromItWorks)
 }
 
 TEST_F(ToolChange, StopOrDisconnectWhileTheOperatorChangesEndsTheChangeAndNamesTheLine) {
-    const char* const halted = " The job is halted before line 2; resume from that line once the machine is safe.";
+    // The file's own line: "T1 M6" is line 5 of the file.
+    const char* const halted = " The job is halted before line 5; resume from that line once the machine is safe.";
     for (const bool disconnect : {false, true}) {
         ToolChangeSettings settings;
         settings.strategy = ToolChangeStrategy::Manual;

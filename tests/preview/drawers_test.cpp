@@ -176,6 +176,24 @@ TEST(GcodeDrawer, ColouringByToolGivesEachToolsCutsItsPaletteColour) {
     EXPECT_TRUE(drawer.toolsInPaletteOrder().empty());
 }
 
+// Each hole of a drilling file gets a marker at its bottom in its tool's colour, so that a view from
+// above shows it; a plunge that goes on cutting gets none.
+TEST(GcodeDrawer, HolesAreMarkedAtTheirBottomInTheirToolsColour) {
+    Drawn drawn({"G21 G90", "G0 X0 Y0 Z5", "T1 M6", "G98 G81 X10 Y10 Z-1.5 R1 F100", "X20", "G80", "T2 M6",
+                 "G0 X30 Y10", "G1 Z-1 F50", "G1 X40", "G0 Z5", "G82 X50 Y10 Z-2 R1 P0.2", "G80"});
+    GcodeDrawer& drawer = drawn.drawer;
+    drawer.setColourByTool(true);
+    EXPECT_TRUE(drawer.updateData());
+    ASSERT_EQ(drawer.points.size(), 3u);
+    const float bottoms[3][3] = {{10, 10, -1.5f}, {20, 10, -1.5f}, {50, 10, -2}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(drawer.points[i].type, float(preview::VertexPoint)) << i;
+        for (int axis = 0; axis < 3; ++axis) EXPECT_EQ(drawer.points[i].position[axis], bottoms[i][axis]) << i;
+    }
+    EXPECT_TRUE(sameColour(drawer.points[0], preview::toolPaletteColour(0)));
+    EXPECT_TRUE(sameColour(drawer.points[2], preview::toolPaletteColour(1)));
+}
+
 TEST(ToolPalette, ColoursDifferFromEachOtherAndFromTheViewsOwn) {
     GcodeDrawer drawer;
     auto same = [](const preview::Rgb& a, const preview::Rgb& b) { return a.r == b.r && a.g == b.g && a.b == b.b; };

@@ -57,9 +57,8 @@ TEST_F(GlToolChangeScreens, ChangeWindowToolListSettingsAndProgramStop) {
     bench.click("tool_change_settings_cancel");
 
     clickEnabled("tool_change_continue");
-    ASSERT_TRUE(bench.framesUntil([&] { return bench.has("ToolChangeLine") && label("ToolChangeLine").find("Line 4") == 0; }, 10.0));
-    clickEnabled("tool_change_continue");
     ASSERT_TRUE(bench.framesUntil([&] { return bench.has("ToolChangeLine") && label("ToolChangeLine").find("Line 6") == 0; }, 10.0));
+    // The M6 of file line 8 changes to T2, already in the spindle: nothing is asked.
     clickEnabled("tool_change_continue");
     ASSERT_TRUE(bench.framesUntil([&] { return bench.has("program_stop_continue"); }, 10.0));
     ASSERT_TRUE(uitest::saveInEachLanguage(bench, screen, "program_stop_window"));

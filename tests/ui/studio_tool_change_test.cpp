@@ -44,8 +44,8 @@ TEST_F(StudioToolChange, TheWindowNamesEachToolLetsTheMachineBeUsedAndContinues)
     bench.click("studio_tool_list");
     bench.frames(2);
     // Each row shows as much of its comment as fits; the rest is in its tooltip.
-    EXPECT_EQ(label("StudioToolRow0").rfind("T1 · line 2 · T1 D=3.175", 0), 0u) << label("StudioToolRow0");
-    EXPECT_EQ(label("StudioToolRow1").rfind("T2 · line 4 · T2 D=0.8", 0), 0u) << label("StudioToolRow1");
+    EXPECT_EQ(label("StudioToolRow0").rfind("T1 · line 3 · T1 D=3.175", 0), 0u) << label("StudioToolRow0");
+    EXPECT_EQ(label("StudioToolRow1").rfind("T2 · line 5 · T2 D=0.8", 0), 0u) << label("StudioToolRow1");
     bench.key(ImGuiKey_Escape);
     bench.frames(2);
 
@@ -53,7 +53,7 @@ TEST_F(StudioToolChange, TheWindowNamesEachToolLetsTheMachineBeUsedAndContinues)
     ASSERT_TRUE(bench.framesUntil([&] { return bench.has("tool_change_continue") && enabled("tool_change_continue"); }));
     EXPECT_EQ(label("ToolChangeTool"), "Put in tool T1");
     EXPECT_EQ(label("ToolChangeComment"), "T1 D=3.175 CR=0. - flat end mill");
-    EXPECT_EQ(label("ToolChangeLine"), "Line 2  T1 M6");
+    EXPECT_EQ(label("ToolChangeLine"), "Line 3  T1 M6");
     EXPECT_FALSE(bench.has("ToolChangeUnknown"));
     // The machine is the operator's while the window is open.
     EXPECT_TRUE(enabled("studio_mdi_send") || controller.isReadyForMdi());

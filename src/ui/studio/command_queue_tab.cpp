@@ -100,16 +100,17 @@ void header(StudioState& state) {
     ImGui::EndTable();
 }
 
-void row(const ProgramLine& line) {
+// `index` is the line's place in the program; the "#" column shows the file's own line number.
+void row(const ProgramLine& line, int index) {
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
-    ImGui::PushID(line.number);
+    ImGui::PushID(index);
     const std::string number = std::to_string(line.number);
     ImGui::Selectable(number.c_str(), false, ImGuiSelectableFlags_SpanAllColumns);
     if (itemRecord().enabled) recordItem(("StudioQueueRow" + number).c_str(), ItemKind::Selectable, stateTextOf(line.state));
     if (ImGui::BeginPopupContextItem("StudioQueueRowMenu")) {
         if (ImGui::MenuItem(tr("resume.from_this_line"), nullptr, false, controller.canResumeFromLine())) {
-            requestResumeDialog(line.number - 1);
+            requestResumeDialog(index);
         }
         recordItem(tr("resume.from_this_line"), ItemKind::Selectable);
         ImGui::EndPopup();
@@ -160,7 +161,7 @@ void queueTable(StudioState& state) {
         const int first = clipper.DisplayStart;
         const std::vector<ProgramLine> lines = controller.copyProgramLines(first, clipper.DisplayEnd - first);
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            row(lines[i]);
+            row(lines[i], first + static_cast<int>(i));
             if (first + static_cast<int>(i) == target) ImGui::SetScrollHereY(0.5f);
         }
         for (int missing = static_cast<int>(lines.size()); missing < clipper.DisplayEnd - first; ++missing) {

@@ -47,7 +47,7 @@ void errorTable(const DryRunRecord& run) {
     for (const DryRunError& error : run.errors) {
         ImGui::TableNextRow();
         ImGui::TableNextColumn();
-        const std::string number = std::to_string(error.lineIndex + 1);
+        const std::string number = std::to_string(error.fileLine);
         const std::string id = number + "##DryRunError" + number;
         if (ImGui::Selectable(id.c_str(), false, ImGuiSelectableFlags_SpanAllColumns)) {
             studioState().queueJumpLine = error.lineIndex;

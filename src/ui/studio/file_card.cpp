@@ -117,7 +117,15 @@ void drawFileCard(float height) {
     } else {
         fileCommandRow(loaded);
     }
-    drawToolRow();
+    if (programHasCompatibilityFindings() && ImGui::BeginTable("StudioFileToolRow", 2, ImGuiTableFlags_SizingStretchSame)) {
+        ImGui::TableNextColumn();
+        drawToolRow();
+        ImGui::TableNextColumn();
+        drawCompatibilityButton();
+        ImGui::EndTable();
+    } else {
+        drawToolRow();
+    }
     endCard();
 
     // A new connection starts with the origin steps open again.

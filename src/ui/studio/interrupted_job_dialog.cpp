@@ -44,7 +44,7 @@ const char* causeKey(InterruptionCause cause) {
 std::string lineText(int index) {
     if (index < 0) return tr("interrupt.none");
     const std::vector<ProgramLine> lines = controller.copyProgramLines(index, 1);
-    std::string text = std::to_string(index + 1);
+    std::string text = std::to_string(lines.empty() ? index + 1 : lines.front().number);
     if (!lines.empty()) text += ":  " + lines.front().text;
     return text;
 }

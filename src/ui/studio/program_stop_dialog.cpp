@@ -16,7 +16,7 @@ namespace {
 
 // The program line the controller holds at, or -1: a running job in Hold whose oldest unanswered line
 // is a program stop (GRBL answers M0 only after the cycle start).
-int heldStopLine(std::string& text) {
+int heldStopLine(std::string& text, int& fileLine) {
     if (!controller.isRunning() || controller.statusSnapshot().stateText.rfind("Hold", 0) != 0) return -1;
     const int index = controller.getLinesAcked();
     const std::vector<ProgramLine> lines = controller.copyProgramLines(index, 1);
@@ -25,6 +25,7 @@ int heldStopLine(std::string& text) {
     if (word == ProgramStopWord::None || (word == ProgramStopWord::OptionalStop && !programStopStage().optionalStop()))
         return -1;
     text = lines[0].text;
+    fileLine = lines[0].number;
     return index;
 }
 
@@ -32,7 +33,8 @@ int heldStopLine(std::string& text) {
 
 void drawProgramStopDialog() {
     std::string text;
-    const int index = heldStopLine(text);
+    int fileLine = 0;
+    const int index = heldStopLine(text, fileLine);
     if (index < 0) return;
     const std::string title = makeLabel("tool_change.stop_title", "program_stop_dialog");
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
@@ -41,7 +43,7 @@ void drawProgramStopDialog() {
     ImGui::SetNextWindowSizeConstraints(ImVec2(S(520.0f), 0.0f), ImVec2(S(520.0f), FLT_MAX));
     ImGui::Begin(title.c_str(), nullptr,
                  ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings);
-    const std::string held = formatMessage("tool_change.stop_held_at", std::to_string(index + 1));
+    const std::string held = formatMessage("tool_change.stop_held_at", std::to_string(fileLine));
     ImGui::TextUnformatted(held.c_str());
     recordItem("ProgramStopLineNumber", ItemKind::Other, held.c_str());
     ImGui::TextDisabled("%s", text.c_str());

@@ -17,7 +17,7 @@ namespace {
 
 // The dialog's choices and the plan made from them (made again only when they change).
 struct ResumeDialogState {
-    int lineNumber = 1;  // 1-based, as the queue shows it
+    int lineNumber = 1;  // the file's line number, as the queue shows it
     bool useSafeHeight = false;
     float safeHeight = 5.0f;
     int plannedNumber = 0;
@@ -70,7 +70,7 @@ void replanIfChanged(ResumeDialogState& d, bool settingsChanged) {
         d.plannedHeight == d.safeHeight) {
         return;
     }
-    d.plan = controller.planResumeFrom(d.lineNumber - 1, optionsOf(d));
+    d.plan = controller.planResumeFrom(controller.programIndexOfFileLine(d.lineNumber), optionsOf(d));
     d.mayRunTwice.clear();
     if (!d.plan.mayRunTwice.empty()) {
         const int first = d.plan.mayRunTwice.front();
@@ -107,7 +107,8 @@ void requestResumeDialog(int lineIndex) {
     loadUiPreferences();
     ResumeDialogState& d = dialogState();
     d = ResumeDialogState{};
-    d.lineNumber = std::max(lineIndex, 0) + 1;
+    const std::vector<ProgramLine> lines = controller.copyProgramLines(std::max(lineIndex, 0), 1);
+    d.lineNumber = lines.empty() ? std::max(lineIndex, 0) + 1 : lines.front().number;
     studioState().resumeDialogRequested = true;
 }
 
@@ -132,6 +133,7 @@ void drawResumeDialog() {
     if (!ImGui::BeginPopupModal(title.c_str(), nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
     ResumeDialogState& d = dialogState();
     const int count = controller.programLineCount();
+    const std::vector<ProgramLine> last = controller.copyProgramLines(std::max(count - 1, 0), 1);
 
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(tr("resume.line"));
@@ -139,7 +141,7 @@ void drawResumeDialog() {
     ImGui::SetNextItemWidth(S(140.0f));
     ImGui::InputInt("##ResumeLine", &d.lineNumber);
     recordItem("##ResumeLine", ItemKind::Input);
-    d.lineNumber = std::clamp(d.lineNumber, 1, std::max(count, 1));
+    d.lineNumber = std::clamp(d.lineNumber, 1, std::max(last.empty() ? count : last.front().number, 1));
     feedbackCheckbox("resume.use_safe_height", "resume_use_safe_height", &d.useSafeHeight);
     if (d.useSafeHeight) {
         ImGui::SameLine();
@@ -176,7 +178,7 @@ void drawResumeDialog() {
     ImGui::SameLine();
     ImGui::BeginDisabled(!d.plan.valid || !controller.canResumeFromLine());
     if (labelledButton("resume.confirm", "resume_confirm", S(180.0f, 36.0f), AccentGreen)) {
-        controller.resumeFromLine(d.lineNumber - 1, optionsOf(d));
+        controller.resumeFromLine(controller.programIndexOfFileLine(d.lineNumber), optionsOf(d));
         ImGui::CloseCurrentPopup();
     }
     ImGui::EndDisabled();

@@ -90,6 +90,7 @@ void drawStudioDialogs() {
     drawUpdateDialog();
     drawJobCompletionDialog();
     drawDryRunDialog();
+    drawCompatibilityDialog();
     drawResumeDialog();
     drawShortcutsDialog();
     drawMacroEditorDialog();

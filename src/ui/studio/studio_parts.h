@@ -60,6 +60,10 @@ void drawProbeDialog();
 void drawPreflightDialog();
 void drawJobCompletionDialog();
 void drawDryRunDialog();
+// The compatibility list of the loaded program: its button (shown while it has findings) and dialog.
+bool programHasCompatibilityFindings();
+void drawCompatibilityButton();
+void drawCompatibilityDialog();
 void drawResumeDialog();
 void drawInterruptedJobDialog();
 void drawToolChangeDialog();

@@ -21,6 +21,7 @@ struct StudioState {
     bool probeDialogRequested = false;  // the probe dialog opens in the next frame
     bool dryRunSeen = false;            // a dry run was seen running; its result dialog opens when it ends
     bool dryRunDialogRequested = false;
+    bool compatibilityDialogRequested = false;
     bool resumeDialogRequested = false;
     bool toolChangeSettingsRequested = false;
     bool heightMapDialogRequested = false;

@@ -75,7 +75,7 @@ void drawToolChangeDialog() {
         ImGui::TextWrapped("%s", prompt->toolComment.c_str());
         recordItem("ToolChangeComment", ItemKind::Other, prompt->toolComment.c_str());
     }
-    const std::string line = formatMessage("tool_change.line", std::to_string(prompt->lineIndex + 1)) + "  " +
+    const std::string line = formatMessage("tool_change.line", std::to_string(prompt->fileLine)) + "  " +
                              prompt->lineText;
     ImGui::TextDisabled("%s", line.c_str());
     recordItem("ToolChangeLine", ItemKind::Other, line.c_str());

@@ -58,7 +58,7 @@ namespace {
 
 void toolRow(const ProgramTool& tool, int row) {
     const std::string name = tool.tool >= 0 ? "T" + std::to_string(tool.tool) : std::string("T?");
-    std::string text = name + " \xC2\xB7 " + formatMessage("tool_change.list_line", std::to_string(tool.firstLine + 1));
+    std::string text = name + " \xC2\xB7 " + formatMessage("tool_change.list_line", std::to_string(tool.fileLine));
     if (!tool.comment.empty()) text += " \xC2\xB7 " + tool.comment;
     const std::string shown = fittedText(text, ImGui::GetContentRegionAvail().x);
     ImGui::TextUnformatted(shown.c_str());
