@@ -28,7 +28,8 @@ bool saveRecentHosts(const std::string& path, const std::vector<std::string>& ho
     return writeKeyValueFile(path, entries);
 }
 
-void rememberHost(std::vector<std::string>& hosts, const std::string& address) {
+void rememberHost(std::vector<std::string>& hosts, const std::string& typed) {
+    const std::string address = typed;  // `typed` may be one of the hosts, which the erase moves
     hosts.erase(std::remove(hosts.begin(), hosts.end(), address), hosts.end());
     hosts.insert(hosts.begin(), address);
     if (hosts.size() > kMaxRecentHosts) hosts.resize(kMaxRecentHosts);

@@ -338,7 +338,7 @@ TEST_F(JobStreaming, StartRefusalsComeInOrder) {
     EXPECT_TRUE(consoleHas(client, std::string("<< ") + tr("log.start_waiting_response")));
     locked([](CncController& c) {
         c.clearQueues();
-        c.streamQueue.push_back("$J=G91 X200 F50\n");  // a quarter of a second of jogging
+        c.streamQueue.push_back("$J=G91 X1000 F50\n");  // over a second of jogging: long enough to be seen on a busy machine
         return 0;
     });
     ASSERT_TRUE(waitUntil([&] {
