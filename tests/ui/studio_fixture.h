@@ -59,6 +59,7 @@ protected:
         installSendStages(controller);
         refreshPortList(false);
         selectedPort = portIndex(grbl.devicePath());
+        selectedBaud = 0;  // 115200, the virtual controller's: a diagnosis before may have chosen another
         bench.frames(2);
     }
 

@@ -255,7 +255,9 @@ void requestHeightMapDialog() { studioState().heightMapDialogRequested = true; }
 
 void drawHeightMapButton() {
     const std::shared_ptr<const HeightMap> map = heightMapStage().map();
-    const std::string problem = map ? heightMapOffsetProblem(*map, controller.statusSnapshot().workOffset) : std::string();
+    // The work offset in force is known only from a connected controller's reports.
+    const bool offsetKnown = map && controller.isConnected();
+    const std::string problem = offsetKnown ? heightMapOffsetProblem(*map, controller.statusSnapshot().workOffset) : std::string();
     // A map under another work offset is not "on": the next start refuses it.
     const char* key = !map ? "height_map.button" : problem.empty() ? "height_map.applied" : "height_map.applied_other_offset";
     if (map) ImGui::PushStyleColor(ImGuiCol_Text, problem.empty() ? AccentGreen : AccentRed);
@@ -268,7 +270,8 @@ ZProbeEvidence zProbeEvidence() {
     ZProbeEvidence z;
     z.probeNotice = controller.getProbeNotice();
     const std::shared_ptr<const HeightMap> map = heightMapStage().map();
-    z.heightMapHere = map && heightMapOffsetProblem(*map, controller.statusSnapshot().workOffset).empty();
+    z.heightMapHere = map && controller.isConnected() &&
+                      heightMapOffsetProblem(*map, controller.statusSnapshot().workOffset).empty();
     return z;
 }
 
