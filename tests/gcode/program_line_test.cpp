@@ -128,7 +128,7 @@ TEST(ProgramLines, OddBytesAndLongLines) {
     EXPECT_EQ(program.lines[1].text, std::string(kMaxProgramLineBytes, 'x'));
     EXPECT_TRUE(program.lines[1].cutAtLoad);
     EXPECT_FALSE(program.lines[2].cutAtLoad);
-    EXPECT_EQ(program.lines[2].fileLine, 3);
+    EXPECT_EQ(program.lines[2].number, 3);
     EXPECT_EQ(program.lines[2].text, "\xff\xfe");
 }
 
