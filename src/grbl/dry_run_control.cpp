@@ -85,7 +85,7 @@ void CncController::sendDryRunLines() {
                 // Sent, it would spill out of the receive buffer or the line buffer: it is listed with
                 // GRBL's own code for a line too long, and the check goes on with the next.
                 if (dryRunErrorLine != dryRunNextLine) {
-                    dryRun.errors.push_back({dryRunNextLine, 11, tr("dry_run.not_sent"), problem});
+                    dryRun.errors.push_back({dryRunNextLine, programLines[dryRunNextLine].number, 11, tr("dry_run.not_sent"), problem});
                     dryRunErrorLine = dryRunNextLine;
                 }
                 if (end != std::string::npos) {

@@ -75,6 +75,27 @@ bool tileButton(const char* key, const char* id, IconId icon, const ImVec2& size
     return item.clicked;
 }
 
+bool colouredIconButton(const char* key, const char* id, IconId icon, const ImVec2& size, const ImVec4& colour) {
+    const std::string label = makeLabel(key, id);
+    const IconItem item = iconItem(label.c_str(), resolvedSize(size), ItemKind::IconButton, tr(key));
+    if (item.clicked) registerPulse(item.id, FocusBlue);
+
+    const ImGuiStyle& style = ImGui::GetStyle();
+    ImVec4 background = style.Colors[item.active ? ImGuiCol_ButtonActive : item.hovered ? ImGuiCol_ButtonHovered : ImGuiCol_Button];
+    if (item.disabled) background.w *= 0.45f;
+    ImDrawList* drawList = ImGui::GetWindowDrawList();
+    drawList->AddRectFilled(item.min, item.max, ImGui::GetColorU32(background), style.FrameRounding);
+    if (style.FrameBorderSize > 0.0f) {
+        drawList->AddRect(item.min, item.max, ImGui::GetColorU32(ImGuiCol_Border), style.FrameRounding, 0,
+                          style.FrameBorderSize);
+    }
+    const float iconSize = iconSizeFor(ImVec2(item.max.x - item.min.x, item.max.y - item.min.y));
+    drawIcon(drawList, icon, centreOf(item), iconSize, iconStyleFromColour(colour, iconSize));
+    if (item.hovered) showTooltip(tr(key));
+    drawItemFeedback(item.id, FocusBlue);
+    return item.clicked;
+}
+
 bool padButton(const char* id, IconId icon, const ImVec2& size, const char* tooltip) {
     const ImVec4 pulseColour(0.70f, 0.84f, 1.00f, 1.0f);
     const IconItem item = iconItem(id, resolvedSize(size), ItemKind::PadButton, tooltip);

@@ -1,4 +1,4 @@
-// Buttons that show one of the kit's icons: device tiles, jog pad keys, header and 3D-view toolbar buttons.
+// Buttons that show one of the kit's icons: device tiles, jog pad keys, header, 3D-view toolbar and warning buttons.
 #pragma once
 
 #include <imgui.h>
@@ -11,6 +11,9 @@ bool tileButton(const char* key, const char* id, IconId icon, const ImVec2& size
 // The same with a tooltip of its own (the text with its key, for example), also its recorded label.
 bool tileButton(const char* key, const char* id, IconId icon, const ImVec2& size, const ImVec4& pulseColour,
                 const char* tooltip);
+// A button labelled makeLabel(key, id) showing only the icon, drawn in colour (a warning's amber or red);
+// tr(key) is its tooltip and the name the screen reader and tests see.
+bool colouredIconButton(const char* key, const char* id, IconId icon, const ImVec2& size, const ImVec4& colour);
 // A key of the jog pad (id such as "##StudioJogZPlus"); tooltip may be null.
 bool padButton(const char* id, IconId icon, const ImVec2& size, const char* tooltip);
 // A S(42, 34) icon button of the Studio header.

@@ -9,6 +9,7 @@
 #include "app/application_controller.h"
 #include "app/i18n.h"
 #include "machine/send_stages_setup.h"
+#include "ui/icon_buttons.h"
 #include "ui/studio/studio_parts.h"
 #include "ui/studio/studio_state.h"
 #include "ui/widget_kit.h"
@@ -75,10 +76,10 @@ void drawCompatibilityButton() {
     const std::shared_ptr<const CompatibilityReport> report = controller.getCompatibility();
     const ConversionOptions options = conversionStage().options();
     const bool refused = report && report->firstRefused(options);
-    ImGui::PushStyleColor(ImGuiCol_Text, refused ? AccentRed : AccentAmber);
-    const bool clicked = labelledButton("compat.title", "studio_compatibility", ImVec2(-FLT_MIN, 0.0f), FocusBlue);
-    ImGui::PopStyleColor();
-    if (clicked) studioState().compatibilityDialogRequested = true;
+    const ImVec2 size(-FLT_MIN, ImGui::GetFrameHeight());
+    if (colouredIconButton("compat.title", "studio_compatibility", IconId::Warn, size, refused ? AccentRed : AccentAmber)) {
+        studioState().compatibilityDialogRequested = true;
+    }
 }
 
 bool programHasCompatibilityFindings() {

@@ -117,7 +117,10 @@ void drawFileCard(float height) {
     } else {
         fileCommandRow(loaded);
     }
-    if (programHasCompatibilityFindings() && ImGui::BeginTable("StudioFileToolRow", 2, ImGuiTableFlags_SizingStretchSame)) {
+    // The tool list and, while the program has findings, the compatibility list's warning icon beside it.
+    if (programHasCompatibilityFindings() && ImGui::BeginTable("StudioFileToolRow", 2, ImGuiTableFlags_SizingStretchProp)) {
+        ImGui::TableSetupColumn("Tools", ImGuiTableColumnFlags_WidthStretch);
+        ImGui::TableSetupColumn("Compatibility", ImGuiTableColumnFlags_WidthFixed, S(40.0f));
         ImGui::TableNextColumn();
         drawToolRow();
         ImGui::TableNextColumn();
