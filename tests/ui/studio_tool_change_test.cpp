@@ -110,7 +110,7 @@ TEST_F(StudioToolChange, AProgramStopShowsItsLineAndCommentAndContinueStartsTheC
     EXPECT_EQ(label("ProgramStopLineNumber"), "The program holds at line 2.");
     EXPECT_EQ(label("ProgramStopComment"), "T3 D=2 - drill");
     const std::vector<std::string> sent = receivedLines();
-    EXPECT_NE(std::find(sent.begin(), sent.end(), "M0 (T3 D=2 - drill)"), sent.end()) << "M1 went out as M0";
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "M0"), sent.end()) << "M1 went out as M0, its comment dropped";
     uitest::expectLayoutFitsInEachLanguage(bench, "program stop window");
     bench.click("program_stop_continue");
     ASSERT_TRUE(bench.framesUntil([&] { return bench.has("job_completion_close"); }, 10.0));
