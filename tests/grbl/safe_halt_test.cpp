@@ -160,7 +160,7 @@ TEST_F(SafeHalts, ErrorHaltStopsSpindleAndCoolantOnceHeldAndResumesOnlyFromALine
     ASSERT_TRUE(waitUntil([&] { return consoleIndex("halt.safe_confirmed") >= 0; }, 10000ms));
     const std::vector<std::string> messages = testsupport::consoleMessages(client);
     const auto error = std::find(messages.begin(), messages.end(),
-                                 "<< Stream stopped on GRBL error at queued line 20: error:20");
+                                 "<< Stream stopped on GRBL error at file line 20: error:20");
     ASSERT_NE(error, messages.end());
     expectSafeStepsInOrder(static_cast<int>(error - messages.begin()));
     const auto hold = received('!');

@@ -49,8 +49,9 @@ void taskButtons(float startWidth, float pauseWidth, float stopWidth) {
     const std::string start = std::string(tr("workflow.start")) + "###StudioStart";
     if (feedbackButton(start.c_str(), size, AccentGreen)) startButtonAction();
     ImGui::EndDisabled();
-    // A greyed Start says why.
-    if (!controller.canStartJob() && controller.programLineCount() > 0 &&
+    // A greyed Start says why; not while a job runs, when the reason is plain and the tooltip would
+    // cover Stop.
+    if (!controller.canStartJob() && controller.programLineCount() > 0 && !controller.isRunning() &&
         ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
         const std::string why = controller.startRefusal();
         if (!why.empty()) showTooltip(why.c_str());
