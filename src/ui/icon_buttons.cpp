@@ -53,12 +53,9 @@ bool tileButton(const char* key, const char* id, IconId icon, const ImVec2& size
     return tileButton(key, id, icon, size, pulseColour, tr(key));
 }
 
-bool tileButton(const char* key, const char* id, IconId icon, const ImVec2& size, const ImVec4& pulseColour,
-                const char* tooltip) {
-    const std::string label = makeLabel(key, id);
-    const IconItem item = iconItem(label.c_str(), resolvedSize(size), ItemKind::Tile, tooltip);
-    if (item.clicked) registerPulse(item.id, pulseColour);
-
+// The button's background in the style's button colours (faded when disabled) and its border; the draw
+// list to put its icon on.
+static ImDrawList* drawButtonFrame(const IconItem& item) {
     const ImGuiStyle& style = ImGui::GetStyle();
     ImVec4 background = style.Colors[item.active ? ImGuiCol_ButtonActive : item.hovered ? ImGuiCol_ButtonHovered : ImGuiCol_Button];
     if (item.disabled) background.w *= 0.45f;
@@ -68,6 +65,16 @@ bool tileButton(const char* key, const char* id, IconId icon, const ImVec2& size
         drawList->AddRect(item.min, item.max, ImGui::GetColorU32(ImGuiCol_Border), style.FrameRounding, 0,
                           style.FrameBorderSize);
     }
+    return drawList;
+}
+
+bool tileButton(const char* key, const char* id, IconId icon, const ImVec2& size, const ImVec4& pulseColour,
+                const char* tooltip) {
+    const std::string label = makeLabel(key, id);
+    const IconItem item = iconItem(label.c_str(), resolvedSize(size), ItemKind::Tile, tooltip);
+    if (item.clicked) registerPulse(item.id, pulseColour);
+
+    ImDrawList* drawList = drawButtonFrame(item);
     const float iconSize = iconSizeFor(ImVec2(item.max.x - item.min.x, item.max.y - item.min.y));
     drawIcon(drawList, icon, centreOf(item), iconSize, iconStyleFor(iconSize, item.hovered, item.active, item.disabled));
     if (item.hovered) showTooltip(tooltip);
@@ -80,15 +87,7 @@ bool colouredIconButton(const char* key, const char* id, IconId icon, const ImVe
     const IconItem item = iconItem(label.c_str(), resolvedSize(size), ItemKind::IconButton, tr(key));
     if (item.clicked) registerPulse(item.id, FocusBlue);
 
-    const ImGuiStyle& style = ImGui::GetStyle();
-    ImVec4 background = style.Colors[item.active ? ImGuiCol_ButtonActive : item.hovered ? ImGuiCol_ButtonHovered : ImGuiCol_Button];
-    if (item.disabled) background.w *= 0.45f;
-    ImDrawList* drawList = ImGui::GetWindowDrawList();
-    drawList->AddRectFilled(item.min, item.max, ImGui::GetColorU32(background), style.FrameRounding);
-    if (style.FrameBorderSize > 0.0f) {
-        drawList->AddRect(item.min, item.max, ImGui::GetColorU32(ImGuiCol_Border), style.FrameRounding, 0,
-                          style.FrameBorderSize);
-    }
+    ImDrawList* drawList = drawButtonFrame(item);
     const float iconSize = iconSizeFor(ImVec2(item.max.x - item.min.x, item.max.y - item.min.y));
     drawIcon(drawList, icon, centreOf(item), iconSize, iconStyleFromColour(colour, iconSize));
     if (item.hovered) showTooltip(tr(key));
