@@ -52,7 +52,8 @@ bool approachSettings() {
     ImGui::SetNextItemWidth(S(90.0f));
     bool changed = ImGui::InputFloat("##ResumeSpinUp", &spinUp, 0.0f, 0.0f, "%.1f");
     recordItem("##ResumeSpinUp", ItemKind::Input);
-    ImGui::SameLine(0.0f, S(20.0f));
+    // On a line of its own: beside the spin-up wait it runs past the dialog's edge in longer languages.
+    ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(tr("halt.plunge_feed"));
     ImGui::SameLine();
     ImGui::SetNextItemWidth(S(90.0f));
